@@ -2,6 +2,7 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/tabletemplate.h"
+#include "support/pgtestdb.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -47,38 +48,50 @@ inline QString base64(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toBase64());
 }
 
-// Inserts a row into a table of the schema with every NOT NULL column filled (empty text,
-// 0 or empty bytes) except those given, so a test can make rows of tables whose own data
-// access does not exist here.
+// Inserts rows into a table of the schema with every NOT NULL column filled (empty text, 0 or
+// empty bytes) except those given, so a test can make rows of tables whose own data access
+// does not exist here. Every row gives the same columns; they are written a few hundred to a
+// statement.
+inline bool insertFilledRows(IDatabaseConnection &db, const CDatabaseTableTemplate &table,
+                             const QList<QHash<QString, QVariant>> &rows, QString &error)
+{
+    if (rows.isEmpty())
+        return true;
+    QStringList names;
+    QStringList marks;
+    for (const CDatabaseTableColumn &column : table.Columns) {
+        if (!rows.first().value(column.Name).isValid() && column.Nullable)
+            continue;
+        names.append(column.Name);
+        marks.append(QStringLiteral("?"));
+    }
+    QVariantList values;
+    for (const QHash<QString, QVariant> &given : rows) {
+        for (const CDatabaseTableColumn &column : table.Columns) {
+            if (!names.contains(column.Name))
+                continue;
+            QVariant value = given.value(column.Name);
+            if (!value.isValid()) {
+                const int code = column.Type;
+                if (code >= 1 && code <= 11)
+                    value = 0;
+                else if (code >= 21 && code <= 23)
+                    value = QByteArray("");
+                else
+                    value = QStringLiteral("");
+            }
+            values.append(value);
+        }
+    }
+    return testsupport::InsertRows(
+        db, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table.Name, names.join(QStringLiteral(", "))),
+        QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), int(names.size()), values, error);
+}
+
 inline bool insertFilledRow(IDatabaseConnection &db, const CDatabaseTableTemplate &table,
                             const QHash<QString, QVariant> &given, QString &error)
 {
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
-    for (const CDatabaseTableColumn &column : table.Columns) {
-        QVariant value = given.value(column.Name);
-        if (!value.isValid()) {
-            if (column.Nullable)
-                continue;
-            const int code = column.Type;
-            if (code >= 1 && code <= 11)
-                value = 0;
-            else if (code >= 21 && code <= 23)
-                value = QByteArray("");
-            else
-                value = QStringLiteral("");
-        }
-        names.append(column.Name);
-        marks.append(QStringLiteral("?"));
-        values.append(value);
-    }
-    const CDBQueryResult result =
-        db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(table.Name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                values);
-    error = result.Error;
-    return result.Ok;
+    return insertFilledRows(db, table, {given}, error);
 }
 
 } // namespace mediatest

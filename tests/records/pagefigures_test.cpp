@@ -22,8 +22,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // More parts than one statement takes, with lots, lines and pack fields of every kind.
-        // Written a few hundred rows to a statement: PostgreSQL runs the search triggers once
-        // per statement, and row by row they made this seeding most of the suite's time.
+        // Written a few hundred rows to a statement: row by row this seeding was most of the
+        // suite's time on PostgreSQL.
         run(QStringLiteral("BEGIN"));
         QVariantList parts, lines, lots;
         for (int i = 0; i < 1203; ++i) {
@@ -57,17 +57,10 @@ protected:
         run(QStringLiteral("COMMIT"));
     }
 
-    // The rows whose values, width to a row, are given, up to 200 rows to a statement.
     void insertRows(const QString &head, const QString &row, int width, const QVariantList &values)
     {
-        const int perStatement = 200 * width;
-        for (int at = 0; at < values.size(); at += perStatement) {
-            const QVariantList some = values.mid(at, perStatement);
-            QStringList rows;
-            for (int i = 0; i < some.size(); i += width)
-                rows.append(row);
-            run(head + rows.join(QLatin1String(", ")), some);
-        }
+        QString error;
+        ASSERT_TRUE(testsupport::InsertRows(*db, head, row, width, values, error)) << error.toStdString();
     }
 
     // Every entry's pack is the whole read's and its supplier name the stored one.

@@ -683,9 +683,11 @@ TEST_P(MakingApi, CandidatesKeepTheFirstRowsAndCountTheRest)
 {
     QString error;
     ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    QList<QPair<QString, QString>> cogs;
     for (int i = 1; i <= 5100; ++i)
-        addPart(*db, QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0')), true,
-                QStringLiteral("Cog %1").arg(i, 4, 10, QLatin1Char('0')));
+        cogs.append({QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0')),
+                     QStringLiteral("Cog %1").arg(i, 4, 10, QLatin1Char('0'))});
+    ASSERT_NO_FATAL_FAILURE(addParts(*db, cogs));
     // Cog 0001 to Cog 0010 are products already, and so is a part that is gone.
     for (int i = 1; i <= 10; ++i) {
         const QString id = QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -767,12 +769,14 @@ TEST_P(MakingApi, MakeNeedsReadsTheLinesInGroups)
     product("WIDE");
     QString error;
     ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    QList<QPair<QString, QString>> wheels;
     for (int i = 1; i <= 1200; ++i) {
         const QString id = QStringLiteral("W-%1").arg(i, 4, 10, QLatin1Char('0'));
         if (i % 100 != 0) // every hundredth part is gone
-            addPart(*db, id, true, QStringLiteral("Wheel %1").arg(i, 4, 10, QLatin1Char('0')));
+            wheels.append({id, QStringLiteral("Wheel %1").arg(i, 4, 10, QLatin1Char('0'))});
         partRow(*db, "WIDE", id, "2");
     }
+    ASSERT_NO_FATAL_FAILURE(addParts(*db, wheels));
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
     partLot("W-1", "W-0001", "5", "1.00", "2026-01-01T00:00:00.000Z");
     partLot("W-2", "W-0001", "6", "1.00", "2026-01-02T00:00:00.000Z");
@@ -890,21 +894,22 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
     QString error;
     ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
     QStringList texts;
+    QList<QHash<QString, QVariant>> rows;
+    QStringList madeOf;
     for (int i = 0; i < 1400; ++i) {
         const QString id = QStringLiteral("R-%1%2").arg(i).arg(random.bounded(3) == 0 ? "-KEY" : "");
         // Most are washers: more of them fit than the answer holds.
         const QString name = random.bounded(2) == 0 ? QStringLiteral("Washer ") + text() : text();
         const QString number = random.bounded(2) == 0 ? text() : QStringLiteral("N%1").arg(i);
-        ASSERT_TRUE(
-            mediatest::insertFilledRow(*db, PartsTableTemplate(),
-                                       {{"PartID", id}, {"Name", name}, {"PartNumber", number}, {"WholeUnits", 1}},
-                                       error))
-            << error.toStdString();
+        rows.append({{"PartID", id}, {"Name", name}, {"PartNumber", number}, {"WholeUnits", 1}});
         texts << id << name << number;
-        if (i % 97 == 0) {
-            product(QStringLiteral("PR") + id);
-            partRow(*db, QStringLiteral("PR") + id, id, "1");
-        }
+        if (i % 97 == 0)
+            madeOf.append(id);
+    }
+    ASSERT_TRUE(mediatest::insertFilledRows(*db, PartsTableTemplate(), rows, error)) << error.toStdString();
+    for (const QString &id : madeOf) {
+        product(QStringLiteral("PR") + id);
+        partRow(*db, QStringLiteral("PR") + id, id, "1");
     }
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
 

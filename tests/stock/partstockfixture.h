@@ -21,6 +21,16 @@ inline void addPart(IDatabaseConnection &db, const QString &id, bool wholeUnits,
         << error.toStdString();
 }
 
+// Parts of whole units with the given ids and names, written a few hundred to a statement.
+inline void addParts(IDatabaseConnection &db, const QList<QPair<QString, QString>> &idsAndNames)
+{
+    QList<QHash<QString, QVariant>> rows;
+    for (const auto &part : idsAndNames)
+        rows.append({{"PartID", part.first}, {"Name", part.second}, {"WholeUnits", 1}});
+    QString error;
+    ASSERT_TRUE(mediatest::insertFilledRows(db, PartsTableTemplate(), rows, error)) << error.toStdString();
+}
+
 inline CDBRecord_PartInventory lotOf(const QString &id, const QString &partId, const QString &quantity,
                                      const QString &dateAdded = QStringLiteral("2026-01-01T00:00:00Z"))
 {

@@ -449,6 +449,24 @@ QString QueryRows(IDatabaseConnection &db, const QString &sql, const QVariantLis
     return rows.join(QLatin1Char(';'));
 }
 
+bool InsertRows(IDatabaseConnection &db, const QString &head, const QString &row, int width, const QVariantList &values,
+                QString &error)
+{
+    const int perStatement = 200 * width;
+    for (int at = 0; at < values.size(); at += perStatement) {
+        const QVariantList some = values.mid(at, perStatement);
+        QStringList rows;
+        for (int i = 0; i < some.size(); i += width)
+            rows.append(row);
+        const CDBQueryResult result = db.Exec(head + rows.join(QLatin1String(", ")), some);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return true;
+}
+
 QString MissingTableText(DbBackend backend, const QString &table)
 {
     if (backend == DbBackend::Postgres)

@@ -136,6 +136,13 @@ bool CopySchemaDatabase(const QString &file, QString &error);
 // after "error: ".
 QString QueryRows(IDatabaseConnection &db, const QString &sql, const QVariantList &values = {});
 
+// Writes rows a few hundred to a statement: head is the statement up to VALUES, row one row's
+// marks such as "(?, ?, '')", values the bound values of every row in order, width of them to a
+// row. Seeding row by row is slow on PostgreSQL, whose search triggers run once per statement.
+// False with the database's error when a statement fails.
+bool InsertRows(IDatabaseConnection &db, const QString &head, const QString &row, int width, const QVariantList &values,
+                QString &error);
+
 // What the database's error says of a statement on a table that is not there: SQLite's
 // "no such table: X", PostgreSQL's "relation "x" does not exist" (bare names fold to lower case).
 QString MissingTableText(DbBackend backend, const QString &table);
