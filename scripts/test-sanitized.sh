@@ -24,8 +24,7 @@ install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 # The fuzz targets are built here too, so that CI compiles the code once (the benchmark's
 # programs, which nothing here runs, are built plain by scripts/test.sh). lld links the
 # instrumented programs (a dozen of them over 300 MB) about four times faster than the default
-# linker. The server's files compile in batches (VELLART_UNITY,
-# see cmake/Unity.cmake).
+# linker. The server's files compile in batches (VELLART_UNITY, see cmake/Unity.cmake).
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_SANITIZE=ON \
     -DVELLART_FUZZ=ON -DVELLART_BENCH=OFF -DVELLART_WERROR=ON -DVELLART_UNITY=ON

@@ -57,22 +57,22 @@ inline bool insertFilledRows(IDatabaseConnection &db, const CDatabaseTableTempla
 {
     if (rows.isEmpty())
         return true;
+    QList<const CDatabaseTableColumn *> written;
     QStringList names;
     QStringList marks;
     for (const CDatabaseTableColumn &column : table.Columns) {
         if (!rows.first().value(column.Name).isValid() && column.Nullable)
             continue;
+        written.append(&column);
         names.append(column.Name);
         marks.append(QStringLiteral("?"));
     }
     QVariantList values;
     for (const QHash<QString, QVariant> &given : rows) {
-        for (const CDatabaseTableColumn &column : table.Columns) {
-            if (!names.contains(column.Name))
-                continue;
-            QVariant value = given.value(column.Name);
+        for (const CDatabaseTableColumn *column : written) {
+            QVariant value = given.value(column->Name);
             if (!value.isValid()) {
-                const int code = column.Type;
+                const int code = column->Type;
                 if (code >= 1 && code <= 11)
                     value = 0;
                 else if (code >= 21 && code <= 23)
