@@ -1389,6 +1389,89 @@ TEST_P(SearchIndex, PieceCountsAfterRenamesAreWhatABuildMakesOfTheRows)
     EXPECT_GT(CompareSearches(random, 20, Lots), 5);
 }
 
+// Many rows changed by one statement, as a job's steps change its assemblies: their status (a
+// few pieces of each text move), their name too (the list's lead value goes down, so the
+// pieces' First does), their key, or nothing. The counts and search rows kept are those a build
+// makes of the rows; every First kept is known and no later than the build's (it only goes down
+// as rows go); and each piece of each search row is noted in the block its lead value is in
+// (but for pieces with a blank, which are never looked up: SQLite keeps the columns apart).
+TEST_P(SearchIndex, ManyRowsChangedInOneStatementKeepWhatABuildMakes)
+{
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-1', "
+                        "'Frame Plate', '', '', '2024-01-01T00:00:00Z')"));
+    // Enough rows for the list to have blocks, made by the build after them.
+    Exec(QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2500) INSERT INTO "
+                        "VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, BuiltLotID, Notes, "
+                        "DateAdded, DateBuilt) SELECT 'A-' || CAST(10000 + I AS TEXT), 'Frame ' || CAST(10000 + I AS "
+                        "TEXT), 'T-1', 'P-1', '1', 'Planned', '', '', '', '2024-01-01T00:00:00Z', '' FROM N"));
+    QString error;
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    const auto assemblies = [](const char *where) {
+        return QStringLiteral(" WHERE ID IN (SELECT ID FROM VL_Assemblies WHERE %1)").arg(QLatin1String(where));
+    };
+    for (const QString &write : {
+             QStringLiteral("UPDATE VL_Assemblies SET Status = 'Reserved'") + assemblies("ID < 'A-10300'"),
+             QStringLiteral("UPDATE VL_Assemblies SET Name = 'Axle ' || Name, Status = 'Built'")
+                 + assemblies("ID > 'A-12480'"),
+             QStringLiteral("UPDATE VL_Assemblies SET ID = ID || 'q', Status = 'Planned'")
+                 + assemblies("ID BETWEEN 'A-10200' AND 'A-10205'"),
+             QStringLiteral("UPDATE VL_Assemblies SET Status = Status") + assemblies("ID > 'A-12300'"),
+         })
+        ASSERT_TRUE(Exec(write));
+
+    const QStringList compared = {
+        QStringLiteral("SELECT Gram, Rows FROM VL_Assemblies_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
+        QStringLiteral("SELECT RowKey, Lead, Text, Mask FROM VL_Assemblies_SearchRows ORDER BY RowKey"),
+    };
+    QStringList before;
+    for (const QString &sql : compared)
+        before.append(testsupport::QueryRows(*Db, sql));
+    ASSERT_TRUE(before.at(1).contains(QLatin1String("|frame 10201|a-10201q frame 10201 planned"))
+                && before.at(1).contains(QLatin1String("|axle frame 12491|a-12491 axle frame 12491 built")))
+        << before.at(1).toStdString();
+    // Each search row's pieces (one character and two) in the block of its lead value.
+    const CDBQueryResult rows = Db->Exec(QStringLiteral(
+        "SELECT R.Text, COALESCE((SELECT MAX(B.FromLead) FROM VL_Assemblies_SearchBlocks B WHERE B.FromLead <= "
+        "R.Lead), '') FROM VL_Assemblies_SearchRows R"));
+    ASSERT_TRUE(rows.Ok) << rows.Error.toStdString();
+    const QStringList noted = testsupport::QueryRows(*Db, QStringLiteral("SELECT Gram || '|' || Block FROM "
+                                                                         "VL_Assemblies_SearchBlockGrams"))
+                                  .split(QLatin1Char(';'));
+    const QSet<QString> blockGrams(noted.cbegin(), noted.cend());
+    QSet<QString> blocks;
+    for (const QVariantList &row : rows.Rows) {
+        const QString text = row.value(0).toString();
+        const QString block = row.value(1).toString();
+        blocks.insert(block);
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            for (const QString &piece : {text.mid(at, 1), text.mid(at, 2)})
+                EXPECT_TRUE(piece.contains(QLatin1Char(' ')) || blockGrams.contains(piece + QLatin1Char('|') + block))
+                    << "\"" << piece.toStdString() << "\" of \"" << text.toStdString() << "\" in block \""
+                    << block.toStdString() << '"';
+        }
+    }
+    ASSERT_GE(blocks.size(), 3);
+    Exec(QStringLiteral("CREATE TABLE KeptFirsts AS SELECT Gram, First FROM VL_Assemblies_SearchGrams"));
+
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    for (qsizetype i = 0; i < compared.size(); ++i)
+        EXPECT_EQ(before.at(i).toStdString(), testsupport::QueryRows(*Db, compared.at(i)).toStdString())
+            << compared.at(i).toStdString();
+    // Compared by the database, as the list sorts.
+    EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT G.Gram || ': ' || COALESCE(K.First, 'not known') || "
+                                                         "' after ' || G.First FROM VL_Assemblies_SearchGrams G LEFT "
+                                                         "JOIN KeptFirsts K ON K.Gram = G.Gram WHERE G.Rows > 0 AND "
+                                                         "(K.First IS NULL OR K.First > G.First) ORDER BY G.Gram"))
+                  .toStdString(),
+              "");
+    EXPECT_GT(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM KeptFirsts WHERE First = 'axle frame "
+                                                         "12481'"))
+                  .toInt(),
+              10);
+}
+
 // The counted pieces of the parts' naming columns are those of a recount of the rows after
 // inserts, renames (into and out of letters beyond ASCII, of the key, several rows in one
 // statement), writes of other columns and deletes, and after a build from the rows there are:

@@ -466,13 +466,9 @@ QString PostgresGramCountChange(const QString &grams, const QString &oldRows, co
 
 namespace {
 
-// PostgreSQL, a table that counts its related columns' pieces: the rows of source (named L)
-// that where keeps, each with its key (RowKey) and its own and related columns folded into one
-// text (SearchText, joined by blanks as the text tables join them); related column givenAt's
-// value given as an expression over L. With withLead, also the row's lead value (Lead), where
-// the table's list order has one.
-QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QString &source, const QString &where,
-                            bool withLead = false, int givenAt = -1, const QString &given = QString())
+// PostgreSQL: the parts a row's search text is made of, over a row named L: its own and related
+// columns, lowered; related column givenAt's value given as an expression over L.
+QStringList PostgresRowParts(const CDatabaseSearchedTable &searched, int givenAt = -1, const QString &given = QString())
 {
     QStringList parts;
     for (const QString &column : searched.Columns)
@@ -484,11 +480,43 @@ QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QStrin
                                         .arg(relation.Column, relation.Table,
                                              FindSearchedTable(relation.Table)->KeyColumn, relation.KeyColumn));
     }
+    return parts;
+}
+
+// PostgreSQL, a table that counts its related columns' pieces: the rows of source (named L)
+// that where keeps, each with its key (RowKey) and its own and related columns folded into one
+// text (SearchText, joined by blanks as the text tables join them); related column givenAt's
+// value given as an expression over L. With withLead, also the row's lead value (Lead), where
+// the table's list order has one.
+QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QString &source, const QString &where,
+                            bool withLead = false, int givenAt = -1, const QString &given = QString())
+{
     const QString lead = LeadTerm(searched);
     // The lead term names the row's own columns, which only L has here.
     return QStringLiteral("SELECT L.%1 AS RowKey, CONCAT_WS(' ', %2) AS SearchText%3 FROM %4 AS L%5")
-        .arg(searched.KeyColumn, parts.join(QStringLiteral(", ")),
+        .arg(searched.KeyColumn, PostgresRowParts(searched, givenAt, given).join(QStringLiteral(", ")),
              withLead && !lead.isEmpty() ? QStringLiteral(", %1 AS Lead").arg(lead) : QString(), source, where);
+}
+
+// PostgresRelatedRows with its lead, and each part of the text too (Part1, Part2, ...: own
+// columns, then related ones), for PostgresMovePieces; without a lead term, as it is. OFFSET 0 keeps the parts made
+// once a row: pulled up into the text, a related one was looked up twice.
+QString PostgresRelatedRowsWithParts(const CDatabaseSearchedTable &searched, const QString &source,
+                                     const QString &where, int givenAt = -1, const QString &given = QString())
+{
+    if (LeadTerm(searched).isEmpty())
+        return PostgresRelatedRows(searched, source, where, false, givenAt, given);
+    const QStringList parts = PostgresRowParts(searched, givenAt, given);
+    QStringList named;
+    QStringList joined;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        named.append(QStringLiteral("%1 AS Part%2").arg(parts.at(i)).arg(i + 1));
+        joined.append(QStringLiteral("X.Part%1").arg(i + 1));
+    }
+    return QStringLiteral("SELECT X.*, CONCAT_WS(' ', %1) AS SearchText FROM (SELECT L.%2 AS RowKey, %3 AS Lead, %4 "
+                          "FROM %5 AS L%6 OFFSET 0) AS X")
+        .arg(joined.join(QStringLiteral(", ")), searched.KeyColumn, LeadTerm(searched),
+             named.join(QStringLiteral(", ")), source, where);
 }
 
 // PostgreSQL: each distinct piece of one or two characters of each of rows (a
@@ -529,53 +557,121 @@ QString PostgresFillBlocks(const CDatabaseSearchedTable &searched)
         .arg(BlockRows);
 }
 
-// PostgreSQL: the statement that adds the pieces of rows (a PostgresRelatedRows) to a table's
-// piece counts; where its list order has a lead term, with their First, blocks and search rows.
-// With countsApart the counts are left to a PostgresGramCountChange run after it (a piece new
-// to the table comes in at 0 rows), and a piece's row is written only where its First goes down.
-QString PostgresAddPieces(const CDatabaseSearchedTable &searched, const QString &rows, bool countsApart = false)
+// PostgreSQL, in a statement whose rows are SearchRowsNow (a PostgresRelatedRows with its
+// lead): the part that writes their search rows as they are now, in place of the ones kept.
+QString PostgresKeepSearchRows(const CDatabaseSearchedTable &searched)
 {
-    const QString &table = searched.Table;
-    const QString grams = GramsTableName(table);
-    const bool leads = !LeadTerm(searched).isEmpty();
-    if (!leads)
-        return countsApart ? QString()
-                           : QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO "
-                                            "UPDATE SET Rows = %1.Rows + EXCLUDED.Rows")
-                                 .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
-    // A piece's First goes down to the least of the rows' lead values, and a row without
-    // one leaves it not known (NULL). The rows' search rows are written as they are now.
-    const QString first = QStringLiteral("CASE WHEN %1.First IS NULL OR EXCLUDED.First IS NULL THEN NULL WHEN "
-                                         "EXCLUDED.First < %1.First THEN EXCLUDED.First ELSE %1.First END")
-                              .arg(grams);
-    const QString counted =
-        countsApart ? QStringLiteral("SELECT Gram, 0, CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM Pieces "
-                                     "GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET First = %1 WHERE "
-                                     "%2.First IS NOT NULL AND (EXCLUDED.First IS NULL OR EXCLUDED.First < %2.First)")
-                          .arg(first, grams)
-                    : QStringLiteral("SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM "
-                                     "Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = "
-                                     "%2.Rows + EXCLUDED.Rows, First = %1")
-                          .arg(first, grams);
-    return QStringLiteral("WITH SearchRowsNow AS MATERIALIZED (%1), Pieces AS MATERIALIZED (%2), Counted AS "
-                          "(INSERT INTO %3 (Gram, Rows, First) %7), Kept AS (INSERT INTO %5 (RowKey, Lead, Text, "
-                          "Mask) SELECT RowKey, Lead, SearchText, %6(SearchText) FROM SearchRowsNow WHERE Lead IS "
-                          "NOT NULL ORDER BY RowKey ON CONFLICT (RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = "
-                          "EXCLUDED.Text, Mask = EXCLUDED.Mask) INSERT INTO %4 (Gram, Block) SELECT DISTINCT Gram, "
-                          "Block FROM Pieces WHERE Lead IS NOT NULL ORDER BY Gram, Block ON CONFLICT DO NOTHING")
-        .arg(rows, PostgresLeadPieces(searched, QStringLiteral("SELECT * FROM SearchRowsNow")), grams,
-             BlockGramsTableName(table), RowsTableName(table), SearchMaskFunction, counted);
+    return QStringLiteral("Kept AS (INSERT INTO %1 (RowKey, Lead, Text, Mask) SELECT RowKey, Lead, SearchText, "
+                          "%2(SearchText) FROM SearchRowsNow WHERE Lead IS NOT NULL ORDER BY RowKey ON CONFLICT "
+                          "(RowKey) DO UPDATE SET Lead = EXCLUDED.Lead, Text = EXCLUDED.Text, Mask = EXCLUDED.Mask)")
+        .arg(RowsTableName(searched.Table), SearchMaskFunction);
 }
 
-// PostgreSQL: rows oldRows become newRows (PostgresRelatedRows, the new ones with their lead):
-// the counts change only for the pieces that one of them gained or lost (a renamed part's
-// lots keep most of their pieces), First and blocks as PostgresAddPieces keeps them.
+// PostgreSQL, ending a statement: each block of pieces (with their lead value and block) is
+// noted for their pieces where they have a lead value.
+QString PostgresAddBlockGrams(const CDatabaseSearchedTable &searched, const QString &pieces)
+{
+    return QStringLiteral("INSERT INTO %1 (Gram, Block) SELECT DISTINCT Gram, Block FROM %2 WHERE Lead IS NOT NULL "
+                          "ORDER BY Gram, Block ON CONFLICT DO NOTHING")
+        .arg(BlockGramsTableName(searched.Table), pieces);
+}
+
+// PostgreSQL: the statement that adds the pieces of rows (a PostgresRelatedRows) to a table's
+// piece counts; where its list order has a lead term, with their First, blocks and search rows.
+QString PostgresAddPieces(const CDatabaseSearchedTable &searched, const QString &rows)
+{
+    const QString grams = GramsTableName(searched.Table);
+    if (LeadTerm(searched).isEmpty())
+        return QStringLiteral("INSERT INTO %1 (Gram, Rows) %2 ORDER BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = "
+                              "%1.Rows + EXCLUDED.Rows")
+            .arg(grams, PostgresGramCounts(QLatin1Char('(') + rows + QLatin1Char(')')));
+    // A piece's First goes down to the least of the rows' lead values, and a row without
+    // one leaves it not known (NULL).
+    return QStringLiteral("WITH SearchRowsNow AS MATERIALIZED (%1), Pieces AS MATERIALIZED (%2), Counted AS "
+                          "(INSERT INTO %3 (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = "
+                          "COUNT(*) THEN MIN(Lead) END FROM Pieces GROUP BY Gram ORDER BY Gram ON CONFLICT (Gram) DO "
+                          "UPDATE SET Rows = %3.Rows + EXCLUDED.Rows, First = CASE WHEN %3.First IS NULL OR "
+                          "EXCLUDED.First IS NULL THEN NULL WHEN EXCLUDED.First < %3.First THEN EXCLUDED.First ELSE "
+                          "%3.First END), %4 %5")
+        .arg(rows, PostgresLeadPieces(searched, QStringLiteral("SELECT * FROM SearchRowsNow")), grams,
+             PostgresKeepSearchRows(searched), PostgresAddBlockGrams(searched, QStringLiteral("Pieces")));
+}
+
+// PostgreSQL: rows oldRows become newRows (PostgresRelatedRowsWithParts; without a lead term,
+// PostgresRelatedRows): only the pieces a row gained or lost, with its lead value and block,
+// change anything. The counts move by what was gained less what was lost; First goes down and
+// blocks are added for what was gained, as PostgresAddPieces does; the new rows' search rows are
+// written as they are now.
+//
+// A row on both sides with the same lead value and the same parts empty (NULL) keeps its text
+// but where a part changed, with the blanks around it: only the pieces of those parts' old and
+// new values (with a blank on each side) can come or go, and whether one did is whether the
+// new text holds it and the old did not, or the other way round. Those pieces are made once for
+// each value (a job's 500 assemblies changing from one status to another make one pair of
+// values: a few dozen pieces, looked for in each text), not for every text. Other rows (new,
+// gone, with another lead value or a part that came or went) are taken whole: all their pieces,
+// old against new.
 QString PostgresMovePieces(const CDatabaseSearchedTable &searched, const QString &oldRows, const QString &newRows)
 {
-    QString added = PostgresAddPieces(searched, newRows, true);
-    if (!added.isEmpty())
-        added.append(QStringLiteral("; "));
-    return added + PostgresGramCountChange(GramsTableName(searched.Table), oldRows, newRows);
+    const QString grams = GramsTableName(searched.Table);
+    if (LeadTerm(searched).isEmpty())
+        return PostgresGramCountChange(grams, oldRows, newRows);
+    const qsizetype partCount = searched.Columns.size() + searched.Related.size();
+    QStringList paired;
+    QStringList sameParts;
+    QStringList values;
+    for (qsizetype i = 1; i <= partCount; ++i) {
+        paired.append(QStringLiteral("N.Part%1 AS New%1, O.Part%1 AS Old%1").arg(i));
+        sameParts.append(QStringLiteral("(O.Part%1 IS NULL) = (N.Part%1 IS NULL)").arg(i));
+        values.append(QStringLiteral("(%1, P.Old%1, P.New%1)").arg(i));
+    }
+    const QString pairs =
+        QStringLiteral("SELECT N.RowKey, N.Lead, COALESCE((SELECT MAX(B.FromLead) FROM %1 AS B WHERE B.FromLead <= "
+                       "N.Lead), '') AS Block, N.SearchText AS NewText, O.SearchText AS OldText, %2 FROM "
+                       "SearchRowsNow AS N JOIN OldRows AS O ON O.RowKey = N.RowKey WHERE O.Lead IS NOT DISTINCT "
+                       "FROM N.Lead AND %3")
+            .arg(BlocksTableName(searched.Table), paired.join(QStringLiteral(", ")),
+                 sameParts.join(QStringLiteral(" AND ")));
+    // Each changed part of each pair, and the pieces of each pair of values once.
+    const QString changes = QStringLiteral("SELECT P.RowKey, P.Lead, P.Block, P.NewText, P.OldText, V.I, V.OldValue, "
+                                           "V.NewValue FROM Pairs AS P, LATERAL (VALUES %1) AS V(I, OldValue, "
+                                           "NewValue) WHERE V.OldValue IS DISTINCT FROM V.NewValue")
+                                .arg(values.join(QStringLiteral(", ")));
+    const QString candidates =
+        QStringLiteral("SELECT DISTINCT D.I, D.OldValue, D.NewValue, P.Gram FROM (SELECT DISTINCT I, OldValue, "
+                       "NewValue FROM Changes) AS D, LATERAL (VALUES (' ' || D.OldValue || ' '), (' ' || D.NewValue "
+                       "|| ' ')) AS R(SearchText), %1 WHERE P.Gram IS NOT NULL")
+            .arg(PostgresPiecesOfRows());
+    const QString pairMoves =
+        QStringLiteral("SELECT DISTINCT H.RowKey, H.Lead, H.Block, K.Gram, strpos(H.NewText, K.Gram) > 0 AS Fresh "
+                       "FROM Changes AS H JOIN Candidates AS K ON K.I = H.I AND K.OldValue = H.OldValue AND "
+                       "K.NewValue = H.NewValue WHERE (strpos(H.NewText, K.Gram) > 0) <> (strpos(H.OldText, K.Gram) "
+                       "> 0)");
+    const QString whole = QStringLiteral("SELECT * FROM %1 AS W WHERE NOT EXISTS (SELECT 1 FROM Pairs AS P WHERE "
+                                         "P.RowKey = W.RowKey)");
+    // The grams already counted are updated and the others inserted, in two parts of one
+    // statement that touch different rows: an upsert could not tell a gram that only lost rows
+    // (its First stays) from one gained by a row without a lead value (its First is not known).
+    return QStringLiteral(
+               "WITH SearchRowsNow AS MATERIALIZED (%1), OldRows AS MATERIALIZED (%2), Pairs AS MATERIALIZED (%3), "
+               "Changes AS MATERIALIZED (%4), Candidates AS MATERIALIZED (%5), PairMoves AS MATERIALIZED (%6), "
+               "NewPieces AS MATERIALIZED (%7), OldPieces AS MATERIALIZED (%8), Gained AS MATERIALIZED (SELECT "
+               "RowKey, Lead, Block, Gram FROM PairMoves WHERE Fresh UNION ALL (SELECT * FROM NewPieces EXCEPT "
+               "SELECT * FROM OldPieces)), Lost AS (SELECT RowKey, Lead, Block, Gram FROM PairMoves WHERE NOT Fresh "
+               "UNION ALL (SELECT * FROM OldPieces EXCEPT SELECT * FROM NewPieces)), Moved AS MATERIALIZED (SELECT "
+               "Gram, SUM(D) AS D, BOOL_OR(Fresh) AS Fresh, CASE WHEN COUNT(Lead) FILTER (WHERE Fresh) = COUNT(*) "
+               "FILTER (WHERE Fresh) THEN MIN(Lead) FILTER (WHERE Fresh) END AS First FROM (SELECT Gram, 1 AS D, "
+               "TRUE AS Fresh, Lead FROM Gained UNION ALL SELECT Gram, -1, FALSE, NULL FROM Lost) AS C GROUP BY "
+               "Gram), Updated AS (UPDATE %9 AS G SET Rows = G.Rows + M.D, First = CASE WHEN NOT M.Fresh THEN "
+               "G.First WHEN G.First IS NULL OR M.First IS NULL THEN NULL WHEN M.First < G.First THEN M.First ELSE "
+               "G.First END FROM Moved AS M WHERE G.Gram = M.Gram AND (M.D <> 0 OR (M.Fresh AND G.First IS NOT "
+               "NULL AND (M.First IS NULL OR M.First < G.First)))), Inserted AS (INSERT INTO %9 (Gram, Rows, First) "
+               "SELECT M.Gram, M.D, M.First FROM Moved AS M WHERE M.Fresh AND NOT EXISTS (SELECT 1 FROM %9 AS G "
+               "WHERE G.Gram = M.Gram) ORDER BY M.Gram), %10 %11")
+        .arg(newRows, oldRows, pairs, changes, candidates, pairMoves,
+             PostgresLeadPieces(searched, whole.arg(QStringLiteral("SearchRowsNow"))),
+             PostgresLeadPieces(searched, whole.arg(QStringLiteral("OldRows"))), grams)
+        .arg(PostgresKeepSearchRows(searched), PostgresAddBlockGrams(searched, QStringLiteral("Gained")));
 }
 
 // PostgreSQL: the statement that takes the pieces of rows off a table's piece counts.
@@ -671,8 +767,9 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
         const auto move = [&](const QStringList &sides) {
             return lookUp(sides)
                    + PostgresMovePieces(searched,
-                                        PostgresRelatedRows(searched, table, rowsNaming, false, int(i), before(sides)),
-                                        PostgresRelatedRows(searched, table, rowsNaming, true));
+                                        PostgresRelatedRowsWithParts(searched, table, rowsNaming, int(i),
+                                                                     before(sides)),
+                                        PostgresRelatedRowsWithParts(searched, table, rowsNaming));
         };
         // An update that changed no related value (nor key) moves nothing: it ends before any
         // statement over the rows naming it.
@@ -695,6 +792,25 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
         };
     }
     return triggers;
+}
+
+// The rows beyond which a trigger's statements are planned for each run.
+constexpr int PlannedPerRunRows = 64;
+
+// PostgreSQL, a trigger's statements over its transition tables (SearchNew, SearchOld and what
+// is made of them), run as they are for a few rows and planned anew for many. A function keeps
+// the plan each statement got at its first run, made for the number of rows that run had: made
+// for one row, its nested loops compared every row with every other when a job's step changed
+// 500 assemblies at once (a third of a second). Planning costs a millisecond or two, which only
+// the statements of many rows pay.
+QString PlannedForTheirRows(const QStringList &statements)
+{
+    QStringList planned;
+    for (const QString &statement : statements)
+        planned.append(QStringLiteral("EXECUTE $planned$%1$planned$").arg(statement));
+    return QStringLiteral("IF (SELECT COUNT(*) FROM SearchNew) > %1 THEN %2; ELSE %3; END IF")
+        .arg(QString::number(PlannedPerRunRows), planned.join(QStringLiteral("; ")),
+             statements.join(QStringLiteral("; ")));
 }
 
 } // namespace
@@ -747,9 +863,12 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
          QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
                         "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; ")
                  .arg(indexed.join(QStringLiteral(", ")))
-             + (dropChanged.isEmpty() ? QString() : dropChanged.mid(2) + QStringLiteral("; "))
-             + PostgresMovePieces(searched, PostgresRelatedRows(searched, oldRows, changed(oldRows, newRows)),
-                                  PostgresRelatedRows(searched, newRows, changed(newRows, oldRows), true)),
+             + PlannedForTheirRows(
+                 (dropChanged.isEmpty() ? QStringList() : QStringList{dropChanged.mid(2)})
+                 + PostgresMovePieces(searched,
+                                      PostgresRelatedRowsWithParts(searched, oldRows, changed(oldRows, newRows)),
+                                      PostgresRelatedRowsWithParts(searched, newRows, changed(newRows, oldRows)))
+                       .split(QStringLiteral("; "))),
          QString()},
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
          remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString()), QString()},
