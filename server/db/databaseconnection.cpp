@@ -212,6 +212,8 @@ static_assert(sizeof(SearchMaskAlphabet) == 64, "63 characters: a mask stays a p
 
 const QString SearchMaskFunction = QStringLiteral("VL_SearchMask");
 const QString SqliteSearchTextFunction = QStringLiteral("VL_SearchText");
+const QString SqliteWordIndexHeldFunction = QStringLiteral("VL_WordIndexHeld");
+const QString SqliteHoldWordIndexFunction = QStringLiteral("VL_HoldWordIndex");
 
 qint64 SearchMask(QStringView text)
 {
@@ -226,6 +228,22 @@ qint64 SearchMask(QStringView text)
     }
     return mask;
 }
+
+namespace {
+
+// VL_HoldWordIndex(1 or 0) sets this connection's flag; VL_WordIndexHeld() reads it.
+void HoldWordIndexSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    *static_cast<int *>(sqlite3_user_data(context)) = sqlite3_value_int(arguments[0]) != 0 ? 1 : 0;
+    sqlite3_result_int(context, *static_cast<int *>(sqlite3_user_data(context)));
+}
+
+void WordIndexHeldSqlite(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, *static_cast<int *>(sqlite3_user_data(context)));
+}
+
+} // namespace
 
 bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
 {
@@ -253,6 +271,31 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
         const int made = sqlite3_create_function_v2(connection, name.constData(), each.arguments,
                                                     SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                                     each.function, nullptr, nullptr, nullptr);
+        if (made != SQLITE_OK) {
+            error =
+                QStringLiteral("cannot add the function %1: %2").arg(each.name, QString::fromUtf8(sqlite3_errstr(made)));
+            return false;
+        }
+    }
+    // Whether this connection holds the word index back: one flag a connection, freed with the
+    // function that reads it. Not deterministic, so that SQLite asks at every row; the triggers
+    // read it, and only a statement of the server's own (not a trigger or view) can set it.
+    int *held = new int(0);
+    const struct
+    {
+        const QString &name;
+        int arguments;
+        int flags;
+        Function function;
+        void (*destroy)(void *);
+    } flags[] = {{SqliteWordIndexHeldFunction, 0, SQLITE_UTF8, &WordIndexHeldSqlite,
+                  [](void *flag) { delete static_cast<int *>(flag); }},
+                 {SqliteHoldWordIndexFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &HoldWordIndexSqlite, nullptr}};
+    for (const auto &each : flags) {
+        const QByteArray name = each.name.toUtf8();
+        const int made = sqlite3_create_function_v2(connection, name.constData(), each.arguments, each.flags, held,
+                                                    each.function, nullptr, nullptr, each.destroy);
+        // A failed call has freed the flag itself (the first) or left it to the first.
         if (made != SQLITE_OK) {
             error =
                 QStringLiteral("cannot add the function %1: %2").arg(each.name, QString::fromUtf8(sqlite3_errstr(made)));

@@ -99,6 +99,11 @@ extern const QString SearchMaskFunction;
 // NUL (where LIKE stops reading it), a NULL as an empty text, joined by blanks (a search word
 // holds none, so it is found in the joined text exactly where it is found in one of them).
 extern const QString SqliteSearchTextFunction;
+// And the flag by which a connection holds its word index back during a write of many rows
+// (see WriteWithWordIndexHeld): VL_HoldWordIndex(1 or 0) sets it, VL_WordIndexHeld() reads it.
+// Direct calls only: a trigger or view can read it but not be made to set it.
+extern const QString SqliteWordIndexHeldFunction;
+extern const QString SqliteHoldWordIndexFunction;
 // The expression that folds expression for a case-blind search on this connection's database.
 QString CaseFoldSql(const IDatabaseConnection &connection, const QString &expression);
 

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+
 class IDatabaseConnection;
 struct CDatabaseSearchedTable;
 
@@ -76,6 +78,15 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
 // trigger and BuildSearchIndexes then makes it all from them, in one pass per table (a bulk
 // load: the triggers' work per row costs many times that).
 bool DropSearchIndexes(IDatabaseConnection &connection, QString &error);
+
+// Runs write, an update of rows of table in the caller's transaction, with table's word index
+// held back (SQLite): a row whose key and list-order columns the write keeps has its indexed
+// text written again after the write, with every other such row, in a few statements instead
+// of a few for each row (others are written as every write writes them). For a write of many
+// rows in one statement (a job's step setting the status of its assemblies). False with
+// error where write or the text's writing failed; the caller's transaction then writes nothing.
+bool WriteWithWordIndexHeld(IDatabaseConnection &connection, const QString &table, const std::function<bool()> &write,
+                            QString &error);
 
 // The LIKE pattern (ESCAPE '!') that finds word, in lower case, anywhere in a text, with the
 // word's % _ ! taken literally.

@@ -1,5 +1,6 @@
 #include "server/db/amounts.h"
 #include "server/db/rowsets.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
@@ -327,11 +328,17 @@ bool CJobBuilder::Flush(QString &error)
                        QStringLiteral("UPDATE VL_AssemblyParts SET Cost = R.c2 FROM (%1) R WHERE "
                                       "VL_AssemblyParts.AssemblyID = R.c0 AND VL_AssemblyParts.PartID = R.c1"),
                        3, partCosts, error)
-        && ExecForRows(db,
-                       QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1, TotalCost = R.c2, BuiltLotID = R.c3, "
-                                      "BuiltProductLotID = R.c4, DateBuilt = R.c5 FROM (%1) R WHERE VL_Assemblies.ID "
-                                      "= R.c0"),
-                       6, marks, error)
+        && WriteWithWordIndexHeld(
+            db, QStringLiteral("VL_Assemblies"),
+            [&] {
+                return ExecForRows(db,
+                                   QStringLiteral(
+                                       "UPDATE VL_Assemblies SET Status = R.c1, TotalCost = R.c2, BuiltLotID = "
+                                       "R.c3, BuiltProductLotID = R.c4, DateBuilt = R.c5 FROM (%1) R WHERE "
+                                       "VL_Assemblies.ID = R.c0"),
+                                   6, marks, error);
+            },
+            error)
         && ExecForRows(db, QStringLiteral("DELETE FROM VL_AssemblyOutputs WHERE AssemblyID IN (SELECT c0 FROM (%1) R)"),
                        1, built, error)
         && ExecForRows(db,

@@ -1,5 +1,6 @@
 #include "server/db/amounts.h"
 #include "server/db/rowsets.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
@@ -317,10 +318,15 @@ bool CJobReserve::Write(const QList<CDBRecord_Assembly> &planned, QString &error
                           QStringLiteral("UPDATE VL_PartInventory SET Reserved = R.c1 FROM (%1) R WHERE "
                                          "VL_PartInventory.InventoryID = R.c0"),
                           2, reserved, error)
-           && ExecForRows(db,
-                          QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1 FROM (%1) R WHERE VL_Assemblies.ID = "
-                                         "R.c0"),
-                          2, states, error);
+           && WriteWithWordIndexHeld(
+               db, QStringLiteral("VL_Assemblies"),
+               [&] {
+                   return ExecForRows(db,
+                                      QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1 FROM (%1) R WHERE "
+                                                     "VL_Assemblies.ID = R.c0"),
+                                      2, states, error);
+               },
+               error);
 }
 
 int CJobReserve::Run(const QList<CDBRecord_Assembly> &planned, QString &error, QString &refusedName)

@@ -183,6 +183,8 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         names.append(searched.Table + QStringLiteral("_SearchOrder"));
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})
             names.append(searched.Table + QStringLiteral("_Search") + QLatin1String(suffix));
+        // The keys whose text a write holding the word index back has changed.
+        names.append(searched.Table + QStringLiteral("_SearchHeld"));
     }
     // The versions of the tables whose answers are kept, and the last change of each set of
     // columns.

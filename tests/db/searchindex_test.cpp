@@ -1472,6 +1472,97 @@ TEST_P(SearchIndex, ManyRowsChangedInOneStatementKeepWhatABuildMakes)
               10);
 }
 
+// A write of many rows with the word index held back: the rows that keep their key and place
+// in the list (a new description for all) have their text written after the write, the rows
+// that move (a new name) as any write writes them; the searches then give the plain
+// statements' answers, also for a total kept before the write, and the text rows are those a
+// build makes. A write that fails leaves nothing held: the next write is indexed at once.
+TEST_P(SearchIndex, WriteWithTheWordIndexHeldIndexesWhatItWrote)
+{
+    Generator random(14);
+    Begin();
+    for (int i = 0; i < 40; ++i)
+        InsertPart(random, i);
+    Commit();
+    const QString someId = testsupport::QueryRows(*Db, QStringLiteral("SELECT MIN(PartID) FROM VL_Parts"));
+    const QString otherId = testsupport::QueryRows(*Db, QStringLiteral("SELECT MAX(PartID) FROM VL_Parts"));
+    EXPECT_EQ(Answers({{QStringLiteral("zq"), 7}}, true).constFirst().toStdString(), "0:");
+    const QString heldText =
+        QStringLiteral("SELECT Description FROM VL_Parts_SearchText WHERE RowKey = '%1'").arg(someId);
+
+    QString error;
+    Begin();
+    QString during;
+    ASSERT_TRUE(WriteWithWordIndexHeld(
+        *Db, Table,
+        [&] {
+            const bool done =
+                Exec(QStringLiteral("UPDATE VL_Parts SET Description = Description || ' zq'"))
+                && Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Aardvark zq' WHERE PartID = ?"), {otherId});
+            if (!Postgres())
+                during = testsupport::QueryRows(*Db, heldText);
+            return done;
+        },
+        error))
+        << error.toStdString();
+    Commit();
+    if (!Postgres()) {
+        // Held: the text was not written row by row.
+        EXPECT_FALSE(during.endsWith(QLatin1String(" zq"))) << during.toStdString();
+        EXPECT_TRUE(testsupport::QueryRows(*Db, heldText).endsWith(QLatin1String(" zq")));
+        EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts_SearchHeld")).toStdString(),
+                  "0");
+    }
+    EXPECT_EQ(Answers({{QStringLiteral("zq"), 7}}, true).constFirst().section(QLatin1Char(':'), 0, 0).toStdString(),
+              "40");
+    EXPECT_EQ(Answers({{QStringLiteral("aardvark"), 7}}, true).constFirst().toStdString(),
+              QStringLiteral("1:%1").arg(otherId).toStdString());
+    EXPECT_GT(CompareSearches(random, 20), 5);
+
+    // A failed write: nothing of it stays, and nothing is held after it.
+    Begin();
+    EXPECT_FALSE(WriteWithWordIndexHeld(
+        *Db, Table,
+        [&] {
+            Exec(QStringLiteral("UPDATE VL_Parts SET Description = 'gone' WHERE PartID = ?"), {someId});
+            return false;
+        },
+        error));
+    QString rolledBack;
+    ASSERT_TRUE(Db->Rollback(rolledBack)) << rolledBack.toStdString();
+    Exec(QStringLiteral("UPDATE VL_Parts SET Description = 'Plain Xylophone' WHERE PartID = ?"), {someId});
+    EXPECT_EQ(Answers({{QStringLiteral("xylophone"), 7}}, true).constFirst().toStdString(),
+              QStringLiteral("1:%1").arg(someId).toStdString());
+    EXPECT_EQ(Answers({{QStringLiteral("gone"), 7}}, true).constFirst().toStdString(), "0:");
+
+    const QString texts = Postgres() ? QStringLiteral("SELECT RowKey, SearchText FROM VL_Parts_SearchText ORDER BY "
+                                                      "RowKey")
+                                     : QStringLiteral("SELECT RowKey, Name, Description, PartNumber FROM "
+                                                      "VL_Parts_SearchText ORDER BY RowKey");
+    const QString before = testsupport::QueryRows(*Db, texts);
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    EXPECT_EQ(testsupport::QueryRows(*Db, texts).toStdString(), before.toStdString());
+    EXPECT_GT(CompareSearches(random, 20), 5);
+
+    // An index made before there was a held write gets its table and trigger at the start.
+    if (!Postgres()) {
+        Exec(QStringLiteral("DROP TRIGGER VL_Parts_Search_Held"));
+        Exec(QStringLiteral("DROP TABLE VL_Parts_SearchHeld"));
+        ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+        ASSERT_TRUE(WriteWithWordIndexHeld(
+            *Db, Table,
+            [&] {
+                return Exec(QStringLiteral("UPDATE VL_Parts SET Description = 'Held Yodel' WHERE PartID = ?"),
+                            {someId});
+            },
+            error))
+            << error.toStdString();
+        EXPECT_EQ(Answers({{QStringLiteral("yodel"), 7}}, true).constFirst().toStdString(),
+                  QStringLiteral("1:%1").arg(someId).toStdString());
+    }
+}
+
 // The counted pieces of the parts' naming columns are those of a recount of the rows after
 // inserts, renames (into and out of letters beyond ASCII, of the key, several rows in one
 // statement), writes of other columns and deletes, and after a build from the rows there are:

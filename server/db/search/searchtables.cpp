@@ -38,6 +38,11 @@ QString OrderTableName(const QString &table)
     return table + QStringLiteral("_SearchOrder");
 }
 
+QString HeldTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchHeld");
+}
+
 QString GramsTableName(const QString &table)
 {
     return table + QStringLiteral("_SearchGrams");

@@ -20,6 +20,8 @@ QString IndexName(const QString &table);
 QString TextTableName(const QString &table);
 // Whether the text rows still follow the list order, and the version of the rows.
 QString OrderTableName(const QString &table);
+// SQLite: the keys of the rows whose text a write holding the word index back has changed.
+QString HeldTableName(const QString &table);
 
 // Words of one or two characters have no trigram, so the index cannot count them. For each
 // such piece of text, "<table>_SearchGrams" keeps how many rows hold it in one of their

@@ -1,5 +1,7 @@
 #include "server/db/search/wordindex.h"
 
+#include "server/db/searchindex.h"
+
 #include "server/db/databaseconnection.h"
 #include "server/db/search/searchtables.h"
 #include "server/db/search/shortpieces.h"
@@ -203,9 +205,23 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
     // Only the key, the searched columns and the order's are indexed: a change of any other
     // column (a lot's quantity or a part's average cost, at every stock movement) leaves the
     // index and its version alone, and so the totals kept for it.
-    const QString updatedColumns = QStringLiteral(" OF %1 ON %2 WHEN %3")
+    const QString updatedColumns = QStringLiteral(" OF %1 ON %2 WHEN (%3)")
                                        .arg(IndexedColumns(searched).join(QStringLiteral(", ")), table,
                                             IndexedColumnsChanged(searched, QStringLiteral("IS NOT")));
+    // A write that holds the word index back (WriteWithWordIndexHeld) and keeps a row's key and
+    // place in the list only notes the key: its text is written again after the write, for all
+    // its rows at once. Row by row, each row's text leaving the FTS5 table and coming back made
+    // it write its pending terms out as a segment of their own (a row id not above the last
+    // written one must start a new segment): a third of a second for 500 rows.
+    QStringList kept = {QStringLiteral("old.%1 IS new.%1").arg(key)};
+    CDatabaseSearchedTable orderOnly = searched;
+    orderOnly.Columns.clear();
+    for (const QString &column : IndexedColumns(orderOnly)) {
+        if (column != key)
+            kept.append(QStringLiteral("old.%1 IS new.%1").arg(column));
+    }
+    const QString held =
+        QStringLiteral("%1() AND %2").arg(SqliteWordIndexHeldFunction, kept.join(QStringLiteral(" AND ")));
     // The order values have no declared type: they keep the row's own values and so sort
     // exactly as the row does. Their index (with the key they are unique) places a new row
     // among the others.
@@ -225,7 +241,13 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
-        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE%2 BEGIN %3END").arg(index, updatedColumns, onUpdate),
+        QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE%2 AND NOT (%3) BEGIN %4END")
+            .arg(index, updatedColumns, held, onUpdate),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (RowKey TEXT PRIMARY KEY) WITHOUT ROWID")
+            .arg(HeldTableName(table)),
+        QStringLiteral("CREATE TRIGGER %1_Held AFTER UPDATE%2 AND %3 BEGIN INSERT OR IGNORE INTO %4 (RowKey) VALUES "
+                       "(new.%5); END")
+            .arg(index, updatedColumns, held, HeldTableName(table), key),
         QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
         QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT %3, %4")
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
@@ -249,11 +271,13 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
     QStringList statements = {
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Insert").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Update").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Held").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Delete").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Spread").arg(index),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(HeldTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(GramsTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlockGramsTableName(searched.Table)),
@@ -429,3 +453,63 @@ QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
 }
 
 } // namespace searchindex
+
+bool WriteWithWordIndexHeld(IDatabaseConnection &connection, const QString &table, const std::function<bool()> &write,
+                            QString &error)
+{
+    using namespace searchindex;
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (IsPostgres(connection) || !searched)
+        return write();
+    const QString held = HeldTableName(table);
+    const CDBQueryResult present =
+        connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), {held});
+    if (!present.Ok) {
+        error = present.Error;
+        return false;
+    }
+    // No index (dropped for a bulk load): nothing to hold back.
+    if (present.Value(0, 0).toInt() == 0)
+        return write();
+    const auto hold = [&](int on) {
+        return connection.Exec(QStringLiteral("SELECT %1(%2)").arg(SqliteHoldWordIndexFunction).arg(on));
+    };
+    CDBQueryResult result = hold(1);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    const bool written = write();
+    result = hold(0);
+    if (!written)
+        return false;
+    const QString index = IndexName(table);
+    const QString text = TextTableName(table);
+    const QString columns = Joined(searched->Columns, QStringLiteral("%1"));
+    const QString heldRows = QStringLiteral("RowKey IN (SELECT RowKey FROM %1)").arg(held);
+    QStringList folded;
+    for (const QString &column : searched->Columns)
+        folded.append(QStringLiteral("%1 = %2(S.%1)").arg(column, SqliteCaseFoldFunction));
+    // The texts leave the index and come back in row id order, so that the index writes its
+    // pending terms out once between the two.
+    const QStringList statements = {
+        QStringLiteral("INSERT INTO %1 (%1, rowid, RowKey, %2) SELECT 'delete', RowID, RowKey, %2 FROM %3 WHERE %4 "
+                       "ORDER BY RowID")
+            .arg(index, columns, text, heldRows),
+        QStringLiteral("UPDATE %1 SET %2 FROM %3 AS S WHERE S.%4 = %1.RowKey AND %1.%5")
+            .arg(text, folded.join(QStringLiteral(", ")), table, searched->KeyColumn, heldRows),
+        QStringLiteral("INSERT INTO %1 (rowid, RowKey, %2) SELECT RowID, RowKey, %2 FROM %3 WHERE %4 ORDER BY RowID")
+            .arg(index, columns, text, heldRows),
+        QStringLiteral("UPDATE %1 SET Version = random() WHERE EXISTS (SELECT 1 FROM %2)")
+            .arg(OrderTableName(table), held),
+        QStringLiteral("DELETE FROM %1").arg(held),
+    };
+    for (const QString &statement : statements) {
+        if (!result.Ok)
+            break;
+        result = connection.Exec(statement);
+    }
+    if (!result.Ok)
+        error = QStringLiteral("writing the search text of %1: %2").arg(table, result.Error);
+    return result.Ok;
+}

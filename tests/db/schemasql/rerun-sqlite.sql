@@ -280,9 +280,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Products_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Products_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -316,9 +320,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Manufacturers_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Manufacturers_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -352,9 +360,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PartAttributeGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_PartAttributeGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -388,9 +400,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_MachineAttributeGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_MachineAttributeGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -424,6 +440,8 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Suppliers_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Suppliers_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
@@ -442,9 +460,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PartInventory_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_PartInventory_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -488,11 +510,15 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT (SELECT COUNT(*) FROM VL_AssemblyTemplates), (SELECT COUNT(*) FROM VL_AssemblyTemplates_SearchBlocks)
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Assemblies_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_Assemblies_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -532,9 +558,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_JobTemplates_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_JobTemplates_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -568,9 +598,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_MachineGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_MachineGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -604,6 +638,8 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_CustomerOrders_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_CustomerOrders_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
@@ -620,9 +656,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PurchaseOrders_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_PurchaseOrders_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
