@@ -113,6 +113,7 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
                 || statement.startsWith(QLatin1String("DROP TRIGGER "))
                 || statement.startsWith(QLatin1String("DROP FUNCTION "))
                 || statement.startsWith(QLatin1String("CREATE FUNCTION "))
+                || statement.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION "))
                 || statement.startsWith(QLatin1String("CREATE TRIGGER ")))
                 renew.append(statement);
         }

@@ -533,17 +533,21 @@ QString PostgresLeadPieces(const CDatabaseSearchedTable &searched, const QString
 }
 
 // PostgreSQL: the search mask of a text as a function of the database, named as SQLite's: the bit
-// of each of the alphabet's characters it holds. The alphabet is written in hexadecimal, so the
-// statement holds no quote or placeholder character of its own.
+// of each of the alphabet's characters it holds. One expression of a test per character, which
+// the planner writes into the statement that calls it: a function that counted over the
+// alphabet ran as a query of its own for every row, a third of the time a job's reserve spent
+// writing its assemblies' search rows. Each character is written by its code, so the statement
+// holds no quote or placeholder character of its own.
 QString PostgresSearchMaskFunction()
 {
+    QStringList tests;
+    for (int i = 0; SearchMaskAlphabet[i] != 0; ++i)
+        tests.append(QStringLiteral("(CASE WHEN strpos($1, chr(%1)) > 0 THEN CAST(%2 AS bigint) ELSE 0 END)")
+                         .arg(int(uchar(SearchMaskAlphabet[i])))
+                         .arg(qint64(1) << i));
     return QStringLiteral("CREATE OR REPLACE FUNCTION %1(text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE "
-                          "AS $$SELECT COALESCE(bit_or(CAST(1 AS bigint) << (P.I - 1)), 0) FROM generate_series(1, "
-                          "%2) AS P(I) WHERE strpos($1, substr(convert_from(decode('%3', 'hex'), 'UTF8'), P.I, 1)) > "
-                          "0$$")
-        .arg(SearchMaskFunction)
-        .arg(qstrlen(SearchMaskAlphabet))
-        .arg(QString::fromLatin1(QByteArray(SearchMaskAlphabet).toHex()));
+                          "AS $$SELECT %2$$")
+        .arg(SearchMaskFunction, tests.join(QStringLiteral(" | ")));
 }
 
 // PostgreSQL: the blocks of a table's list made from its rows, every BlockRows-th lead value in
