@@ -1391,10 +1391,10 @@ TEST_P(SearchIndex, PieceCountsAfterRenamesAreWhatABuildMakesOfTheRows)
 
 // Many rows changed by one statement, as a job's steps change its assemblies: their status (a
 // few pieces of each text move), their name too (the list's lead value goes down, so the
-// pieces' First does), their key, or nothing. The counts and search rows kept are those a build
-// makes of the rows; every First kept is known and no later than the build's (it only goes down
-// as rows go); and each piece of each search row is noted in the block its lead value is in
-// (but for pieces with a blank, which are never looked up: SQLite keeps the columns apart).
+// pieces' First does), their key, nothing, or two parts with pieces in common. The counts and search rows kept are
+// those a build makes of the rows; every First kept is known and no later than the build's (it only goes down as rows
+// go); and each piece of each search row is noted in the block its lead value is in (but for pieces with a blank, which
+// are never looked up: SQLite keeps the columns apart).
 TEST_P(SearchIndex, ManyRowsChangedInOneStatementKeepWhatABuildMakes)
 {
     Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-1', "
@@ -1417,6 +1417,9 @@ TEST_P(SearchIndex, ManyRowsChangedInOneStatementKeepWhatABuildMakes)
              QStringLiteral("UPDATE VL_Assemblies SET ID = ID || 'q', Status = 'Planned'")
                  + assemblies("ID BETWEEN 'A-10200' AND 'A-10205'"),
              QStringLiteral("UPDATE VL_Assemblies SET Status = Status") + assemblies("ID > 'A-12300'"),
+             // Two parts of a row changed at once, with pieces in common.
+             QStringLiteral("UPDATE VL_Assemblies SET Status = 'Built', Notes = 'built again'")
+                 + assemblies("ID BETWEEN 'A-10400' AND 'A-10450'"),
          })
         ASSERT_TRUE(Exec(write));
 

@@ -637,20 +637,26 @@ QString PostgresMovePieces(const CDatabaseSearchedTable &searched, const QString
             .arg(BlocksTableName(searched.Table), paired.join(QStringLiteral(", ")),
                  sameParts.join(QStringLiteral(" AND ")));
     // Each changed part of each pair, and the pieces of each pair of values once.
+    // With the number of the row's changed parts: a piece of two of them is one piece of the row.
     const QString changes = QStringLiteral("SELECT P.RowKey, P.Lead, P.Block, P.NewText, P.OldText, V.I, V.OldValue, "
-                                           "V.NewValue FROM Pairs AS P, LATERAL (VALUES %1) AS V(I, OldValue, "
-                                           "NewValue) WHERE V.OldValue IS DISTINCT FROM V.NewValue")
+                                           "V.NewValue, COUNT(*) OVER (PARTITION BY P.RowKey) AS Parts FROM Pairs AS "
+                                           "P, LATERAL (VALUES %1) AS V(I, OldValue, NewValue) WHERE V.OldValue IS "
+                                           "DISTINCT FROM V.NewValue")
                                 .arg(values.join(QStringLiteral(", ")));
     const QString candidates =
         QStringLiteral("SELECT DISTINCT D.I, D.OldValue, D.NewValue, P.Gram FROM (SELECT DISTINCT I, OldValue, "
                        "NewValue FROM Changes) AS D, LATERAL (VALUES (' ' || D.OldValue || ' '), (' ' || D.NewValue "
                        "|| ' ')) AS R(SearchText), %1 WHERE P.Gram IS NOT NULL")
             .arg(PostgresPiecesOfRows());
-    const QString pairMoves =
-        QStringLiteral("SELECT DISTINCT H.RowKey, H.Lead, H.Block, K.Gram, strpos(H.NewText, K.Gram) > 0 AS Fresh "
-                       "FROM Changes AS H JOIN Candidates AS K ON K.I = H.I AND K.OldValue = H.OldValue AND "
-                       "K.NewValue = H.NewValue WHERE (strpos(H.NewText, K.Gram) > 0) <> (strpos(H.OldText, K.Gram) "
-                       "> 0)");
+    // Only the rows with more than one changed part are made distinct (a sort of every piece
+    // that moved cost a fifth of the statement).
+    const QString moved =
+        QStringLiteral("SELECT %1 H.RowKey, H.Lead, H.Block, K.Gram, strpos(H.NewText, K.Gram) > 0 AS Fresh FROM "
+                       "Changes AS H JOIN Candidates AS K ON K.I = H.I AND K.OldValue = H.OldValue AND K.NewValue = "
+                       "H.NewValue WHERE H.Parts %2 1 AND (strpos(H.NewText, K.Gram) > 0) <> (strpos(H.OldText, "
+                       "K.Gram) > 0)");
+    const QString pairMoves = moved.arg(QString(), QStringLiteral("=")) + QStringLiteral(" UNION ALL ")
+                              + moved.arg(QStringLiteral("DISTINCT"), QStringLiteral(">"));
     const QString whole = QStringLiteral("SELECT * FROM %1 AS W WHERE NOT EXISTS (SELECT 1 FROM Pairs AS P WHERE "
                                          "P.RowKey = W.RowKey)");
     // The grams already counted are updated and the others inserted, in two parts of one
