@@ -499,8 +499,8 @@ QString PostgresRelatedRows(const CDatabaseSearchedTable &searched, const QStrin
 }
 
 // PostgresRelatedRows with its lead, and each part of the text too (Part1, Part2, ...: own
-// columns, then related ones), for PostgresMovePieces; without a lead term, as it is. OFFSET 0 keeps the parts made
-// once a row: pulled up into the text, a related one was looked up twice.
+// columns, then related ones), for PostgresMovePieces; without a lead term, as it is. OFFSET 0
+// keeps the parts made once a row: pulled up into the text, a related one was looked up twice.
 QString PostgresRelatedRowsWithParts(const CDatabaseSearchedTable &searched, const QString &source,
                                      const QString &where, int givenAt = -1, const QString &given = QString())
 {
@@ -636,8 +636,8 @@ QString PostgresMovePieces(const CDatabaseSearchedTable &searched, const QString
                        "FROM N.Lead AND %3")
             .arg(BlocksTableName(searched.Table), paired.join(QStringLiteral(", ")),
                  sameParts.join(QStringLiteral(" AND ")));
-    // Each changed part of each pair, and the pieces of each pair of values once.
-    // With the number of the row's changed parts: a piece of two of them is one piece of the row.
+    // Each changed part of each pair, with the number of the row's changed parts (a piece of two
+    // of them is one piece of the row); then the pieces of each pair of values, once.
     const QString changes = QStringLiteral("SELECT P.RowKey, P.Lead, P.Block, P.NewText, P.OldText, V.I, V.OldValue, "
                                            "V.NewValue, COUNT(*) OVER (PARTITION BY P.RowKey) AS Parts FROM Pairs AS "
                                            "P, LATERAL (VALUES %1) AS V(I, OldValue, NewValue) WHERE V.OldValue IS "
@@ -680,8 +680,8 @@ QString PostgresMovePieces(const CDatabaseSearchedTable &searched, const QString
                "WHERE G.Gram = M.Gram) ORDER BY M.Gram), %10 %11")
         .arg(newRows, oldRows, pairs, changes, candidates, pairMoves,
              PostgresLeadPieces(searched, whole.arg(QStringLiteral("SearchRowsNow"))),
-             PostgresLeadPieces(searched, whole.arg(QStringLiteral("OldRows"))), grams)
-        .arg(PostgresKeepSearchRows(searched), PostgresAddBlockGrams(searched, QStringLiteral("Gained")));
+             PostgresLeadPieces(searched, whole.arg(QStringLiteral("OldRows"))), grams,
+             PostgresKeepSearchRows(searched), PostgresAddBlockGrams(searched, QStringLiteral("Gained")));
 }
 
 // PostgreSQL: the statement that takes the pieces of rows off a table's piece counts.
@@ -875,10 +875,9 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
                  .arg(indexed.join(QStringLiteral(", ")))
              + PlannedForTheirRows(
                  (dropChanged.isEmpty() ? QStringList() : QStringList{dropChanged.mid(2)})
-                 + PostgresMovePieces(searched,
-                                      PostgresRelatedRowsWithParts(searched, oldRows, changed(oldRows, newRows)),
-                                      PostgresRelatedRowsWithParts(searched, newRows, changed(newRows, oldRows)))
-                       .split(QStringLiteral("; "))),
+                 << PostgresMovePieces(searched,
+                                       PostgresRelatedRowsWithParts(searched, oldRows, changed(oldRows, newRows)),
+                                       PostgresRelatedRowsWithParts(searched, newRows, changed(newRows, oldRows)))),
          QString()},
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
          remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString()), QString()},

@@ -1,10 +1,9 @@
 #include "server/db/search/wordindex.h"
 
-#include "server/db/searchindex.h"
-
 #include "server/db/databaseconnection.h"
 #include "server/db/search/searchtables.h"
 #include "server/db/search/shortpieces.h"
+#include "server/db/searchindex.h"
 #include "server/db/tables.h"
 
 namespace searchindex {
