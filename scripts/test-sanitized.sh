@@ -5,6 +5,7 @@
 # (SQLite, and PostgreSQL through scripts/with-postgres.sh), end-to-end tests included. Any
 # sanitizer report fails, also one written by a server process that a test started.
 #
+# With BUILD_ONLY=1 it only builds (scripts/test.sh builds beside the front door's tests).
 # With FUZZ_BESIDE=1 the fuzz targets (scripts/fuzz.sh, on this build) start as soon as the
 # suite has started its last test, on the cores its tail leaves free, and share a fixed time;
 # a finding fails too.
@@ -32,6 +33,10 @@ cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
 cpu_now
 built_cpu=$cpu
+if [ "${BUILD_ONLY:-0}" = 1 ]; then
+    echo "== build $((built_at - started_at)) s (CPU $built_cpu s)"
+    exit 0
+fi
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.
@@ -47,7 +52,9 @@ suite_log="$root/$build_dir/suite.log"
     export LSAN_OPTIONS="suppressions=$root/scripts/lsan-qt.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$report_dir/ubsan"
     cd "$build_dir"
-    "$root/scripts/with-postgres.sh" ctest --output-on-failure -j"$jobs" --repeat until-pass:2
+    # One test more than there are cores: many wait a while on a server they started, on its
+    # time-outs or on a client, and the cores would idle meanwhile (on two cores, 5% sooner).
+    "$root/scripts/with-postgres.sh" ctest --output-on-failure -j"$((jobs + 1))" --repeat until-pass:2
 ) > >(tee "$suite_log") 2>&1 &
 suite=$!
 

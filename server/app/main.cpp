@@ -6,6 +6,7 @@
 #include "server/app/service.h"
 #include "server/config/exitcode.h"
 #include "server/db/databasesettings.h"
+#include "shared/sanitizedopenssl.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +104,7 @@ int runAsService(int &argc, char **argv, const ServerConfig &config, const QStri
 
 int main(int argc, char **argv)
 {
+    KeepOpenSslOutOfTheSanitizerHeap();
 #ifdef Q_OS_UNIX
     // Everything the server makes (database, journals, backups, log, certificates, its
     // folders) holds business records or secrets: none of it is for other local accounts.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -77,6 +78,17 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
     }
     int asciiBytes = 0;
     bool capitals = false;
+    // Eight bytes at a time while all are ASCII: a search runs this over every row's text.
+    // Below 0x80 a byte plus 0x3f reaches 0x80 from 'A' on, plus 0x25 from past 'Z' on, and
+    // neither sum carries into the next byte.
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    for (; asciiBytes + 8 <= bytes; asciiBytes += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + asciiBytes, sizeof word);
+        if (word & kHigh)
+            break;
+        capitals = capitals || ((word + 0x3f3f3f3f3f3f3f3fULL) & ~(word + 0x2525252525252525ULL) & kHigh);
+    }
     for (; asciiBytes < bytes; ++asciiBytes) {
         const unsigned char c = static_cast<unsigned char>(text[asciiBytes]);
         if (c >= 0x80)
@@ -88,9 +100,11 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
         return;
     }
     QByteArray folded(text, asciiBytes);
-    for (char &c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    if (capitals) {
+        for (char &c : folded) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
     }
     if (asciiBytes < bytes)
         folded += QString::fromUtf8(text + asciiBytes, bytes - asciiBytes).toLower().toUtf8();

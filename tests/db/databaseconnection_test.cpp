@@ -479,3 +479,39 @@ TEST(DatabaseConnection, FailingPingMakesEnsureOpenReconnect)
 }
 
 } // namespace
+
+// SQLite's fold of a text, as the server's searches call it: ASCII is folded eight bytes at a
+// time up to the first other byte, so capitals and the first non-ASCII letter sit at each
+// place of such a block and after it, and every fold equals Qt's of the whole text.
+TEST(SqliteCaseFold, EqualsQtsFoldWhereverTheCapitalsAndTheFirstOtherLetterAre)
+{
+    QTemporaryDir dir;
+    auto connection = CreateDatabaseConnection(SqliteSettings(dir.filePath(QStringLiteral("f.sqlite"))));
+    QString error;
+    ASSERT_TRUE(connection->EnsureOpen(error)) << error.toStdString();
+    QStringList texts = {QString(),
+                         QStringLiteral(""),
+                         QStringLiteral("@[`{AZaz"),
+                         QStringLiteral("@[`{@[`{@"),
+                         QStringLiteral("ÉCROU"),
+                         QStringLiteral("abcdefgh\x7f")};
+    for (int length : {7, 8, 9, 16, 17}) {
+        for (int at = 0; at < length; ++at) {
+            QString accent(length, QLatin1Char('m'));
+            accent[at] = QChar(0x00C9); // É
+            texts.append(accent);
+            for (char letter : {'A', 'Z'}) {
+                QString capital(length, QLatin1Char('m'));
+                capital[at] = QLatin1Char(letter);
+                texts.append(capital);
+                texts.append(capital.left(at) + QStringLiteral("Ω") + capital.mid(at));
+            }
+        }
+    }
+    for (const QString &text : texts) {
+        const CDBQueryResult result = connection->Exec(QStringLiteral("SELECT VL_CaseFold(?)"), {text});
+        ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+        EXPECT_EQ(result.Value(0, 0).isNull(), text.isNull()) << text.toStdString();
+        EXPECT_EQ(result.Value(0, 0).toString(), text.toLower()) << text.toStdString();
+    }
+}

@@ -1,3 +1,5 @@
+#include "shared/sanitizedopenssl.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 // timers and sockets in a different order, and the server's deadlines depend on it.
 int main(int argc, char **argv)
 {
+    KeepOpenSslOutOfTheSanitizerHeap();
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
