@@ -5,7 +5,6 @@
 # (SQLite, and PostgreSQL through scripts/with-postgres.sh), end-to-end tests included. Any
 # sanitizer report fails, also one written by a server process that a test started.
 #
-# With BUILD_ONLY=1 it only builds (scripts/test.sh builds beside the front door's tests).
 # With FUZZ_BESIDE=1 the fuzz targets (scripts/fuzz.sh, on this build) start as soon as the
 # suite has started its last test, on the cores its tail leaves free, and share a fixed time;
 # a finding fails too.
@@ -33,10 +32,6 @@ cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
 cpu_now
 built_cpu=$cpu
-if [ "${BUILD_ONLY:-0}" = 1 ]; then
-    echo "== build $((built_at - started_at)) s (CPU $built_cpu s)"
-    exit 0
-fi
 
 # Reports go to files as well as to the failing test's output, so that a report of a
 # child process whose exit code nobody looks at still fails the run.

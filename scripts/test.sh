@@ -27,18 +27,7 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -D
 # and not with the sanitizers: nothing in the suite runs them, and instrumented they compile and
 # link several times slower.
 cmake --build build-test -j"$(nproc)" --target tests_frontdoor bench_programs
-# The sanitized build runs beside the front door's tests, at the lowest priority: those tests
-# spend most of their time waiting on the server's time-outs and on their clients, and the
-# build takes the processor time they leave without slowing what they time.
-BUILD_ONLY=1 nice -n 19 scripts/test-sanitized.sh build-asan > build-test/sanitized-build.log 2>&1 &
-builder=$!
-frontdoor_status=0
-(cd build-test/tests && ./tests_frontdoor) || frontdoor_status=$?
+(cd build-test/tests && ./tests_frontdoor)
 cpu_now
-echo "== plain front door: $((SECONDS - started_at)) s (CPU, with the build beside its tests," \
-    "$((cpu - installed_cpu)) s)"
-build_status=0
-wait "$builder" || build_status=$?
-cat build-test/sanitized-build.log
-[ "$frontdoor_status" -eq 0 ] && [ "$build_status" -eq 0 ]
+echo "== plain front door: $((SECONDS - started_at)) s (CPU $((cpu - installed_cpu)) s)"
 FUZZ_BESIDE=1 scripts/test-sanitized.sh build-asan
