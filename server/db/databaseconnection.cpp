@@ -99,15 +99,26 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_text(context, text, bytes, SQLITE_TRANSIENT);
         return;
     }
-    QByteArray folded(text, asciiBytes);
-    if (capitals) {
-        for (char &c : folded) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
+    const auto foldAscii = [text](char *into, int count) {
+        for (int i = 0; i < count; ++i) {
+            const char c = text[i];
+            into[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
         }
+    };
+    if (asciiBytes == bytes) {
+        // Folded straight into a block SQLite takes over, without a copy.
+        char *folded = static_cast<char *>(sqlite3_malloc(bytes));
+        if (!folded) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        foldAscii(folded, bytes);
+        sqlite3_result_text(context, folded, bytes, sqlite3_free);
+        return;
     }
-    if (asciiBytes < bytes)
-        folded += QString::fromUtf8(text + asciiBytes, bytes - asciiBytes).toLower().toUtf8();
+    QByteArray folded(asciiBytes, Qt::Uninitialized);
+    foldAscii(folded.data(), asciiBytes);
+    folded += QString::fromUtf8(text + asciiBytes, bytes - asciiBytes).toLower().toUtf8();
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
