@@ -281,46 +281,33 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
         return false;
     }
     using Function = void (*)(sqlite3_context *, int, sqlite3_value **);
-    const struct
-    {
-        const QString &name;
-        int arguments; // -1: any number
-        Function function;
-    } functions[] = {{SqliteCaseFoldFunction, 1, &CaseFoldSqlite},
-                     {SearchMaskFunction, 1, &SearchMaskSqlite},
-                     {SqliteSearchTextFunction, -1, &SearchTextSqlite},
-                     {searchindex::SqlitePiecesFunction, -1, &SearchPiecesSqlite},
-                     {searchindex::SqliteMovedPiecesFunction, -1, &MovedPiecesSqlite}};
-    for (const auto &each : functions) {
-        const QByteArray name = each.name.toUtf8();
-        const int made = sqlite3_create_function_v2(connection, name.constData(), each.arguments,
-                                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                                    each.function, nullptr, nullptr, nullptr);
-        if (made != SQLITE_OK) {
-            error =
-                QStringLiteral("cannot add the function %1: %2").arg(each.name, QString::fromUtf8(sqlite3_errstr(made)));
-            return false;
-        }
-    }
+    constexpr int Pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     // Whether this connection holds the word index back: one flag a connection, freed with the
-    // function that reads it. Not deterministic, so that SQLite asks at every row; the triggers
+    // function that reads it (first, so that SQLite owns the flag from the first call on, also
+    // when that call fails). Not deterministic, so that SQLite asks at every row; the triggers
     // read it, and only a statement of the server's own (not a trigger or view) can set it.
     int *held = new int(0);
     const struct
     {
         const QString &name;
-        int arguments;
+        int arguments; // -1: any number
         int flags;
         Function function;
+        void *data;
         void (*destroy)(void *);
-    } flags[] = {{SqliteWordIndexHeldFunction, 0, SQLITE_UTF8, &WordIndexHeldSqlite,
-                  [](void *flag) { delete static_cast<int *>(flag); }},
-                 {SqliteHoldWordIndexFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &HoldWordIndexSqlite, nullptr}};
-    for (const auto &each : flags) {
+    } functions[] = {{SqliteWordIndexHeldFunction, 0, SQLITE_UTF8, &WordIndexHeldSqlite, held,
+                      [](void *flag) { delete static_cast<int *>(flag); }},
+                     {SqliteHoldWordIndexFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &HoldWordIndexSqlite, held,
+                      nullptr},
+                     {SqliteCaseFoldFunction, 1, Pure, &CaseFoldSqlite, nullptr, nullptr},
+                     {SearchMaskFunction, 1, Pure, &SearchMaskSqlite, nullptr, nullptr},
+                     {SqliteSearchTextFunction, -1, Pure, &SearchTextSqlite, nullptr, nullptr},
+                     {searchindex::SqlitePiecesFunction, -1, Pure, &SearchPiecesSqlite, nullptr, nullptr},
+                     {searchindex::SqliteMovedPiecesFunction, -1, Pure, &MovedPiecesSqlite, nullptr, nullptr}};
+    for (const auto &each : functions) {
         const QByteArray name = each.name.toUtf8();
-        const int made = sqlite3_create_function_v2(connection, name.constData(), each.arguments, each.flags, held,
+        const int made = sqlite3_create_function_v2(connection, name.constData(), each.arguments, each.flags, each.data,
                                                     each.function, nullptr, nullptr, each.destroy);
-        // A failed call has freed the flag itself (the first) or left it to the first.
         if (made != SQLITE_OK) {
             error =
                 QStringLiteral("cannot add the function %1: %2").arg(each.name, QString::fromUtf8(sqlite3_errstr(made)));

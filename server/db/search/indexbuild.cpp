@@ -100,14 +100,13 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
     }
     if (!stale)
         return true;
-    // SQLite: the tables a trigger of now writes that an index made before may not have.
     if (!postgres) {
+        // The tables a trigger of now writes that an index made before may not have.
         for (const QString &statement : statements) {
             if (statement.startsWith(QLatin1String("CREATE TABLE IF NOT EXISTS ")))
                 renew.prepend(statement);
         }
-    }
-    if (postgres) {
+    } else {
         for (const QString &statement : statements) {
             if (statement.startsWith(QLatin1String("SET LOCAL "))
                 || statement.startsWith(QLatin1String("DROP TRIGGER "))
