@@ -1113,11 +1113,17 @@ HttpServer::HttpServer(const RequestLimits &limits, HttpHandlers handlers, QObje
 
 HttpServer::~HttpServer()
 {
-    // The connections reach back into this object while they go.
-    const QSet<HttpConnection *> open = connections;
-    for (HttpConnection *connection : open) {
-        connection->disconnect();
-        delete connection;
+    // The connections reach back into this object while they go, so they go while it is
+    // whole: the open ones and those that have ended and wait for the event loop to delete
+    // them (QObject would delete those only after this destructor). None is woken any more.
+    waitingForRoom.clear();
+    bodyWaiters.clear();
+    const QObjectList owned = children();
+    for (QObject *child : owned) {
+        if (auto *connection = dynamic_cast<HttpConnection *>(child)) {
+            connection->disconnect();
+            delete connection;
+        }
     }
     connections.clear();
     qDeleteAll(listeners);

@@ -688,3 +688,34 @@ TEST_F(HttpLayer, LargeAnswersStreamUnderACeilingAndStalledClientsAreCut)
     EXPECT_TRUE(waitUntil([&] { return server.api().http()->connectionCount() == 1; }, 5000));
     EXPECT_TRUE(waitUntil([&] { return server.api().http()->unsentBytes() == 0; }, 5000));
 }
+
+// A connection that has ended is deleted by the event loop later. A server stopped before
+// that must still end it while the server is whole: the connection reaches back into the
+// server as it goes. The held deletions make the moment certain.
+TEST_F(HttpLayer, StoppingEndsTheConnectionsThatWaitForTheirDeletion)
+{
+    class HoldDeletions : public QObject
+    {
+    public:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::DeferredDelete || !owner || watched->parent() != owner)
+                return false;
+            ++held;
+            return true;
+        }
+        const QObject *owner = nullptr;
+        int held = 0;
+    } hold;
+    start();
+    hold.owner = server.api().http();
+    QCoreApplication::instance()->installEventFilter(&hold);
+    RawClient client(server.httpPort());
+    client.send("GET /test/a HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(client.waitForText("\"a\""));
+    EXPECT_TRUE(client.waitForClosed());
+    EXPECT_TRUE(waitUntil([&] { return server.api().http()->connectionCount() == 0; }, 5000));
+    EXPECT_GT(hold.held, 0);
+    server.stop(); // the sanitizers see a connection that outlives the server's own part
+    QCoreApplication::instance()->removeEventFilter(&hold);
+}
