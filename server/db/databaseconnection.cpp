@@ -99,8 +99,20 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_text(context, text, bytes, SQLITE_TRANSIENT);
         return;
     }
-    const auto foldAscii = [text](char *into, int count) {
-        for (int i = 0; i < count; ++i) {
+    // Eight bytes at a time too: the flag bit of a capital, moved to 0x20, makes it small.
+    const auto foldAscii = [text, capitals](char *into, int count) {
+        if (!capitals) {
+            std::memcpy(into, text, size_t(count));
+            return;
+        }
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + i, sizeof word);
+            word |= ((word + 0x3f3f3f3f3f3f3f3fULL) & ~(word + 0x2525252525252525ULL) & kHigh) >> 2;
+            std::memcpy(into + i, &word, sizeof word);
+        }
+        for (; i < count; ++i) {
             const char c = text[i];
             into[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
         }
