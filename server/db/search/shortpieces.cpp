@@ -332,16 +332,52 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
                 boundary, error))
             return false;
     }
-    QSet<QPair<QString, QByteArray>> blockPieces;
-    QHash<QString, qint64> counts;
-    // Each piece's least lead value (UTF-8, compared as the database compares texts), null when
-    // a row holding it has none.
-    QHash<QString, QVariant> firsts;
-    QSet<QString> pieces;
+    // A piece is kept as its one or two characters packed into a number (the second 0 for
+    // one: a text is read only up to its first NUL), and a block as its place in blocks: a
+    // million rows of a hundred pieces each are counted without a string per piece.
+    const auto pieceText = [](quint64 piece) {
+        const char32_t characters[2] = {char32_t(piece >> 32), char32_t(piece & 0xffffffffU)};
+        return QString::fromUcs4(characters, characters[1] == 0 ? 1 : 2);
+    };
+    struct Gram
+    {
+        qint64 rows = 0;
+        // The least lead value of the rows that hold it (UTF-8, compared as the database
+        // compares texts); none when a row holding it has none.
+        bool leadKnown = true;
+        QByteArray first;
+        qint64 lastRow = 0; // the last row that held it
+    };
+    QHash<quint64, Gram> grams;
+    QSet<QPair<quint64, qint64>> blockPieces;
+    qint64 rowNumber = 0;
     const auto count = [&](const QVariantList &values) {
-        pieces.clear();
+        ++rowNumber;
         QVariantList row = values;
         const QVariant rowLead = lead.isEmpty() ? QVariant() : row.takeLast();
+        const bool known = !rowLead.isNull();
+        const QByteArray leadBytes = rowLead.toString().toUtf8();
+        qint64 block = -1; // before the first block's start, or no blocks: the empty start
+        if (known && !blocks.empty())
+            block = qint64(std::upper_bound(blocks.cbegin(), blocks.cend(), leadBytes) - blocks.cbegin()) - 1;
+        // Each piece once a row, however often the row holds it.
+        const auto add = [&](quint64 piece) {
+            Gram &gram = grams[piece];
+            if (gram.lastRow == rowNumber)
+                return;
+            gram.lastRow = rowNumber;
+            if (known && !lead.isEmpty())
+                blockPieces.insert({piece, block});
+            if (++gram.rows == 1) {
+                gram.leadKnown = known;
+                gram.first = leadBytes;
+                return;
+            }
+            if (!known)
+                gram.leadKnown = false;
+            else if (gram.leadKnown && leadBytes < gram.first)
+                gram.first = leadBytes;
+        };
         for (const QVariant &value : std::as_const(row)) {
             // As the database's length() sees it: up to a NUL.
             QString text = value.toString();
@@ -350,32 +386,11 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
                 text.truncate(nul);
             const QList<uint> characters = text.toUcs4();
             for (qsizetype at = 0; at < characters.size(); ++at) {
-                pieces.insert(QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + at), 1));
+                const quint64 one = quint64(characters.at(at)) << 32;
+                add(one);
                 if (at + 1 < characters.size())
-                    pieces.insert(
-                        QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + at), 2));
+                    add(one | characters.at(at + 1));
             }
-        }
-        const bool known = !rowLead.isNull();
-        const QByteArray leadBytes = rowLead.toString().toUtf8();
-        QByteArray block;
-        if (known && !blocks.empty()) {
-            const auto after = std::upper_bound(blocks.cbegin(), blocks.cend(), leadBytes);
-            if (after != blocks.cbegin())
-                block = *(after - 1);
-        }
-        for (const QString &piece : std::as_const(pieces)) {
-            if (known && !lead.isEmpty())
-                blockPieces.insert({piece, block});
-            if (++counts[piece] == 1) {
-                firsts.insert(piece, known ? QVariant(leadBytes) : QVariant());
-                continue;
-            }
-            QVariant &first = firsts[piece];
-            if (!known)
-                first = QVariant();
-            else if (!first.isNull() && leadBytes < first.toByteArray())
-                first = leadBytes;
         }
         return true;
     };
@@ -386,11 +401,10 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
     if (!connection.ExecEach(rows, {}, count, error))
         return false;
     QJsonObject all;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const QVariant first = firsts.value(it.key());
-        all.insert(it.key(),
-                   QJsonArray{it.value(),
-                              first.isNull() ? QJsonValue() : QJsonValue(QString::fromUtf8(first.toByteArray()))});
+    for (auto it = grams.cbegin(); it != grams.cend(); ++it) {
+        const Gram &gram = it.value();
+        all.insert(pieceText(it.key()),
+                   QJsonArray{gram.rows, gram.leadKnown ? QJsonValue(QString::fromUtf8(gram.first)) : QJsonValue()});
     }
     CDBQueryResult filled;
     filled.Ok = true;
@@ -415,7 +429,7 @@ bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTa
         starts.append(QString::fromUtf8(start));
     QJsonArray named;
     for (const auto &[piece, block] : std::as_const(blockPieces))
-        named.append(QJsonArray{piece, QString::fromUtf8(block)});
+        named.append(QJsonArray{pieceText(piece), block < 0 ? QString() : QString::fromUtf8(blocks[size_t(block)])});
     for (const CDBQueryResult &result :
          {connection.Exec(QStringLiteral("INSERT INTO %1 (FromLead) SELECT value FROM json_each(?)")
                               .arg(BlocksTableName(searched.Table)),
