@@ -9,12 +9,6 @@ bool IsWildcard(QChar c)
     return c == QLatin1Char('*') || c == QLatin1Char('?');
 }
 
-// The length in UTF-16 units of the character at at: 2 for a whole surrogate pair.
-qsizetype CharacterLength(QStringView text, qsizetype at)
-{
-    return text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
-}
-
 bool HasWildcard(QStringView term)
 {
     for (const QChar c : term) {
@@ -44,6 +38,15 @@ QStringList SplitIdList(const QString &text)
 
 bool FitsGlob(QStringView glob, QStringView text)
 {
+    // On the bare UTF-16 units: a filtered search runs this over every candidate's texts.
+    const char16_t *const gs = glob.utf16();
+    const char16_t *const ts = text.utf16();
+    const qsizetype gn = glob.size();
+    const qsizetype tn = text.size();
+    // The length in units of the character at at: 2 for a whole surrogate pair.
+    const auto lengthAt = [](const char16_t *s, qsizetype n, qsizetype at) -> qsizetype {
+        return (s[at] & 0xfc00) == 0xd800 && at + 1 < n && (s[at + 1] & 0xfc00) == 0xdc00 ? 2 : 1;
+    };
     qsizetype g = 0;
     qsizetype t = 0;
     // Just after the last "*" passed, and where in the text its run ends for now: on a
@@ -51,20 +54,20 @@ bool FitsGlob(QStringView glob, QStringView text)
     // there. Earlier stars never need to take more, as the last one can take it instead.
     qsizetype afterStar = -1;
     qsizetype runEnd = 0;
-    while (t < text.size()) {
-        if (g < glob.size() && glob.at(g) == QLatin1Char('*')) {
+    while (t < tn) {
+        if (g < gn && gs[g] == u'*') {
             afterStar = ++g;
             runEnd = t;
             continue;
         }
-        if (g < glob.size()) {
-            const qsizetype length = CharacterLength(text, t);
-            if (glob.at(g) == QLatin1Char('?')) {
+        if (g < gn) {
+            const qsizetype length = lengthAt(ts, tn, t);
+            if (gs[g] == u'?') {
                 ++g;
                 t += length;
                 continue;
             }
-            if (CharacterLength(glob, g) == length && glob.mid(g, length) == text.mid(t, length)) {
+            if (lengthAt(gs, gn, g) == length && gs[g] == ts[t] && (length == 1 || gs[g + 1] == ts[t + 1])) {
                 g += length;
                 t += length;
                 continue;
@@ -72,13 +75,13 @@ bool FitsGlob(QStringView glob, QStringView text)
         }
         if (afterStar < 0)
             return false;
-        runEnd += CharacterLength(text, runEnd);
+        runEnd += lengthAt(ts, tn, runEnd);
         g = afterStar;
         t = runEnd;
     }
-    while (g < glob.size() && glob.at(g) == QLatin1Char('*'))
+    while (g < gn && gs[g] == u'*')
         ++g;
-    return g == glob.size();
+    return g == gn;
 }
 
 bool FoldedTermFits(QStringView term, QStringView text)

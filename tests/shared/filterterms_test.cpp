@@ -76,6 +76,9 @@ TEST(FilterTerms, TermsMatchByContainingOrAsAGlobOverTheWholeText)
         {u"?", u"\U0001F600", true},
         {u"a??", u"a\U0001F600", false},
         {u"\U00010400*", u"\U00010428x", true},
+        // Two such characters that share their first half are still two.
+        {u"*\U0001F600", u"a\U0001F601", false},
+        {u"\U0001F600?", u"\U0001F601b", false},
     };
     for (const auto &c : cases) {
         const QString filter = QString::fromUtf16(c.filter);
