@@ -4,8 +4,48 @@
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
 
-#include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
+
+template <typename Signature>
+class RouteStep;
+
+// A step of a command route, or a handler: its callable, shared by the copies. Steps are only
+// built, kept and called, which std::function pays for with a dozen helper functions compiled
+// for each lambda (of each route, of each record type); this compiles two. A handler of
+// another type (ApiServer::GuardedHandler) made from a RouteStep compiles its own helpers
+// once for all lambdas of that signature.
+template <typename Result, typename... Args>
+class RouteStep<Result(Args...)>
+{
+public:
+    RouteStep() = default;
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RouteStep>>>
+    RouteStep(F &&f)
+        : callable(static_cast<void *>(new std::decay_t<F>(std::forward<F>(f))), &destroy<std::decay_t<F>>),
+          call(&invoke<std::decay_t<F>>)
+    { }
+
+    explicit operator bool() const { return call != nullptr; }
+    Result operator()(Args... args) const { return call(callable.get(), std::forward<Args>(args)...); }
+
+private:
+    template <typename F>
+    static Result invoke(void *callable, Args... args)
+    {
+        return (*static_cast<F *>(callable))(std::forward<Args>(args)...);
+    }
+    template <typename F>
+    static void destroy(void *callable)
+    {
+        delete static_cast<F *>(callable);
+    }
+
+    // void: one instance of the shared pointer for all callables.
+    std::shared_ptr<void> callable;
+    Result (*call)(void *, Args...) = nullptr;
+};
 
 // A route declared as its steps. The registry runs them in this order: the route's access
 // (who is calling, the rights, the body as JSON: RouteAccess), the body step, the database
@@ -17,14 +57,14 @@ struct CommandRoute
     // Reads what the request says into the work (the body's field table, the path, the
     // query) and asks the rights on an area it names; an answer stops the route before the
     // database is asked. Nothing: the route reads nothing of its own.
-    std::function<GuardAnswer(const RouteContext &, Work &)> body;
+    RouteStep<GuardAnswer(const RouteContext &, Work &)> body;
     // The work itself, once the database is ready: its outcome by name, with the callee's
     // text in error (for the log, or the sentence of an answer that takes it).
-    std::function<Outcome(const RouteContext &, Work &, QString &error)> execute;
+    RouteStep<Outcome(const RouteContext &, Work &, QString &error)> execute;
     // How each outcome other than Done is answered, with what the request and the work name.
-    std::function<OutcomeAnswers(const RouteContext &, const Work &)> answers;
+    RouteStep<OutcomeAnswers(const RouteContext &, const Work &)> answers;
     // The answer of Done.
-    std::function<HttpResponse(const RouteContext &, Work &)> done;
+    RouteStep<HttpResponse(const RouteContext &, Work &)> done;
 };
 
 // A body's field table read into the work (whose fields it names: Work is Body or made
@@ -44,24 +84,25 @@ template <typename Work>
 class Run final : public CommandRun
 {
 public:
-    explicit Run(std::shared_ptr<const CommandRoute<Work>> route) : route(std::move(route)) { }
+    // A copy of the route: its steps are shared, not copied.
+    explicit Run(const CommandRoute<Work> &route) : route(route) { }
 
     GuardAnswer body(const RouteContext &context) override
     {
-        return route->body ? route->body(context, work) : std::nullopt;
+        return route.body ? route.body(context, work) : std::nullopt;
     }
     Outcome execute(const RouteContext &context, QString &error) override
     {
-        return route->execute(context, work, error);
+        return route.execute(context, work, error);
     }
     GuardAnswer answer(const RouteContext &context, Outcome outcome, const QString &error) override
     {
-        return answerOutcome(outcome, error, route->answers(context, work));
+        return answerOutcome(outcome, error, route.answers(context, work));
     }
-    HttpResponse done(const RouteContext &context) override { return route->done(context, work); }
+    HttpResponse done(const RouteContext &context) override { return route.done(context, work); }
 
 private:
-    std::shared_ptr<const CommandRoute<Work>> route;
+    const CommandRoute<Work> route;
     Work work;
 };
 
@@ -72,8 +113,10 @@ template <typename Work>
 void addCommand(ApiServer &api, const QString &path, HttpMethod method, const RouteAccess &access,
                 CommandRoute<Work> route)
 {
-    auto shared = std::make_shared<const CommandRoute<Work>>(std::move(route));
-    api.addCommandRoute(path, method, access, [shared]() -> std::unique_ptr<CommandRun> {
-        return std::make_unique<commandroute_detail::Run<Work>>(shared);
-    });
+    api.addCommandRoute(path, method, access,
+                        RouteStep<std::unique_ptr<CommandRun>()>(
+                            [route = std::move(route)]() -> std::unique_ptr<CommandRun> {
+                                // Not make_unique: its unique_ptr of Run<Work> would be compiled for every Work.
+                                return std::unique_ptr<CommandRun>(new commandroute_detail::Run<Work>(route));
+                            }));
 }

@@ -148,10 +148,95 @@ QString sayWhoseText(const QStringList &ownerTables)
     return QStringLiteral("Say whose they are: ?table=%1&key=<its ID>.").arg(ownerTables.join(QLatin1Char('|')));
 }
 
+QJsonObject bodyOver(QJsonObject json, const QJsonObject &body)
+{
+    for (auto key = body.constBegin(); key != body.constEnd(); ++key)
+        json.insert(key.key(), key.value());
+    return json;
+}
+
+GuardAnswer readOwnedListOwner(const RouteContext &context, const QStringList &ownerTables, OwnedListOwner &owner)
+{
+    const QUrlQuery query(context.request.url());
+    owner.table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
+    owner.key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    if (!ownerTables.contains(owner.table) || owner.key.isEmpty())
+        return errorResponse(400, sayWhoseText(ownerTables));
+    return context.permit(owner.table);
+}
+
+OutcomeAnswers ownedListAnswers(const QString &singularName, const OwnedListOwner &owner)
+{
+    return OutcomeAnswers(lcRecords,
+                          QStringLiteral("listing the %1 records of %2 %3").arg(singularName, owner.table, owner.key),
+                          QStringLiteral("The records could not be read."));
+}
+
+QString ownedNotStoredText(const QString &singularName)
+{
+    return QStringLiteral("The %1 could not be stored.").arg(singularName);
+}
+
+OutcomeAnswers ownedAddAnswers(const QString &singularName, const OwnedAddState &work)
+{
+    const QString &name = singularName;
+    switch (work.step) {
+    case OwnedAddState::Owner:
+        return OutcomeAnswers(lcRecords, QStringLiteral("looking up the owner of a new %1").arg(name),
+                              ownedNotStoredText(name))
+            .on(Outcome::NotFound, 404,
+                QStringLiteral("There is no record %1 in %2 to give the %3 to.")
+                    .arg(work.ownerId, work.ownerTable, name));
+    case OwnedAddState::Rules:
+        return OutcomeAnswers().onErrorText(Outcome::Refused, work.ruled ? work.ruled->Status : 400);
+    case OwnedAddState::Insert:
+        break;
+    }
+    const QString &id = work.id;
+    return OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(name, id), ownedNotStoredText(name))
+        .on(Outcome::Exists, 409, QStringLiteral("There already is a record %1.").arg(id));
+}
+
+Outcome ownedRuled(OwnedAddState &work, CRuleResponse answer, QString &error)
+{
+    work.ruled = std::move(answer);
+    if (!work.ruled->IsError())
+        return Outcome::Done;
+    error = work.ruled->Message;
+    return Outcome::Refused;
+}
+
+OutcomeAnswers ownedLoadAnswers(const QString &singularName, const QString &id)
+{
+    return OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id),
+                          QStringLiteral("The %1 could not be read.").arg(singularName))
+        .on(Outcome::NotFound, 404, QStringLiteral("There is no %1 %2.").arg(singularName, id));
+}
+
+OutcomeAnswers ownedChangeAnswers(const QString &singularName, const QString &id)
+{
+    return OutcomeAnswers(lcRecords, QStringLiteral("changing %1 %2").arg(singularName, id),
+                          ownedNotStoredText(singularName));
+}
+
+OutcomeAnswers ownedDeleteAnswers(const QString &singularName, const QString &id)
+{
+    return OutcomeAnswers(lcRecords, QStringLiteral("deleting %1 %2").arg(singularName, id),
+                          QStringLiteral("The %1 could not be deleted.").arg(singularName));
+}
+
+GuardAnswer furtherAreaRefusal(const RouteContext &context, const QString &further)
+{
+    if (further.isEmpty())
+        return std::nullopt;
+    return permissionRefusal(context.caller, further, PermissionVerb::Change);
+}
+
 template <typename R, typename A>
 void ApiServer::registerOwnedRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
 {
-    OwnedRoutes<R, A>(jsonKey, singularName, OwnedHooks<R>()).addTo(*this, path);
+    OwnedRoutes<R, A>::addTo(*this, path,
+                             std::make_shared<const OwnedRoutes<R, A>>(jsonKey, singularName, OwnedHooks<R>()));
 }
 
 void ApiServer::registerContactRoutes()

@@ -84,33 +84,65 @@ struct COwnedIdentity<R, std::void_t<decltype(&R::id), decltype(&R::ownerTable)>
 HttpResponse ruleResponse(const CRuleAnswer &answer);
 // Whether the caller may view an area, for the decorations that add another area's fields.
 CMayView mayViewOf(const ApiCaller &caller);
+// The keys of body over json.
+QJsonObject bodyOver(QJsonObject json, const QJsonObject &body);
 // A record's JSON with the stored values of the four keys that no change alters, over it.
 QJsonObject withKeptKeys(QJsonObject json, const QString &id, const QString &ownerTable, const QString &ownerId,
                          const QString &dateAdded);
 // "Say whose they are: ?table=a|b&key=<its ID>."
 QString sayWhoseText(const QStringList &ownerTables);
 
-// The records of one owner, as a list reads them.
-template <typename R>
-struct OwnedListWork
+// The owner a list names.
+struct OwnedListOwner
 {
     QString table;
     QString key;
+};
+
+// The records of one owner, as a list reads them.
+template <typename R>
+struct OwnedListWork : OwnedListOwner
+{
     QList<R> records;
 };
 
-// A new owned record: read and checked before the database is asked, then its owner looked
-// up, the type's rules asked (a rule may answer in place of the route) and the record stored.
-template <typename R>
-struct OwnedAddWork
+// A new owned record, whatever its type: its keys, how far the add came and what a rule
+// answered.
+struct OwnedAddState
 {
-    R record;
     QString id;
     QString ownerTable;
     QString ownerId;
     enum Step { Owner, Rules, Insert } step = Owner;
     CRuleResponse ruled; // what a rule answered
 };
+
+// A new owned record: read and checked before the database is asked, then its owner looked
+// up, the type's rules asked (a rule may answer in place of the route) and the record stored.
+template <typename R>
+struct OwnedAddWork : OwnedAddState
+{
+    R record;
+};
+
+// The steps of the owned routes that do not need the record class, compiled once for all
+// types (ownedroutes.cpp); the templates below keep what reads, checks or stores an R.
+
+// A list's owner from ?table=&key=, one of ownerTables, and the right on it.
+GuardAnswer readOwnedListOwner(const RouteContext &context, const QStringList &ownerTables, OwnedListOwner &owner);
+OutcomeAnswers ownedListAnswers(const QString &singularName, const OwnedListOwner &owner);
+OutcomeAnswers ownedAddAnswers(const QString &singularName, const OwnedAddState &work);
+// What a rule answered in the add's place: Done for an answer, Refused with its message for an
+// error.
+Outcome ownedRuled(OwnedAddState &work, CRuleResponse answer, QString &error);
+// The answers of loading, changing and deleting the owned record of an ID.
+OutcomeAnswers ownedLoadAnswers(const QString &singularName, const QString &id);
+OutcomeAnswers ownedChangeAnswers(const QString &singularName, const QString &id);
+OutcomeAnswers ownedDeleteAnswers(const QString &singularName, const QString &id);
+// A further area's "change" right, when further names one.
+GuardAnswer furtherAreaRefusal(const RouteContext &context, const QString &further);
+// "The <singular name> could not be stored."
+QString ownedNotStoredText(const QString &singularName);
 
 // The handlers of one owned type's routes, R its record class and A its data access, with
 // the rules of the type; the guards each route declares are in addTo.
@@ -122,11 +154,19 @@ public:
         : jsonKey(jsonKey), singularName(singularName), hooks(std::move(hooks))
     { }
 
-    // The four routes on path and path/<arg>, in the order list, add, change, delete.
-    void addTo(ApiServer &api, const QString &path) const;
+    // The type's routes and their steps share one copy of it, with the type's hooks.
+    using Shared = std::shared_ptr<const OwnedRoutes>;
 
-    CommandRoute<OwnedListWork<R>> listCommand() const;
-    CommandRoute<OwnedAddWork<R>> addCommand() const;
+    // The four routes on path and path/<arg>, in the order list, add, change, delete.
+    static void addTo(ApiServer &api, const QString &path, const Shared &routes);
+    // The same with a copy of these routes.
+    void addTo(ApiServer &api, const QString &path) const
+    {
+        addTo(api, path, std::make_shared<const OwnedRoutes>(*this));
+    }
+
+    static CommandRoute<OwnedListWork<R>> listCommand(const Shared &routes);
+    static CommandRoute<OwnedAddWork<R>> addCommand(const Shared &routes);
     HttpResponse changeRecord(const RouteContext &context) const;
     HttpResponse deleteRecord(const RouteContext &context) const;
 
@@ -146,7 +186,6 @@ private:
     // The route's right on the owner table, then "change" on the type's further area for the
     // record (asked only by the routes that write).
     GuardAnswer permitFor(const RouteContext &context, const QString &ownerTable, const R &record) const;
-    QString notStored() const { return QStringLiteral("The %1 could not be stored.").arg(singularName); }
 
     QString jsonKey;
     QString singularName;
@@ -154,10 +193,9 @@ private:
 };
 
 template <typename R, typename A>
-void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path) const
+void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path, const Shared &routes)
 {
     using Method = HttpMethod;
-    const auto routes = std::make_shared<const OwnedRoutes>(*this);
     // Each handler asks the right on the owner table at its own step: after the owner check
     // of a list, after the body of an add, after the stored record of a change or delete.
     const QString owners = R::OwnerTables().join(QLatin1Char('|'));
@@ -165,53 +203,45 @@ void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path) const
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change).rightAskedByHandler();
     const QString one = path + QStringLiteral("/<arg>");
 
-    ::addCommand(api, path, Method::Get, view, routes->listCommand());
-    ::addCommand(api, path, Method::Post, change.withBody(), routes->addCommand());
+    // Through RouteStep: its handler helpers are compiled once, not for every type.
+    using Handler = RouteStep<HttpResponse(const RouteContext &)>;
+    ::addCommand(api, path, Method::Get, view, listCommand(routes));
+    ::addCommand(api, path, Method::Post, change.withBody(), addCommand(routes));
     api.addRoute(one, Method::Put, change.withBody().withDatabase(),
                  ApiServer::GuardedHandler(
-                     [routes](const RouteContext &context) { return routes->changeRecord(context); }));
+                     Handler([routes](const RouteContext &context) { return routes->changeRecord(context); })));
     api.addRoute(one, Method::Delete, change.withDatabase(),
                  ApiServer::GuardedHandler(
-                     [routes](const RouteContext &context) { return routes->deleteRecord(context); }));
+                     Handler([routes](const RouteContext &context) { return routes->deleteRecord(context); })));
 }
 
 // GET <path>?table=&key=: the records of one owner, in the type's order.
 template <typename R, typename A>
-CommandRoute<OwnedListWork<R>> OwnedRoutes<R, A>::listCommand() const
+CommandRoute<OwnedListWork<R>> OwnedRoutes<R, A>::listCommand(const Shared &routes)
 {
     using Work = OwnedListWork<R>;
     CommandRoute<Work> route;
     route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
-        const QUrlQuery query(context.request.url());
-        work.table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
-        work.key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
-        if (!R::OwnerTables().contains(work.table) || work.key.isEmpty())
-            return errorResponse(400, sayWhoseText(R::OwnerTables()));
-        return context.permit(work.table);
+        return readOwnedListOwner(context, R::OwnerTables(), work);
     };
     route.execute = [](const RouteContext &context, Work &work, QString &error) {
         return dbOutcome(A::ListByOwner(context.database(), work.table, work.key, work.records, error));
     };
-    const QString name = singularName;
-    route.answers = [name](const RouteContext &, const Work &work) {
-        return OutcomeAnswers(lcRecords,
-                              QStringLiteral("listing the %1 records of %2 %3").arg(name, work.table, work.key),
-                              QStringLiteral("The records could not be read."));
-    };
-    const OwnedRoutes routes = *this;
+    const QString name = routes->singularName;
+    route.answers = [name](const RouteContext &, const Work &work) { return ownedListAnswers(name, work); };
     route.done = [routes](const RouteContext &context, Work &work) {
         IDatabaseConnection &db = context.database();
         const CMayView mayView = mayViewOf(context.caller);
         QJsonArray rows;
-        if (routes.hooks.DecorateRows) {
-            rows = routes.hooks.DecorateRows(db, work.records, mayView);
+        if (routes->hooks.DecorateRows) {
+            rows = routes->hooks.DecorateRows(db, work.records, mayView);
         } else {
             for (const R &record : std::as_const(work.records))
-                rows.append(routes.rowJson(db, record, mayView));
+                rows.append(routes->rowJson(db, record, mayView));
         }
-        QJsonObject answer{{routes.jsonKey, rows}};
-        if (routes.hooks.DecorateList)
-            routes.hooks.DecorateList(db, work.table, work.key, answer, mayView);
+        QJsonObject answer{{routes->jsonKey, rows}};
+        if (routes->hooks.DecorateList)
+            routes->hooks.DecorateList(db, work.table, work.key, answer, mayView);
         return HttpResponse(answer);
     };
     return route;
@@ -220,11 +250,10 @@ CommandRoute<OwnedListWork<R>> OwnedRoutes<R, A>::listCommand() const
 // POST <path>: one new record for an owner that exists; the server makes the ID when none is
 // sent and always sets the date added.
 template <typename R, typename A>
-CommandRoute<OwnedAddWork<R>> OwnedRoutes<R, A>::addCommand() const
+CommandRoute<OwnedAddWork<R>> OwnedRoutes<R, A>::addCommand(const Shared &routes)
 {
     using Work = OwnedAddWork<R>;
     CommandRoute<Work> route;
-    const OwnedRoutes routes = *this;
     route.body = [routes](const RouteContext &context, Work &work) -> GuardAnswer {
         R &record = work.record;
         QString error;
@@ -240,33 +269,17 @@ CommandRoute<OwnedAddWork<R>> OwnedRoutes<R, A>::addCommand() const
         work.id = id;
         work.ownerTable = Identity::ownerTable(record);
         work.ownerId = Identity::ownerId(record);
-        return routes.permitFor(context, work.ownerTable, record);
+        return routes->permitFor(context, work.ownerTable, record);
     };
     route.execute = [routes](const RouteContext &context, Work &work, QString &error) {
-        return routes.addRecord(context, work, error);
+        return routes->addRecord(context, work, error);
     };
-    route.answers = [routes](const RouteContext &, const Work &work) {
-        const QString &name = routes.singularName;
-        switch (work.step) {
-        case Work::Owner:
-            return OutcomeAnswers(lcRecords, QStringLiteral("looking up the owner of a new %1").arg(name),
-                                  routes.notStored())
-                .on(Outcome::NotFound, 404,
-                    QStringLiteral("There is no record %1 in %2 to give the %3 to.")
-                        .arg(work.ownerId, work.ownerTable, name));
-        case Work::Rules:
-            return OutcomeAnswers().onErrorText(Outcome::Refused, work.ruled ? work.ruled->Status : 400);
-        case Work::Insert:
-            break;
-        }
-        const QString &id = work.id;
-        return OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(name, id), routes.notStored())
-            .on(Outcome::Exists, 409, QStringLiteral("There already is a record %1.").arg(id));
-    };
+    const QString name = routes->singularName;
+    route.answers = [name](const RouteContext &, const Work &work) { return ownedAddAnswers(name, work); };
     route.done = [routes](const RouteContext &context, Work &work) {
         if (work.ruled)
             return ruleResponse(*work.ruled);
-        return HttpResponse(routes.rowJson(context.database(), work.record, mayViewOf(context.caller)),
+        return HttpResponse(routes->rowJson(context.database(), work.record, mayViewOf(context.caller)),
                             HttpResponse::StatusCode::Created);
     };
     return route;
@@ -284,26 +297,19 @@ Outcome OwnedRoutes<R, A>::addRecord(const RouteContext &context, OwnedAddWork<R
 
     // A rule's answer stands in for the route's own: its error, or the body of a write it made.
     work.step = Work::Rules;
-    const auto ruled = [&work, &error](CRuleResponse answer) {
-        work.ruled = std::move(answer);
-        if (!work.ruled->IsError())
-            return Outcome::Done;
-        error = work.ruled->Message;
-        return Outcome::Refused;
-    };
     if (hooks.Validate) {
         if (CRuleResponse refused = hooks.Validate(db, record, true))
-            return ruled(std::move(refused));
+            return ownedRuled(work, std::move(refused), error);
     }
     Identity::dateAdded(record) = utcNowText();
     if (hooks.AddOnly) {
         if (CRuleResponse refused = hooks.AddOnly(db, record))
-            return ruled(std::move(refused));
+            return ownedRuled(work, std::move(refused), error);
     }
 
     const QString &userName = context.caller.userName;
     if (hooks.AddWrite)
-        return ruled(*hooks.AddWrite(db, record, userName));
+        return ownedRuled(work, *hooks.AddWrite(db, record, userName), error);
 
     work.step = Work::Insert;
     const Outcome inserted = dbOutcome(A::Insert(db, record, error));
@@ -321,11 +327,7 @@ GuardAnswer OwnedRoutes<R, A>::loadPermitted(const RouteContext &context, R &sto
     const QString &id = context.argument();
     QString error;
     const Outcome found = dbOutcome(A::Get(context.database(), id, stored, error));
-    if (GuardAnswer refused =
-            answerOutcome(found, error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id),
-                                         QStringLiteral("The %1 could not be read.").arg(singularName))
-                              .on(Outcome::NotFound, 404, QStringLiteral("There is no %1 %2.").arg(singularName, id))))
+    if (GuardAnswer refused = answerOutcome(found, error, ownedLoadAnswers(singularName, id)))
         return refused;
     // The stored owner decides the right, never the body.
     return permitFor(context, Identity::ownerTable(stored), stored);
@@ -336,10 +338,7 @@ GuardAnswer OwnedRoutes<R, A>::permitFor(const RouteContext &context, const QStr
 {
     if (GuardAnswer refused = context.permit(ownerTable))
         return refused;
-    const QString further = hooks.FurtherArea ? hooks.FurtherArea(record) : QString();
-    if (further.isEmpty())
-        return std::nullopt;
-    return permissionRefusal(context.caller, further, PermissionVerb::Change);
+    return furtherAreaRefusal(context, hooks.FurtherArea ? hooks.FurtherArea(record) : QString());
 }
 
 // PUT <path>/<id>: the keys of the body over the stored record; the record stays with its
@@ -353,11 +352,9 @@ HttpResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context) const
     if (GuardAnswer refused = loadPermitted(context, stored))
         return std::move(*refused);
 
-    QJsonObject merged = stored.ToJson();
-    for (auto key = context.body.constBegin(); key != context.body.constEnd(); ++key)
-        merged.insert(key.key(), key.value());
-    merged = withKeptKeys(merged, Identity::id(stored), Identity::ownerTable(stored), Identity::ownerId(stored),
-                          Identity::dateAdded(stored));
+    const QJsonObject merged =
+        withKeptKeys(bodyOver(stored.ToJson(), context.body), Identity::id(stored), Identity::ownerTable(stored),
+                     Identity::ownerId(stored), Identity::dateAdded(stored));
     R changed;
     QString error;
     if (!R::FromJson(merged, changed, error) || !changed.ValidateValues(error))
@@ -376,10 +373,7 @@ HttpResponse OwnedRoutes<R, A>::changeRecord(const RouteContext &context) const
 
     // A row gone since it was loaded is a failure too: the change answers no 404 here.
     const Outcome updated = dbOutcome(A::Update(db, changed, error));
-    if (GuardAnswer failed =
-            answerOutcome(updated, error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("changing %1 %2").arg(singularName, id),
-                                         notStored())))
+    if (GuardAnswer failed = answerOutcome(updated, error, ownedChangeAnswers(singularName, id)))
         return std::move(*failed);
     // The answer shows the row as stored; as written when it cannot be read back.
     R reread;
@@ -410,10 +404,7 @@ HttpResponse OwnedRoutes<R, A>::deleteRecord(const RouteContext &context) const
 
     QString error;
     const Outcome deleted = dbOutcome(A::Delete(db, id, error));
-    if (GuardAnswer failed =
-            answerOutcome(deleted, error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("deleting %1 %2").arg(singularName, id),
-                                         QStringLiteral("The %1 could not be deleted.").arg(singularName))))
+    if (GuardAnswer failed = answerOutcome(deleted, error, ownedDeleteAnswers(singularName, id)))
         return std::move(*failed);
     return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
 }

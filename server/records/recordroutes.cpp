@@ -73,6 +73,22 @@ int writeListAnswer<CDBRecord_Part, CDBAccess_Parts>(IDatabaseConnection &db, co
     return writeRecordList<CDBRecord_Part, CDBAccess_Parts>(db, jsonKey, paged, search, limit, body, error);
 }
 
+// A type's record of an ID, read and dropped: whether it is there (DBResult's codes).
+template <typename R, typename A>
+int readOneRecord(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    R record;
+    return A::Get(db, id, record, error);
+}
+
+// What the routes below need of a type's data access, as plain functions, so that they are
+// compiled once for all types.
+using RecordListWriter = int (*)(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search,
+                                 int limit, QByteArray &body, QString &error);
+using RecordReader = int (*)(IDatabaseConnection &db, const QString &id, QString &error);
+// DeleteWithDependents of the type's access: CascadeResult's codes.
+using RecordCascade = int (*)(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error);
+
 } // namespace
 
 int ApiServer::lookUpRecord(IDatabaseConnection &db, const QString &jsonKey, const QString &id, QString &error)
@@ -85,9 +101,11 @@ QString ApiServer::rightsAreaOf(const QString &jsonKey)
     return ::rightsAreaOf(jsonKey);
 }
 
+namespace {
+
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
-template <typename R, typename A>
-HttpResponse RecordRoutes<R, A>::listRecords(const RouteContext &context) const
+HttpResponse listRecords(const RouteContext &context, const QString &jsonKey, const QString &singularName,
+                         RecordListWriter writeList)
 {
     IDatabaseConnection &db = context.database();
 
@@ -97,7 +115,7 @@ HttpResponse RecordRoutes<R, A>::listRecords(const RouteContext &context) const
 
     QByteArray body;
     QString error;
-    const Outcome listed = dbOutcome(writeListAnswer<R, A>(db, jsonKey, paged, search, limit, body, error));
+    const Outcome listed = dbOutcome(writeList(db, jsonKey, paged, search, limit, body, error));
     if (GuardAnswer failed =
             answerOutcome(listed, error,
                           OutcomeAnswers(lcRecords, QStringLiteral("listing %1 records").arg(singularName),
@@ -106,13 +124,14 @@ HttpResponse RecordRoutes<R, A>::listRecords(const RouteContext &context) const
     return HttpResponse(QByteArrayLiteral("application/json"), body);
 }
 
+} // namespace
+
 namespace {
 
 const QString RecordNotSaved = QStringLiteral("the record could not be saved");
 
 // A refusal by a rule, answered with its sentence and status.
-template <typename R>
-Outcome refusedBy(RecordWriteWork<R> &work, const QString &sentence, int status, QString &error)
+Outcome refusedBy(RecordWriteState &work, const QString &sentence, int status, QString &error)
 {
     work.status = status;
     error = sentence;
@@ -120,8 +139,7 @@ Outcome refusedBy(RecordWriteWork<R> &work, const QString &sentence, int status,
 }
 
 // A named record that is missing refuses the write (400; 500 when the look-up failed).
-template <typename R>
-bool refuseReference(IDatabaseConnection &db, const QString &collection, const QString &id, RecordWriteWork<R> &work,
+bool refuseReference(IDatabaseConnection &db, const QString &collection, const QString &id, RecordWriteState &work,
                      QString &error)
 {
     bool dbFailed = false;
@@ -194,23 +212,26 @@ Outcome updateRecord(const RouteContext &context, const QString &jsonKey, Record
     // Only a reference that the body changes is looked up: one that stays may name a
     // record that has gone since.
     // An update checks them last to first, as it always has.
+    // Plain loops and the sources' IDs rather than the references: each template a type
+    // instantiates here is compiled once more per type.
     const QList<CRecordReference<R>> references = recordReferences<R, typename A::Described>();
-    QList<const CRecordReference<R> *> copying;
-    const bool anySent =
-        std::any_of(references.cbegin(), references.cend(),
-                    [&record](const CRecordReference<R> &reference) { return !(record.*reference.Member).isEmpty(); });
+    QStringList copyingFrom; // the IDs of the records whose attributes the record is given
+    bool anySent = false;
+    for (const CRecordReference<R> &reference : references)
+        anySent = anySent || !(record.*reference.Member).isEmpty();
     if (anySent) {
         R stored;
         QString readError;
         const bool storedRead = A::Get(db, addressId, stored, readError) == DBResult::Done;
-        for (auto reference = references.crbegin(); reference != references.crend(); ++reference) {
-            const QString &value = record.*reference->Member;
-            if (value.isEmpty() || (storedRead && value == stored.*reference->Member))
+        for (qsizetype index = references.size() - 1; index >= 0; --index) {
+            const CRecordReference<R> &reference = references.at(index);
+            const QString &value = record.*reference.Member;
+            if (value.isEmpty() || (storedRead && value == stored.*reference.Member))
                 continue;
-            if (refuseReference(db, reference->Collection, value, work, error))
+            if (refuseReference(db, reference.Collection, value, work, error))
                 return Outcome::Refused;
-            if (reference->CopiesAttributes)
-                copying.append(&*reference);
+            if (reference.CopiesAttributes)
+                copyingFrom.append(value);
         }
     }
     const QString refusal = Type::checkWrite(db, record, false, work.status);
@@ -221,8 +242,8 @@ Outcome updateRecord(const RouteContext &context, const QString &jsonKey, Record
     const Outcome updated = dbOutcome(A::Update(db, record, error));
     if (updated != Outcome::Done)
         return updated;
-    for (const CRecordReference<R> *reference : copying)
-        Type::copyAttributes(db, jsonKey, addressId, record.*reference->Member);
+    for (const QString &sourceId : std::as_const(copyingFrom))
+        Type::copyAttributes(db, jsonKey, addressId, sourceId);
     return finishWrite<R, A>(db, work, addressId, false, error);
 }
 
@@ -231,6 +252,43 @@ OutcomeAnswers ruleAnswers(int status)
 {
     return OutcomeAnswers(lcRecords, QStringLiteral("checking a record"), RecordNotSaved)
         .onErrorText(Outcome::Refused, status);
+}
+
+OutcomeAnswers addAnswers(const QString &name, const RecordWriteState &work)
+{
+    if (!work.writing)
+        return ruleAnswers(work.status);
+    const QString &id = work.id;
+    return OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(name, id), RecordNotSaved)
+        .on(Outcome::Exists, 409, QStringLiteral("a %1 with ID %2 already exists").arg(name, id));
+}
+
+// failedText: the type's answer to a failed update, empty for the routes' own.
+OutcomeAnswers updateAnswers(const QString &name, const QString &failedText, const RecordWriteState &work)
+{
+    if (!work.writing)
+        return ruleAnswers(work.status);
+    const QString &addressId = work.id;
+    return OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(name, addressId),
+                          failedText.isEmpty() ? RecordNotSaved : failedText)
+        .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(name, addressId));
+}
+
+// The ID in an update's body, when it names one, is the address's; the work takes the
+// address's.
+GuardAnswer takeAddressId(const RouteContext &context, QString &id, RecordWriteState &work)
+{
+    const QString &addressId = context.argument();
+    if (!id.isEmpty() && id != addressId)
+        return errorResponse(400, QStringLiteral("the ID in the body does not match the address"));
+    id = addressId;
+    work.id = addressId;
+    return std::nullopt;
+}
+
+GuardAnswer refusedBody(const QString &error)
+{
+    return errorResponse(400, error);
 }
 
 } // namespace
@@ -243,7 +301,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
     route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
         QString error;
         if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
-            return errorResponse(400, error);
+            return refusedBody(error);
         CRecordType<R>::dateAddedOf(work.record) = utcNowText();
         work.id = CRecordType<R>::idOf(work.record);
         return std::nullopt;
@@ -253,13 +311,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
         return addRecord<R, A>(context, key, work, error);
     };
     const QString name = singularName;
-    route.answers = [name](const RouteContext &, const Work &work) {
-        if (!work.writing)
-            return ruleAnswers(work.status);
-        const QString &id = work.id;
-        return OutcomeAnswers(lcRecords, QStringLiteral("adding %1 %2").arg(name, id), RecordNotSaved)
-            .on(Outcome::Exists, 409, QStringLiteral("a %1 with ID %2 already exists").arg(name, id));
-    };
+    route.answers = [name](const RouteContext &, const Work &work) { return addAnswers(name, work); };
     route.done = [](const RouteContext &, Work &work) {
         return HttpResponse(work.answer, HttpResponse::StatusCode::Created);
     };
@@ -272,17 +324,13 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::updateRecordCommand() const
     using Work = RecordWriteWork<R>;
     CommandRoute<Work> route;
     route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
-        const QString &addressId = context.argument();
         QString error;
         if (!R::FromJson(context.body, work.record, error))
-            return errorResponse(400, error);
-        QString &id = CRecordType<R>::idOf(work.record);
-        if (!id.isEmpty() && id != addressId)
-            return errorResponse(400, QStringLiteral("the ID in the body does not match the address"));
-        id = addressId;
-        work.id = addressId;
+            return refusedBody(error);
+        if (GuardAnswer refused = takeAddressId(context, CRecordType<R>::idOf(work.record), work))
+            return refused;
         if (!work.record.Validate(error))
-            return errorResponse(400, error);
+            return refusedBody(error);
         return std::nullopt;
     };
     const QString key = jsonKey;
@@ -290,14 +338,9 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::updateRecordCommand() const
         return updateRecord<R, A>(context, key, work, error);
     };
     const QString name = singularName;
-    route.answers = [name](const RouteContext &, const Work &work) {
-        if (!work.writing)
-            return ruleAnswers(work.status);
-        const QString &addressId = work.id;
-        const QString failedText = CRecordType<R>::updateFailedText();
-        return OutcomeAnswers(lcRecords, QStringLiteral("updating %1 %2").arg(name, addressId),
-                              failedText.isEmpty() ? RecordNotSaved : failedText)
-            .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(name, addressId));
+    const QString failedText = CRecordType<R>::updateFailedText();
+    route.answers = [name, failedText](const RouteContext &, const Work &work) {
+        return updateAnswers(name, failedText, work);
     };
     route.done = [](const RouteContext &, Work &work) { return HttpResponse(work.answer); };
     return route;
@@ -316,11 +359,8 @@ GuardAnswer readKeys(const RouteContext &context, QStringList &keys)
     return std::nullopt;
 }
 
-} // namespace
-
 // POST <path>/consequences: what deleting each of the keys would touch.
-template <typename R, typename A>
-CommandRoute<ConsequencesWork> RecordRoutes<R, A>::consequencesOfSeveralCommand() const
+CommandRoute<ConsequencesWork> consequencesOfSeveralCommand(const QString &jsonKey, const QString &singularName)
 {
     CommandRoute<ConsequencesWork> route;
     route.body = [](const RouteContext &context, ConsequencesWork &work) -> GuardAnswer {
@@ -341,15 +381,14 @@ CommandRoute<ConsequencesWork> RecordRoutes<R, A>::consequencesOfSeveralCommand(
 }
 
 // GET <path>/<id>/consequences: what deleting the record would touch; nothing is changed.
-template <typename R, typename A>
-HttpResponse RecordRoutes<R, A>::consequencesOfOne(const RouteContext &context) const
+HttpResponse consequencesOfOne(const RouteContext &context, const QString &jsonKey, const QString &singularName,
+                               RecordReader readRecord)
 {
     IDatabaseConnection &db = context.database();
     const QString &id = context.argument();
-    R record;
     QString error;
     if (GuardAnswer refused =
-            answerOutcome(dbOutcome(A::Get(db, id, record, error)), error,
+            answerOutcome(dbOutcome(readRecord(db, id, error)), error,
                           OutcomeAnswers(lcRecords, QStringLiteral("loading %1 %2").arg(singularName, id),
                                          RecordNotRead)
                               .on(Outcome::NotFound, 404, QStringLiteral("no %1 with ID %2").arg(singularName, id))))
@@ -364,8 +403,6 @@ HttpResponse RecordRoutes<R, A>::consequencesOfOne(const RouteContext &context) 
         return std::move(*failed);
     return HttpResponse(QJsonObject{{QStringLiteral("consequences"), QJsonArray::fromStringList(lines)}});
 }
-
-namespace {
 
 // The cascade's result codes by name.
 Outcome cascadeOutcome(int result)
@@ -383,22 +420,19 @@ bool cascadeAsked(const HttpRequest &request)
 
 // The delete of one record with its dependants; a failure goes to the log with the step that
 // failed, the caller gets a fixed sentence.
-template <typename A>
-Outcome deleteWithDependents(IDatabaseConnection &db, const QString &jsonKey, const QString &singularName,
-                             const QString &id, QString &error)
+Outcome deleteWithDependents(RecordCascade deleteCascade, IDatabaseConnection &db, const QString &jsonKey,
+                             const QString &singularName, const QString &id, QString &error)
 {
-    const int result = DeleteWithDependents<A>(db, jsonKey, id, error);
+    const int result = deleteCascade(db, jsonKey, id, error);
     if (result != CascadeResult::Deleted && result != CascadeResult::NotThere)
         qCWarning(lcRecords).noquote() << QStringLiteral("deleting %1 %2 failed - %3").arg(singularName, id, error);
     return cascadeOutcome(result);
 }
 
-} // namespace
-
 // DELETE <path>/<id>: refused with what else the delete would touch unless the cascade is asked
 // for; then the record and its dependants, in one transaction where the database has them.
-template <typename R, typename A>
-CommandRoute<RecordDeleteWork> RecordRoutes<R, A>::deleteRecordCommand() const
+CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const QString &singularName,
+                                                   RecordCascade deleteCascade)
 {
     CommandRoute<RecordDeleteWork> route;
     route.body = [](const RouteContext &context, RecordDeleteWork &work) -> GuardAnswer {
@@ -407,7 +441,7 @@ CommandRoute<RecordDeleteWork> RecordRoutes<R, A>::deleteRecordCommand() const
     };
     const QString key = jsonKey;
     const QString name = singularName;
-    route.execute = [key, name](const RouteContext &context, RecordDeleteWork &work, QString &error) {
+    route.execute = [key, name, deleteCascade](const RouteContext &context, RecordDeleteWork &work, QString &error) {
         IDatabaseConnection &db = context.database();
         const QString &id = context.argument();
         work.transactions = db.SupportsTransactions();
@@ -420,7 +454,7 @@ CommandRoute<RecordDeleteWork> RecordRoutes<R, A>::deleteRecordCommand() const
                 return Outcome::Refused;
         }
         work.deleting = true;
-        return deleteWithDependents<A>(db, key, name, id, error);
+        return deleteWithDependents(deleteCascade, db, key, name, id, error);
     };
     route.answers = [name](const RouteContext &context, const RecordDeleteWork &work) {
         const QString &id = context.argument();
@@ -450,8 +484,8 @@ CommandRoute<RecordDeleteWork> RecordRoutes<R, A>::deleteRecordCommand() const
 // POST <path>/delete-several: each key deleted in a call (and transaction) of its own, so that
 // one failing key stops none of the others; refused as a whole when one has consequences and
 // "cascade" is not JSON true.
-template <typename R, typename A>
-CommandRoute<RecordDeleteSeveralWork> RecordRoutes<R, A>::deleteSeveralCommand() const
+CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKey, const QString &singularName,
+                                                           RecordCascade deleteCascade)
 {
     using Work = RecordDeleteSeveralWork;
     CommandRoute<Work> route;
@@ -464,7 +498,7 @@ CommandRoute<RecordDeleteSeveralWork> RecordRoutes<R, A>::deleteSeveralCommand()
     };
     const QString key = jsonKey;
     const QString name = singularName;
-    route.execute = [key, name](const RouteContext &context, Work &work, QString &error) {
+    route.execute = [key, name, deleteCascade](const RouteContext &context, Work &work, QString &error) {
         IDatabaseConnection &db = context.database();
         if (!work.cascade) {
             QJsonObject looked;
@@ -478,7 +512,7 @@ CommandRoute<RecordDeleteSeveralWork> RecordRoutes<R, A>::deleteSeveralCommand()
         for (const QString &id : std::as_const(work.keys)) {
             QString failure;
             QString message;
-            switch (deleteWithDependents<A>(db, key, name, id, failure)) {
+            switch (deleteWithDependents(deleteCascade, db, key, name, id, failure)) {
             case Outcome::Done:
                 work.deleted.append(id);
                 continue;
@@ -508,6 +542,35 @@ CommandRoute<RecordDeleteSeveralWork> RecordRoutes<R, A>::deleteSeveralCommand()
     return route;
 }
 
+// The routes of one type after its add and change, in their order: its delete, what deleting
+// several would touch, what deleting one would touch and the delete of several.
+void addRecordDeleteRoutes(ApiServer &api, const QString &path, const QString &jsonKey, const QString &singularName,
+                           RecordReader readRecord, RecordCascade deleteCascade)
+{
+    using Method = HttpMethod;
+    const RouteAccess deleting = RouteAccess::right(jsonKey, PermissionVerb::Delete);
+    addCommand(api, path + QStringLiteral("/<arg>"), Method::Delete, deleting,
+               deleteRecordCommand(jsonKey, singularName, deleteCascade));
+    addCommand(api, path + QStringLiteral("/consequences"), Method::Post, deleting.withBody(),
+               consequencesOfSeveralCommand(jsonKey, singularName));
+    api.addRoute(path + QStringLiteral("/<arg>/consequences"), Method::Get, deleting.withDatabase(),
+                 [jsonKey, singularName, readRecord](const RouteContext &context) {
+                     return consequencesOfOne(context, jsonKey, singularName, readRecord);
+                 });
+    addCommand(api, path + QStringLiteral("/delete-several"), Method::Post, deleting.withBody(),
+               deleteSeveralCommand(jsonKey, singularName, deleteCascade));
+}
+
+ApiServer::GuardedHandler recordListHandler(const QString &jsonKey, const QString &singularName,
+                                            RecordListWriter writeList)
+{
+    return [jsonKey, singularName, writeList](const RouteContext &context) {
+        return listRecords(context, jsonKey, singularName, writeList);
+    };
+}
+
+} // namespace
+
 template <typename R, typename A>
 void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
 {
@@ -515,20 +578,13 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
     const RecordRoutes<R, A> routes(jsonKey, singularName);
 
     addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read).withDatabase(),
-             [routes](const RouteContext &context) { return routes.listRecords(context); });
+             recordListHandler(jsonKey, singularName, &writeListAnswer<R, A>));
     // Writes read their bodies before the database: see addRecordCommand and updateRecordCommand.
     addCommand(*this, path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(),
                routes.addRecordCommand());
     addCommand(*this, path + QStringLiteral("/<arg>"), Method::Put,
                RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), routes.updateRecordCommand());
-    const RouteAccess deleting = RouteAccess::right(jsonKey, PermissionVerb::Delete);
-    addCommand(*this, path + QStringLiteral("/<arg>"), Method::Delete, deleting, routes.deleteRecordCommand());
-    addCommand(*this, path + QStringLiteral("/consequences"), Method::Post, deleting.withBody(),
-               routes.consequencesOfSeveralCommand());
-    addRoute(path + QStringLiteral("/<arg>/consequences"), Method::Get, deleting.withDatabase(),
-             [routes](const RouteContext &context) { return routes.consequencesOfOne(context); });
-    addCommand(*this, path + QStringLiteral("/delete-several"), Method::Post, deleting.withBody(),
-               routes.deleteSeveralCommand());
+    addRecordDeleteRoutes(*this, path, jsonKey, singularName, &readOneRecord<R, A>, &DeleteWithDependents<A>);
 }
 
 void ApiServer::registerMainRecordRoutes()

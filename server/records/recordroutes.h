@@ -51,16 +51,22 @@
 class QUrl;
 class RouteContext;
 
-// A record added or replaced: the record as the body gives it, the status a rule of its type
-// answers a refusal with, and whether its rules passed so that the write's own answers apply.
-template <typename R>
-struct RecordWriteWork
+// What a write answers with, whatever its type: the record's ID as the write names it, the
+// status a rule of its type answers a refusal with, whether its rules passed so that the
+// write's own answers apply, and the record as stored.
+struct RecordWriteState
 {
-    R record;
-    QString id; // the record's ID as the write names it
+    QString id;
     int status = 400;
     bool writing = false;
-    QJsonObject answer; // the record as stored
+    QJsonObject answer;
+};
+
+// A record added or replaced: the record as the body gives it, with the write's state.
+template <typename R>
+struct RecordWriteWork : RecordWriteState
+{
+    R record;
 };
 
 // The records a consequences request names, and its answer.
@@ -92,26 +98,20 @@ struct RecordDeleteSeveralWork
     QJsonArray failed;
 };
 
-// The handlers of one type's routes, R its record class and A its data access; the
-// registrar declares the guards of each route.
+// The steps of one type's routes that need its record class R and its data access A: the
+// writes, which read and store an R. Everything else of its routes is built once for all
+// types in recordroutes.cpp and given the type's list, read and delete as plain functions:
+// each template instance is compiled on its own, for every type.
 template <typename R, typename A>
 class RecordRoutes
 {
 public:
     RecordRoutes(const QString &jsonKey, const QString &singularName) : jsonKey(jsonKey), singularName(singularName) { }
 
-    HttpResponse listRecords(const RouteContext &context) const;
     // Both read their bodies before the database: a body that cannot be stored is refused
     // even without one.
     CommandRoute<RecordWriteWork<R>> addRecordCommand() const;
     CommandRoute<RecordWriteWork<R>> updateRecordCommand() const;
-    // The keys are read before the database: a list that names nothing, or too much, is
-    // refused even without one.
-    CommandRoute<ConsequencesWork> consequencesOfSeveralCommand() const;
-    HttpResponse consequencesOfOne(const RouteContext &context) const;
-    CommandRoute<RecordDeleteWork> deleteRecordCommand() const;
-    // Its keys too are read before the database.
-    CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand() const;
 
 private:
     QString jsonKey;      // the permission area and the key of the list
