@@ -27,6 +27,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 // One row per main catalogue type for the typed tests: its record and access classes, its
 // table, the JSON keys of its ID, name and description, and a valid record as JSON holding
@@ -510,34 +511,12 @@ struct CasesOfRegistry<std::tuple<Entries...>, More...>
 // Every main collection of the registry that has a case.
 using CatalogueCases = CasesOfRegistry<CMainCollectionEntries>::type;
 
-// A case on one database backend (testsupport::SqliteBackend or PostgresBackend).
-template <typename Case, typename BackendType>
-struct OnBackend : Case
+// What Of<Case>::Steps() gives for each case of a list, in its order: the tests run on these
+// plain tables of a type's steps, so that their bodies are compiled once, not once a type.
+template <template <typename> class Of, typename Cases>
+struct StepsOfCases;
+template <template <typename> class Of, typename... Cases>
+struct StepsOfCases<Of, ::testing::Types<Cases...>>
 {
-    static constexpr testsupport::DbBackend Backend = BackendType::Value;
-};
-
-template <typename... Cases>
-struct OnEveryBackend;
-template <typename... Cases>
-struct OnEveryBackend<::testing::Types<Cases...>>
-{
-    using type = ::testing::Types<OnBackend<Cases, testsupport::SqliteBackend>...,
-                                  OnBackend<Cases, testsupport::PostgresBackend>...>;
-    static constexpr int Count = sizeof...(Cases);
-};
-
-// Every main catalogue type on every backend.
-using CatalogueCasesOnBackends = OnEveryBackend<CatalogueCases>::type;
-
-// Typed-test names: the backend and the case's place in CatalogueCases (names are made
-// before the cases' static texts exist).
-struct CatalogueCaseName
-{
-    template <typename C>
-    static std::string GetName(int index)
-    {
-        return testsupport::BackendName(C::Backend) + "_"
-               + std::to_string(index % OnEveryBackend<CatalogueCases>::Count);
-    }
+    static auto Get() { return std::vector{Of<Cases>::Steps()...}; }
 };

@@ -33,7 +33,9 @@
 
 #include <QJsonDocument>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -901,14 +903,148 @@ namespace {
 // Every owned collection of the registry, then the owned types with routes of their own.
 using OwnedCases = CasesOfRegistry<COwnedCollectionEntries, AttributesCase, ImagesCase, FilesCase>::type;
 
-struct OwnedCaseName
+// The columns a case's rows are read from.
+struct OwnedColumns
 {
-    template <typename C>
-    static std::string GetName(int)
+    QString Table;
+    QString WholeColumns;
+    QString KeyColumn;
+};
+
+// A case as the tests see it: its texts, and the steps of its record type on records given
+// as JSON. Only these steps are compiled per type; the tests are compiled once, not once per
+// type and backend.
+struct OwnedSteps
+{
+    std::string Name;
+    QString Table;
+    QString IdKey;
+    QString Collection;
+    QString OtherCollection;
+    QString Refusal;
+    QString SortKey;
+    QStringList SortValues;
+    QStringList NullWhenEmpty;
+    QJsonObject (*Sample)();
+    QJsonObject (*Changes)();
+    QJsonObject (*Fixed)();
+    OwnedColumns (*Columns)();
+    // The JSON read into a record and written back: what the record holds of it.
+    QJsonObject (*Read)(const QJsonObject &json);
+    bool (*Check)(const QJsonObject &json, QString &error);
+    // Reads into out, the record as JSON (empty: a fresh record); out is the record afterwards,
+    // whatever the answer.
+    int (*Get)(IDatabaseConnection &db, const QString &id, QJsonObject &out, QString &error);
+    int (*Insert)(IDatabaseConnection &db, const QJsonObject &record, QString &error);
+    int (*Update)(IDatabaseConnection &db, const QJsonObject &record, QString &error);
+    // Fills records, which come in as what the list held before and go out as the list after.
+    int (*ListByOwner)(IDatabaseConnection &db, const QString &collection, const QString &ownerId,
+                       QList<QJsonObject> &records, QString &error);
+    int (*Delete)(IDatabaseConnection &db, const QString &id, QString &error);
+    int (*DeleteByOwner)(IDatabaseConnection &db, const QString &collection, const QString &ownerId, QString &error);
+};
+
+template <typename C>
+struct OwnedStepsOf
+{
+    using R = typename C::Record;
+    using A = typename C::Access;
+
+    static OwnedColumns Columns()
     {
-        return testsupport::BackendName(C::Backend) + "_" + C::Name;
+        const auto &fields = C::Fields();
+        return {fields.Table, fields.WholeColumns, fields.KeyColumn};
+    }
+    static QJsonObject Read(const QJsonObject &json) { return C::Json(RecordFromJson<R>(json)); }
+    static bool Check(const QJsonObject &json, QString &error) { return C::Check(RecordFromJson<R>(json), error); }
+    static int Get(IDatabaseConnection &db, const QString &id, QJsonObject &out, QString &error)
+    {
+        R record = out.isEmpty() ? R() : RecordFromJson<R>(out);
+        const int result = C::Get(db, id, record, error);
+        out = C::Json(record);
+        return result;
+    }
+    static int Insert(IDatabaseConnection &db, const QJsonObject &record, QString &error)
+    {
+        return A::Insert(db, RecordFromJson<R>(record), error);
+    }
+    static int Update(IDatabaseConnection &db, const QJsonObject &record, QString &error)
+    {
+        return A::Update(db, RecordFromJson<R>(record), error);
+    }
+    static int ListByOwner(IDatabaseConnection &db, const QString &collection, const QString &ownerId,
+                           QList<QJsonObject> &records, QString &error)
+    {
+        QList<R> read;
+        for (const QJsonObject &record : records)
+            read.append(RecordFromJson<R>(record));
+        const int result = A::ListByOwner(db, collection, ownerId, read, error);
+        records.clear();
+        for (const R &record : read)
+            records.append(C::Json(record));
+        return result;
+    }
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error) { return A::Delete(db, id, error); }
+    static int DeleteByOwner(IDatabaseConnection &db, const QString &collection, const QString &ownerId, QString &error)
+    {
+        return A::DeleteByOwner(db, collection, ownerId, error);
+    }
+
+    static const OwnedSteps *Steps()
+    {
+        static const OwnedSteps steps{C::Name,
+                                      C::Table,
+                                      C::IdKey,
+                                      C::Collection,
+                                      C::OtherCollection,
+                                      C::Refusal,
+                                      C::SortKey,
+                                      C::SortValues,
+                                      C::NullWhenEmpty,
+                                      &C::Sample,
+                                      &C::Changes,
+                                      &C::Fixed,
+                                      &Columns,
+                                      &Read,
+                                      &Check,
+                                      &Get,
+                                      &Insert,
+                                      &Update,
+                                      &ListByOwner,
+                                      &Delete,
+                                      &DeleteByOwner};
+        return &steps;
     }
 };
+
+// A case on one backend: the parameter of the tests.
+struct OwnedCaseOnBackend
+{
+    const OwnedSteps *Case;
+    testsupport::DbBackend Backend;
+};
+
+void PrintTo(const OwnedCaseOnBackend &param, std::ostream *out)
+{
+    *out << testsupport::BackendName(param.Backend) << ' ' << param.Case->Name;
+}
+
+// Every case on SQLite, then every case on PostgreSQL.
+std::vector<OwnedCaseOnBackend> OwnedCasesOnEveryBackend()
+{
+    const std::vector<const OwnedSteps *> cases = StepsOfCases<OwnedStepsOf, OwnedCases>::Get();
+    std::vector<OwnedCaseOnBackend> params;
+    for (const testsupport::DbBackend backend : testsupport::AllBackends()) {
+        for (const OwnedSteps *steps : cases)
+            params.push_back({steps, backend});
+    }
+    return params;
+}
+
+std::string OwnedCaseName(const ::testing::TestParamInfo<OwnedCaseOnBackend> &info)
+{
+    return testsupport::BackendName(info.param.Backend) + "_" + info.param.Case->Name;
+}
 
 } // namespace
 
@@ -920,231 +1056,215 @@ TEST(OwnedRecordCases, EveryRegisteredOwnedTypeHasACase)
     });
 }
 
-template <typename C>
-class OwnedRecords : public ::testing::Test, protected CatalogueDatabase
+class OwnedRecords : public ::testing::TestWithParam<OwnedCaseOnBackend>, protected CatalogueDatabase
 {
 protected:
-    using R = typename C::Record;
-    using A = typename C::Access;
+    const OwnedSteps &Case = *GetParam().Case;
 
-    void SetUp() override { this->MakeDatabase(C::Backend); }
+    void SetUp() override { MakeDatabase(GetParam().Backend); }
 
-    // The sample with changes, as the record type reads it.
-    static R Sample(const QJsonObject &changes = {}) { return RecordFromJson<R>(With(C::Sample(), changes)); }
-    static R Of(const QString &id, const QString &collection, const QString &ownerId, const QJsonObject &more = {})
+    // The sample with changes.
+    QJsonObject Sample(const QJsonObject &changes = {}) const { return With(Case.Sample(), changes); }
+    QJsonObject Of(const QString &id, const QString &collection, const QString &ownerId,
+                   const QJsonObject &more = {}) const
     {
-        return Sample(With({{C::IdKey, id}, {"ownerTable", collection}, {"ownerId", ownerId}}, more));
+        return Sample(With({{Case.IdKey, id}, {"ownerTable", collection}, {"ownerId", ownerId}}, more));
     }
 
-    void Insert(const R &record)
+    void Insert(const QJsonObject &record)
     {
         QString error;
-        ASSERT_EQ(A::Insert(*this->Db, record, error), DBResult::Done) << error.toStdString();
+        ASSERT_EQ(Case.Insert(*Db, record, error), DBResult::Done) << error.toStdString();
     }
 
     // The stored record's JSON; empty when it cannot be read.
     QJsonObject Stored(const QString &id)
     {
-        R record;
+        QJsonObject record;
         QString error;
-        return C::Get(*this->Db, id, record, error) == DBResult::Done ? C::Json(record) : QJsonObject();
+        return Case.Get(*Db, id, record, error) == DBResult::Done ? record : QJsonObject();
     }
 
     // The IDs the owner's list gives, in order; a stale list is always emptied first.
     QStringList Listed(const QString &collection, const QString &ownerId)
     {
-        QList<R> records = {Sample({{C::IdKey, "stale"}})};
+        QList<QJsonObject> records = {Sample({{Case.IdKey, "stale"}})};
         QString error;
-        EXPECT_EQ(A::ListByOwner(*this->Db, collection, ownerId, records, error), DBResult::Done)
-            << error.toStdString();
+        EXPECT_EQ(Case.ListByOwner(*Db, collection, ownerId, records, error), DBResult::Done) << error.toStdString();
         QStringList ids;
-        for (const R &record : records)
-            ids.append(C::Json(record).value(C::IdKey).toString());
+        for (const QJsonObject &record : records)
+            ids.append(record.value(Case.IdKey).toString());
         return ids;
     }
 
-    static QString SampleId() { return C::Sample().value(C::IdKey).toString(); }
+    QString SampleId() const { return Case.Sample().value(Case.IdKey).toString(); }
 };
 
-using OwnedCasesOnBackends = OnEveryBackend<OwnedCases>::type;
-TYPED_TEST_SUITE(OwnedRecords, OwnedCasesOnBackends, OwnedCaseName);
+INSTANTIATE_TEST_SUITE_P(Backends, OwnedRecords, ::testing::ValuesIn(OwnedCasesOnEveryBackend()), OwnedCaseName);
 
-TYPED_TEST(OwnedRecords, InsertThenGetGivesTheRecordAndATakenIdWritesNothing)
+TEST_P(OwnedRecords, InsertThenGetGivesTheRecordAndATakenIdWritesNothing)
 {
-    using C = TypeParam;
-    using R = typename C::Record;
-    using A = typename C::Access;
     QString error;
-    R record = this->Sample();
-    EXPECT_EQ(C::Get(*this->Db, this->SampleId(), record, error), DBResult::NotFound);
-    EXPECT_EQ(Text(C::Json(record)), Text(C::Json(this->Sample()))); // a miss leaves out as it was
+    QJsonObject record = Sample();
+    EXPECT_EQ(Case.Get(*Db, SampleId(), record, error), DBResult::NotFound);
+    EXPECT_EQ(Text(record), Text(Case.Read(Sample()))); // a miss leaves out as it was
 
     // Every field in its column as the record holds it (blanks too); empty texts are stored
     // as empty texts, never NULL.
-    this->Insert(this->Sample());
-    EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample())));
-    const auto &fields = C::Fields();
-    const CDBQueryResult row = this->Db->Exec(
+    Insert(Sample());
+    EXPECT_EQ(Text(Stored(SampleId())), Text(Case.Read(Sample())));
+    const OwnedColumns fields = Case.Columns();
+    const CDBQueryResult row = Db->Exec(
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(fields.WholeColumns, fields.Table, fields.KeyColumn),
-        {this->SampleId()});
+        {SampleId()});
     ASSERT_TRUE(row.Ok) << row.Error.toStdString();
     ASSERT_EQ(row.Rows.size(), 1);
     for (int column = 0; column < row.Columns.size(); ++column)
-        EXPECT_EQ(row.Value(0, column).isNull(), C::NullWhenEmpty.contains(row.Columns.at(column), Qt::CaseInsensitive))
+        EXPECT_EQ(row.Value(0, column).isNull(),
+                  Case.NullWhenEmpty.contains(row.Columns.at(column), Qt::CaseInsensitive))
             << row.Columns.at(column).toStdString();
 
-    EXPECT_EQ(A::Insert(*this->Db, this->Sample(C::Changes()), error), DBResult::Exists);
-    EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample())));
+    EXPECT_EQ(Case.Insert(*Db, Sample(Case.Changes()), error), DBResult::Exists);
+    EXPECT_EQ(Text(Stored(SampleId())), Text(Case.Read(Sample())));
 
-    if (C::OtherCollection.isEmpty()) {
+    if (Case.OtherCollection.isEmpty()) {
         // With one owner collection no column names it: whatever the record said, a row reads
         // as that collection's.
-        this->Insert(this->Of("k2", Refused, OwnerA));
-        EXPECT_EQ(this->Stored(QStringLiteral("k2")).value("ownerTable").toString(), C::Collection);
+        Insert(Of("k2", Refused, OwnerA));
+        EXPECT_EQ(Stored(QStringLiteral("k2")).value("ownerTable").toString(), Case.Collection);
     }
 }
 
-TYPED_TEST(OwnedRecords, UpdateWritesOnlyWhatAChangeMayTouch)
+TEST_P(OwnedRecords, UpdateWritesOnlyWhatAChangeMayTouch)
 {
-    using C = TypeParam;
-    using A = typename C::Access;
-    this->Insert(this->Sample());
+    Insert(Sample());
     QString error;
-    ASSERT_EQ(A::Update(*this->Db, this->Sample(With(C::Changes(), C::Fixed())), error), DBResult::Done)
+    ASSERT_EQ(Case.Update(*Db, Sample(With(Case.Changes(), Case.Fixed())), error), DBResult::Done)
         << error.toStdString();
     // The changed values, and the owner, the date added and what names the line as they were.
-    EXPECT_EQ(Text(this->Stored(this->SampleId())), Text(C::Json(this->Sample(C::Changes()))));
+    EXPECT_EQ(Text(Stored(SampleId())), Text(Case.Read(Sample(Case.Changes()))));
 
-    EXPECT_EQ(A::Update(*this->Db, this->Sample({{C::IdKey, "missing"}}), error), DBResult::NotFound);
-    EXPECT_TRUE(this->Stored(QStringLiteral("missing")).isEmpty());
+    EXPECT_EQ(Case.Update(*Db, Sample({{Case.IdKey, "missing"}}), error), DBResult::NotFound);
+    EXPECT_TRUE(Stored(QStringLiteral("missing")).isEmpty());
 }
 
-TYPED_TEST(OwnedRecords, ListByOwnerKeepsToTheOwnerInItsOrder)
+TEST_P(OwnedRecords, ListByOwnerKeepsToTheOwnerInItsOrder)
 {
-    using C = TypeParam;
-    using R = typename C::Record;
-    using A = typename C::Access;
     // Neither the IDs nor the order of adding nor exact case give the list order.
-    this->Insert(this->Of("k1", C::Collection, OwnerA, {{C::SortKey, C::SortValues.at(2)}}));
-    this->Insert(this->Of("k2", C::Collection, OwnerA, {{C::SortKey, C::SortValues.at(0)}}));
-    this->Insert(this->Of("k3", C::Collection, OwnerA, {{C::SortKey, C::SortValues.at(1)}}));
-    this->Insert(this->Of("k4", C::Collection, OwnerB));
-    if (!C::OtherCollection.isEmpty())
-        this->Insert(this->Of("k5", C::OtherCollection, OwnerA));
+    Insert(Of("k1", Case.Collection, OwnerA, {{Case.SortKey, Case.SortValues.at(2)}}));
+    Insert(Of("k2", Case.Collection, OwnerA, {{Case.SortKey, Case.SortValues.at(0)}}));
+    Insert(Of("k3", Case.Collection, OwnerA, {{Case.SortKey, Case.SortValues.at(1)}}));
+    Insert(Of("k4", Case.Collection, OwnerB));
+    if (!Case.OtherCollection.isEmpty())
+        Insert(Of("k5", Case.OtherCollection, OwnerA));
 
-    EXPECT_EQ(this->Listed(C::Collection, OwnerA), QStringList({"k2", "k3", "k1"}));
-    EXPECT_EQ(this->Listed(C::Collection, OwnerB), QStringList({"k4"}));
-    EXPECT_EQ(this->Listed(C::Collection, QStringLiteral("OWN-none")), QStringList());
-    EXPECT_EQ(this->Listed(Refused, OwnerA), QStringList());
-    if (!C::OtherCollection.isEmpty()) {
-        EXPECT_EQ(this->Listed(C::OtherCollection, OwnerA), QStringList({"k5"}));
+    EXPECT_EQ(Listed(Case.Collection, OwnerA), QStringList({"k2", "k3", "k1"}));
+    EXPECT_EQ(Listed(Case.Collection, OwnerB), QStringList({"k4"}));
+    EXPECT_EQ(Listed(Case.Collection, QStringLiteral("OWN-none")), QStringList());
+    EXPECT_EQ(Listed(Refused, OwnerA), QStringList());
+    if (!Case.OtherCollection.isEmpty()) {
+        EXPECT_EQ(Listed(Case.OtherCollection, OwnerA), QStringList({"k5"}));
     }
 
     // Each row reads back whole, not only its ID.
-    QList<R> records;
+    QList<QJsonObject> records;
     QString error;
-    ASSERT_EQ(A::ListByOwner(*this->Db, C::Collection, OwnerB, records, error), DBResult::Done);
+    ASSERT_EQ(Case.ListByOwner(*Db, Case.Collection, OwnerB, records, error), DBResult::Done);
     ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(Text(C::Json(records.first())), Text(this->Stored(QStringLiteral("k4"))));
+    EXPECT_EQ(Text(records.first()), Text(Stored(QStringLiteral("k4"))));
 }
 
-TYPED_TEST(OwnedRecords, DeleteOneAndDeleteAnOwnersAll)
+TEST_P(OwnedRecords, DeleteOneAndDeleteAnOwnersAll)
 {
-    using C = TypeParam;
-    using A = typename C::Access;
-    this->Insert(this->Of("k1", C::Collection, OwnerA));
-    this->Insert(this->Of("k2", C::Collection, OwnerA));
-    this->Insert(this->Of("k3", C::Collection, OwnerB));
-    if (!C::OtherCollection.isEmpty())
-        this->Insert(this->Of("k4", C::OtherCollection, OwnerA));
+    Insert(Of("k1", Case.Collection, OwnerA));
+    Insert(Of("k2", Case.Collection, OwnerA));
+    Insert(Of("k3", Case.Collection, OwnerB));
+    if (!Case.OtherCollection.isEmpty())
+        Insert(Of("k4", Case.OtherCollection, OwnerA));
     QString error;
 
-    EXPECT_EQ(A::Delete(*this->Db, QStringLiteral("k1"), error), DBResult::Done) << error.toStdString();
-    EXPECT_TRUE(this->Stored(QStringLiteral("k1")).isEmpty());
-    EXPECT_EQ(A::Delete(*this->Db, QStringLiteral("k1"), error), DBResult::NotFound);
+    EXPECT_EQ(Case.Delete(*Db, QStringLiteral("k1"), error), DBResult::Done) << error.toStdString();
+    EXPECT_TRUE(Stored(QStringLiteral("k1")).isEmpty());
+    EXPECT_EQ(Case.Delete(*Db, QStringLiteral("k1"), error), DBResult::NotFound);
 
     // A collection the type cannot belong to deletes nothing.
-    EXPECT_EQ(A::DeleteByOwner(*this->Db, Refused, OwnerA, error), DBResult::Done);
-    EXPECT_EQ(this->Listed(C::Collection, OwnerA), QStringList({"k2"}));
+    EXPECT_EQ(Case.DeleteByOwner(*Db, Refused, OwnerA, error), DBResult::Done);
+    EXPECT_EQ(Listed(Case.Collection, OwnerA), QStringList({"k2"}));
 
     for (int time = 0; time < 2; ++time) // an owner with none left is done too
-        EXPECT_EQ(A::DeleteByOwner(*this->Db, C::Collection, OwnerA, error), DBResult::Done) << error.toStdString();
-    EXPECT_EQ(this->Listed(C::Collection, OwnerA), QStringList());
-    EXPECT_EQ(this->Listed(C::Collection, OwnerB), QStringList({"k3"}));
-    if (!C::OtherCollection.isEmpty()) {
-        EXPECT_EQ(this->Listed(C::OtherCollection, OwnerA), QStringList({"k4"}));
+        EXPECT_EQ(Case.DeleteByOwner(*Db, Case.Collection, OwnerA, error), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(Listed(Case.Collection, OwnerA), QStringList());
+    EXPECT_EQ(Listed(Case.Collection, OwnerB), QStringList({"k3"}));
+    if (!Case.OtherCollection.isEmpty()) {
+        EXPECT_EQ(Listed(Case.OtherCollection, OwnerA), QStringList({"k4"}));
     }
 }
 
-TYPED_TEST(OwnedRecords, AnotherCollectionIsRefusedWithTheTypesSentence)
+TEST_P(OwnedRecords, AnotherCollectionIsRefusedWithTheTypesSentence)
 {
-    using C = TypeParam;
     QString error;
-    EXPECT_TRUE(C::Check(this->Sample(), error)) << error.toStdString();
-    for (const QString &collection : {Refused, QString(), C::Collection.toUpper()}) {
+    EXPECT_TRUE(Case.Check(Sample(), error)) << error.toStdString();
+    for (const QString &collection : {Refused, QString(), Case.Collection.toUpper()}) {
         error.clear();
-        EXPECT_FALSE(C::Check(this->Sample({{"ownerTable", collection}}), error)) << collection.toStdString();
-        EXPECT_EQ(error, C::Refusal) << collection.toStdString();
+        EXPECT_FALSE(Case.Check(Sample({{"ownerTable", collection}}), error)) << collection.toStdString();
+        EXPECT_EQ(error, Case.Refusal) << collection.toStdString();
     }
-    if (!C::OtherCollection.isEmpty()) {
-        EXPECT_TRUE(C::Check(this->Sample({{"ownerTable", C::OtherCollection}}), error)) << error.toStdString();
+    if (!Case.OtherCollection.isEmpty()) {
+        EXPECT_TRUE(Case.Check(Sample({{"ownerTable", Case.OtherCollection}}), error)) << error.toStdString();
     }
 }
 
-TYPED_TEST(OwnedRecords, DatabaseFailuresAnswerErrorWithTheirText)
+TEST_P(OwnedRecords, DatabaseFailuresAnswerErrorWithTheirText)
 {
-    using C = TypeParam;
-    using R = typename C::Record;
-    using A = typename C::Access;
-    this->Insert(this->Sample());
-    const QString before = QString::fromStdString(Text(this->Stored(this->SampleId())));
-    testsupport::FailingConnection failing(*this->Db);
-    const R added = this->Of("k9", C::Collection, OwnerA);
-    const R changed = this->Sample(C::Changes());
+    Insert(Sample());
+    const QString before = QString::fromStdString(Text(Stored(SampleId())));
+    testsupport::FailingConnection failing(*Db);
+    const QJsonObject added = Of("k9", Case.Collection, OwnerA);
+    const QJsonObject changed = Sample(Case.Changes());
 
     // Every statement on the table fails: reads and writes alike.
-    failing.failOn(C::Table);
+    failing.failOn(Case.Table);
     QString error;
-    R record;
-    EXPECT_EQ(C::Get(failing, this->SampleId(), record, error), DBResult::Error);
+    QJsonObject record;
+    EXPECT_EQ(Case.Get(failing, SampleId(), record, error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
-    QList<R> records = {record};
+    QList<QJsonObject> records = {record};
     error.clear();
-    EXPECT_EQ(A::ListByOwner(failing, C::Collection, OwnerA, records, error), DBResult::Error);
+    EXPECT_EQ(Case.ListByOwner(failing, Case.Collection, OwnerA, records, error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
     EXPECT_TRUE(records.isEmpty());
     error.clear();
-    EXPECT_EQ(A::Insert(failing, added, error), DBResult::Error);
+    EXPECT_EQ(Case.Insert(failing, added, error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
     error.clear();
-    EXPECT_EQ(A::Update(failing, changed, error), DBResult::Error);
+    EXPECT_EQ(Case.Update(failing, changed, error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
     error.clear();
-    EXPECT_EQ(A::Delete(failing, this->SampleId(), error), DBResult::Error);
+    EXPECT_EQ(Case.Delete(failing, SampleId(), error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
     error.clear();
-    EXPECT_EQ(A::DeleteByOwner(failing, C::Collection, OwnerA, error), DBResult::Error);
+    EXPECT_EQ(Case.DeleteByOwner(failing, Case.Collection, OwnerA, error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
 
     // The reads pass and the writes themselves fail.
     failing.heal();
     failing.failOn(QStringLiteral("INSERT INTO"));
     error.clear();
-    EXPECT_EQ(A::Insert(failing, added, error), DBResult::Error);
+    EXPECT_EQ(Case.Insert(failing, added, error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
     failing.failOn(QStringLiteral("UPDATE "));
     error.clear();
-    EXPECT_EQ(A::Update(failing, changed, error), DBResult::Error);
+    EXPECT_EQ(Case.Update(failing, changed, error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
     failing.failOn(QStringLiteral("DELETE FROM"));
     error.clear();
-    EXPECT_EQ(A::Delete(failing, this->SampleId(), error), DBResult::Error);
+    EXPECT_EQ(Case.Delete(failing, SampleId(), error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
     error.clear();
-    EXPECT_EQ(A::DeleteByOwner(failing, C::Collection, OwnerA, error), DBResult::Error);
+    EXPECT_EQ(Case.DeleteByOwner(failing, Case.Collection, OwnerA, error), DBResult::Error);
     EXPECT_EQ(error, failing.injectedError());
 
     // Nothing was written.
-    EXPECT_EQ(QString::fromStdString(Text(this->Stored(this->SampleId()))), before);
-    EXPECT_TRUE(this->Stored(QStringLiteral("k9")).isEmpty());
+    EXPECT_EQ(QString::fromStdString(Text(Stored(SampleId()))), before);
+    EXPECT_TRUE(Stored(QStringLiteral("k9")).isEmpty());
 }

@@ -20,9 +20,6 @@
 //     INSTANTIATE_TEST_SUITE_P(Backends, MyDbTest, ::testing::ValuesIn(testsupport::AllBackends()),
 //                              testsupport::BackendTestName);
 //
-// Typed tests take a backend as a type: testsupport::SqliteBackend or testsupport::PostgresBackend
-// (each has `static constexpr DbBackend Value`).
-//
 // End-to-end tests write db->IniText() into the VellartDB.ini of the server they start; the
 // PostgreSQL password stays in the environment (PasswordEnv), never in the file.
 //
@@ -49,15 +46,6 @@
 namespace testsupport {
 
 enum class DbBackend { Sqlite, Postgres };
-
-struct SqliteBackend
-{
-    static constexpr DbBackend Value = DbBackend::Sqlite;
-};
-struct PostgresBackend
-{
-    static constexpr DbBackend Value = DbBackend::Postgres;
-};
 
 // Every backend, SQLite first.
 const std::vector<DbBackend> &AllBackends();
