@@ -520,3 +520,16 @@ struct StepsOfCases<Of, ::testing::Types<Cases...>>
 {
     static auto Get() { return std::vector{Of<Cases>::Steps()...}; }
 };
+
+// Every case on SQLite, then every case on PostgreSQL, as the tests' parameters (Param: the
+// case's steps and the backend).
+template <typename Param, typename Steps>
+std::vector<Param> OnEveryBackend(const std::vector<const Steps *> &cases)
+{
+    std::vector<Param> params;
+    for (const testsupport::DbBackend backend : testsupport::AllBackends()) {
+        for (const Steps *steps : cases)
+            params.push_back({steps, backend});
+    }
+    return params;
+}

@@ -1029,16 +1029,9 @@ void PrintTo(const OwnedCaseOnBackend &param, std::ostream *out)
     *out << testsupport::BackendName(param.Backend) << ' ' << param.Case->Name;
 }
 
-// Every case on SQLite, then every case on PostgreSQL.
 std::vector<OwnedCaseOnBackend> OwnedCasesOnEveryBackend()
 {
-    const std::vector<const OwnedSteps *> cases = StepsOfCases<OwnedStepsOf, OwnedCases>::Get();
-    std::vector<OwnedCaseOnBackend> params;
-    for (const testsupport::DbBackend backend : testsupport::AllBackends()) {
-        for (const OwnedSteps *steps : cases)
-            params.push_back({steps, backend});
-    }
-    return params;
+    return OnEveryBackend<OwnedCaseOnBackend>(StepsOfCases<OwnedStepsOf, OwnedCases>::Get());
 }
 
 std::string OwnedCaseName(const ::testing::TestParamInfo<OwnedCaseOnBackend> &info)

@@ -174,16 +174,9 @@ void PrintTo(const MainTypeOnBackend &param, std::ostream *out)
     *out << testsupport::BackendName(param.Backend) << ' ' << param.Type->Name;
 }
 
-// Every main type on SQLite, then every one on PostgreSQL.
 std::vector<MainTypeOnBackend> MainTypesOnEveryBackend()
 {
-    const std::vector<const MainTypeSteps *> types = MainTypes();
-    std::vector<MainTypeOnBackend> params;
-    for (const testsupport::DbBackend backend : testsupport::AllBackends()) {
-        for (const MainTypeSteps *steps : types)
-            params.push_back({steps, backend});
-    }
-    return params;
+    return OnEveryBackend<MainTypeOnBackend>(MainTypes());
 }
 
 std::string MainTypeOnBackendName(const ::testing::TestParamInfo<MainTypeOnBackend> &info)
