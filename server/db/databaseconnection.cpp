@@ -79,15 +79,19 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
     int asciiBytes = 0;
     bool capitals = false;
     // Eight bytes at a time while all are ASCII: a search runs this over every row's text.
-    // Below 0x80 a byte plus 0x3f reaches 0x80 from 'A' on, plus 0x25 from past 'Z' on, and
-    // neither sum carries into the next byte.
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    // 0x80 in each byte of eight ASCII ones that is a capital: below 0x80 a byte plus 0x3f
+    // reaches 0x80 from 'A' on, plus 0x25 from past 'Z' on, and neither sum carries into the
+    // next byte.
+    const auto capitalBits = [](std::uint64_t word) {
+        return (word + 0x3f3f3f3f3f3f3f3fULL) & ~(word + 0x2525252525252525ULL) & kHigh;
+    };
     for (; asciiBytes + 8 <= bytes; asciiBytes += 8) {
         std::uint64_t word;
         std::memcpy(&word, text + asciiBytes, sizeof word);
         if (word & kHigh)
             break;
-        capitals = capitals || ((word + 0x3f3f3f3f3f3f3f3fULL) & ~(word + 0x2525252525252525ULL) & kHigh);
+        capitals = capitals || capitalBits(word) != 0;
     }
     for (; asciiBytes < bytes; ++asciiBytes) {
         const unsigned char c = static_cast<unsigned char>(text[asciiBytes]);
@@ -100,7 +104,7 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
         return;
     }
     // Eight bytes at a time too: the flag bit of a capital, moved to 0x20, makes it small.
-    const auto foldAscii = [text, capitals](char *into, int count) {
+    const auto foldAscii = [text, capitals, capitalBits](char *into, int count) {
         if (!capitals) {
             std::memcpy(into, text, size_t(count));
             return;
@@ -109,7 +113,7 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
         for (; i + 8 <= count; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, text + i, sizeof word);
-            word |= ((word + 0x3f3f3f3f3f3f3f3fULL) & ~(word + 0x2525252525252525ULL) & kHigh) >> 2;
+            word |= capitalBits(word) >> 2;
             std::memcpy(into + i, &word, sizeof word);
         }
         for (; i < count; ++i) {
