@@ -7,7 +7,9 @@
 #
 # With FUZZ_BESIDE=1 the fuzz targets (scripts/fuzz.sh, on this build) start as soon as the
 # suite has started its last test, on the cores its tail leaves free, and share a fixed time;
-# a finding fails too.
+# a finding fails too. With BUILD_IDLE=1 the build only takes the processor time that other
+# programs leave (scripts/test.sh builds beside the front door's tests), and with SUITE_AFTER
+# set the suite waits until that file exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -22,14 +24,28 @@ install_missing_packages clang-14 libclang-rt-14-dev lld node-llhttp
 # Unoptimised with line tables only: readable stacks, and about half the build time of -O1 -g
 # (-O1 for the server's own code did not make the suite faster: its time is spent elsewhere).
 # The fuzz targets are built here too, so that CI compiles the code once (the benchmark's
-# programs, which nothing here runs, are built plain by scripts/test.sh). lld links the
-# instrumented programs (a dozen of them over 300 MB) about four times faster than the default
-# linker. The server's files compile in batches (VELLART_UNITY, see cmake/Unity.cmake).
+# programs, which nothing here runs, are built plain by scripts/test.sh), without the fuzzer's
+# coverage in the libraries: the smoke run below gives each target a second or so, and the
+# libraries compile a fifth faster without it (scripts/fuzz.sh's own build has it, for long
+# runs). lld links the instrumented programs (a dozen of them over 300 MB) about four times
+# faster than the default linker. The server's files compile in batches (VELLART_UNITY, see cmake/Unity.cmake).
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DVELLART_SANITIZE=ON \
-    -DVELLART_FUZZ=ON -DVELLART_BENCH=OFF -DVELLART_WERROR=ON -DVELLART_UNITY=ON
-cmake --build "$build_dir" -j"$jobs"
+    -DVELLART_FUZZ=ON -DVELLART_FUZZ_COVERAGE=OFF -DVELLART_BENCH=OFF -DVELLART_WERROR=ON -DVELLART_UNITY=ON
+priority=()
+if [ "${BUILD_IDLE:-0}" = 1 ]; then
+    # The idle class, not just the lowest nice level: a task of any other class that wakes takes
+    # the core from it at once, so a latency probe beside the build is not kept waiting.
+    priority=(chrt --idle 0)
+fi
+"${priority[@]}" cmake --build "$build_dir" -j"$jobs"
 built_at=$SECONDS
+if [ -n "${SUITE_AFTER:-}" ]; then
+    while [ ! -e "$SUITE_AFTER" ]; do
+        sleep 1
+    done
+    echo "== the suite starts $((SECONDS - built_at)) s after the build"
+fi
 cpu_now
 built_cpu=$cpu
 
@@ -47,9 +63,10 @@ suite_log="$root/$build_dir/suite.log"
     export LSAN_OPTIONS="suppressions=$root/scripts/lsan-qt.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$report_dir/ubsan"
     cd "$build_dir"
-    # One test more than there are cores: many wait a while on a server they started, on its
-    # time-outs or on a client, and the cores would idle meanwhile (on two cores, 5% sooner).
-    "$root/scripts/with-postgres.sh" ctest --output-on-failure -j"$((jobs + 1))" --repeat until-pass:2
+    # Two tests more than there are cores: many wait a while on a server they started, on its
+    # time-outs or on a client, and the cores would idle meanwhile (with three at a time on two
+    # cores, the suite kept them only three quarters busy).
+    "$root/scripts/with-postgres.sh" ctest --output-on-failure -j"$((jobs + 2))" --repeat until-pass:2
 ) > >(tee "$suite_log") 2>&1 &
 suite=$!
 
