@@ -286,11 +286,6 @@ GuardAnswer takeAddressId(const RouteContext &context, QString &id, RecordWriteS
     return std::nullopt;
 }
 
-GuardAnswer refusedBody(const QString &error)
-{
-    return errorResponse(400, error);
-}
-
 } // namespace
 
 template <typename R, typename A>
@@ -301,7 +296,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
     route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
         QString error;
         if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
-            return refusedBody(error);
+            return errorResponse(400, error);
         CRecordType<R>::dateAddedOf(work.record) = utcNowText();
         work.id = CRecordType<R>::idOf(work.record);
         return std::nullopt;
@@ -326,11 +321,11 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::updateRecordCommand() const
     route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
         QString error;
         if (!R::FromJson(context.body, work.record, error))
-            return refusedBody(error);
+            return errorResponse(400, error);
         if (GuardAnswer refused = takeAddressId(context, CRecordType<R>::idOf(work.record), work))
             return refused;
         if (!work.record.Validate(error))
-            return refusedBody(error);
+            return errorResponse(400, error);
         return std::nullopt;
     };
     const QString key = jsonKey;
