@@ -11,8 +11,8 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSysInfo>
@@ -103,12 +103,6 @@ HttpResponse accountJsonAnswer(const QJsonObject &object,
 HttpResponse created(const QJsonObject &object)
 {
     return accountJsonAnswer(object, HttpResponse::StatusCode::Created);
-}
-
-// Stored dates of users and groups: UTC to the second.
-QString nowText()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
 QString remoteAddressText(const HttpRequest &request)
@@ -505,7 +499,7 @@ HttpResponse postUser(const RouteContext &context)
     if (!checkPasswordRules(password, message))
         return errorResponse(400, message);
     user.PasswordHash = hashPassword(password, kPasswordIterations);
-    user.DateAdded = nowText();
+    user.DateAdded = UtcNowSeconds();
 
     QString error;
     const int userCount = CountUsers(context.database(), error);
@@ -620,7 +614,7 @@ HttpResponse postGroup(const RouteContext &context)
     QString message;
     if (!CDBRecord_UserGroup::FromJson(context.body, group, message) || !group.Validate(message))
         return errorResponse(400, message);
-    group.DateAdded = nowText();
+    group.DateAdded = UtcNowSeconds();
 
     QString error;
     const Outcome added = dbOutcome(AddGroup(context.database(), group, error));

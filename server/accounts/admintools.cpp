@@ -8,6 +8,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
 #include <QDateTime>
 
@@ -136,7 +137,7 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
     CDBAccess_AuditLog::Insert(
         connection, QStringLiteral("(server console)"), QStringLiteral("local"), QStringLiteral("user added"),
         user.UserName, QStringLiteral("Groups: %1. Made at the server itself (--add-admin).").arg(kAdministrators),
-        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), auditError);
+        UtcNowMilliseconds(), auditError);
 
     console.writeOut(QStringLiteral("%1 is an administrator now. Log in with that name and password from an app.\n")
                          .arg(user.UserName)

@@ -79,7 +79,7 @@ int WriteUserGroups(IDatabaseConnection &connection, const CDBRecord_User &user,
                       {BindText(user.UserName)}, error)
         != DBResult::Done)
         return DBResult::Error;
-    const QString now = utcNowText();
+    const QString now = UtcNowSeconds();
     for (const QString &group : user.Groups) {
         if (ExecStatement(connection,
                           QStringLiteral(
@@ -98,7 +98,7 @@ int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserG
                       {BindText(group.GroupName)}, error)
         != DBResult::Done)
         return DBResult::Error;
-    const QString now = utcNowText();
+    const QString now = UtcNowSeconds();
     for (const CDBGroupPermission &permission : group.Permissions) {
         if (!permission.Rights.Any())
             continue;
@@ -315,7 +315,7 @@ int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString
         return DBResult::Exists;
     if (found != DBResult::NotFound)
         return DBResult::Error;
-    const QString dateAdded = user.DateAdded.isEmpty() ? utcNowText() : user.DateAdded;
+    const QString dateAdded = user.DateAdded.isEmpty() ? UtcNowSeconds() : user.DateAdded;
     return WriteRowThen(connection,
                         QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
                         {BindText(user.UserName), BindText(user.DisplayName), BindText(user.PasswordHash),
@@ -368,7 +368,7 @@ int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, 
         return DBResult::Exists;
     if (exists != DBResult::NotFound)
         return DBResult::Error;
-    const QString dateAdded = group.DateAdded.isEmpty() ? utcNowText() : group.DateAdded;
+    const QString dateAdded = group.DateAdded.isEmpty() ? UtcNowSeconds() : group.DateAdded;
     return WriteRowThen(connection,
                         QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
                         {BindText(group.GroupName), BindText(group.Description), Flag(group.IsAdmin), dateAdded}, error,

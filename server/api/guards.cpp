@@ -4,9 +4,9 @@
 #include "server/api/apiserver.h"
 #include "server/config/serverconfig.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -326,7 +326,7 @@ void ApiServer::writeAudit(const HttpRequest &request, const ApiCaller &caller, 
     entry.action = action;
     entry.subject = subject;
     entry.details = details;
-    entry.dateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    entry.dateAdded = UtcNowMilliseconds();
     QString error;
     if (!accounts->insertAudit(*database, entry, error))
         qCWarning(lcApi).noquote()

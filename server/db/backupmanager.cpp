@@ -251,7 +251,7 @@ int BackupManager::setSchedule(const QJsonObject &body, const QString &who, QStr
     if (!ReadBackupSettingsJson(body, settings, error) || !CheckBackupSettings(settings, error))
         return BackupScheduleResult::BadInput;
     QString writeError;
-    const QString now = utcNowText();
+    const QString now = UtcNowSeconds();
     if (!WriteBackupSettings(*connection, settings, now, writeError)) {
         qCWarning(lcBackup).noquote() << QStringLiteral("storing the backup schedule failed: %1").arg(writeError);
         error = QStringLiteral("The backup schedule could not be stored.");

@@ -5,6 +5,7 @@
 #include "server/catalogue/attributegroup.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/machines/jobmachineload.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
@@ -12,7 +13,6 @@
 #include "server/machines/machinestatus.h"
 #include "server/production/hours.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -107,7 +107,7 @@ HttpResponse getMachineTime(const RouteContext &context)
 HttpResponse putMachineStatus(const RouteContext &context)
 {
     const QString &id = context.argument();
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = UtcNowMilliseconds();
     CMachineStatusBody body;
     QString error;
     // Loose texts: nothing in a JSON object is refused here.

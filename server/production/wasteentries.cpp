@@ -7,7 +7,6 @@
 #include "server/production/jobwaste.h"
 #include "server/production/wastetype.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -70,7 +69,7 @@ int InOneTransaction(IDatabaseConnection &db, QString &error, Writes writes)
 
 QString StampOrNow(const QString &stamp)
 {
-    return stamp.isEmpty() ? QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) : stamp;
+    return stamp.isEmpty() ? UtcNowMilliseconds() : stamp;
 }
 
 QString WasteStockNote(IDatabaseConnection &db, const CDBRecord_JobWaste &entry, const QString &label)

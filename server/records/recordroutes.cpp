@@ -5,6 +5,7 @@
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/records/collections.h"
 #include "server/records/deletecascade.h"
 #include "server/records/deleteconsequences.h"
@@ -297,7 +298,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
         QString error;
         if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
             return errorResponse(400, error);
-        CRecordType<R>::dateAddedOf(work.record) = utcNowText();
+        CRecordType<R>::dateAddedOf(work.record) = UtcNowSeconds();
         work.id = CRecordType<R>::idOf(work.record);
         return std::nullopt;
     };

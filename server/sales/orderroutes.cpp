@@ -4,22 +4,16 @@
 #include "server/api/commandroute.h"
 #include "server/catalogue/customer.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/ordersummary.h"
 #include "server/sales/shippingroutes.h"
-
-#include <QDateTime>
 
 namespace {
 
 const QString OrdersArea = QStringLiteral("customerOrders");
 const QString PartInventoryArea = QStringLiteral("partInventory");
 const QString OrderPath = QStringLiteral("/api/customer-orders/<arg>/");
-
-QString orderNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 // The name of the order's customer; empty without one, or when it cannot be read (deleted).
 QString customerName(IDatabaseConnection &db, const QString &customerId)
@@ -51,7 +45,7 @@ Outcome runStep(OrderStep step, const RouteContext &context, QString &error)
     int result = CheckedWrite::Error;
     switch (step) {
     case OrderStep::Reserve:
-        result = CDBAccess_CustomerOrders::Reserve(db, orderId, context.caller.userName, orderNow(), error);
+        result = CDBAccess_CustomerOrders::Reserve(db, orderId, context.caller.userName, UtcNowMilliseconds(), error);
         break;
     case OrderStep::Release:
         result = CDBAccess_CustomerOrders::Release(db, orderId, error);
