@@ -321,7 +321,7 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
                                                         {QStringLiteral("host"), QSysInfo::machineHostName()},
                                                         {QStringLiteral("version"), QLatin1String(VellartVersionText)},
                                                         {QStringLiteral("built"), dateTimeText()},
-                                                        {QStringLiteral("apiLevel"), kApiLevel}});
+                                                        {QStringLiteral("apiLevel"), ApiLevel}});
     if (caller.rights.isAdmin && backups) {
         const QString warning = backups->warningText();
         if (!warning.isEmpty())
@@ -437,7 +437,7 @@ HttpResponse putPassword(const RouteContext &context)
     if (!checkPasswordRules(newPassword, ruleMessage))
         return errorResponse(400, ruleMessage);
     const Outcome stored = dbOutcome(
-        SetUserPassword(context.database(), caller.userName, hashPassword(newPassword, kPasswordIterations), error));
+        SetUserPassword(context.database(), caller.userName, hashPassword(newPassword, PasswordIterations), error));
     if (GuardAnswer failed = answerOutcome(stored, error, notChanged))
         return std::move(*failed);
 
@@ -498,7 +498,7 @@ HttpResponse postUser(const RouteContext &context)
     const QString &password = given.Password;
     if (!checkPasswordRules(password, message))
         return errorResponse(400, message);
-    user.PasswordHash = hashPassword(password, kPasswordIterations);
+    user.PasswordHash = hashPassword(password, PasswordIterations);
     user.DateAdded = UtcNowSeconds();
 
     QString error;
@@ -560,7 +560,7 @@ HttpResponse putUser(const RouteContext &context)
 
     const bool passwordReset = !password.isEmpty();
     if (passwordReset) {
-        if (SetUserPassword(context.database(), name, hashPassword(password, kPasswordIterations), error)
+        if (SetUserPassword(context.database(), name, hashPassword(password, PasswordIterations), error)
             != DBResult::Done) {
             qCWarning(lcAccounts).noquote()
                 << QStringLiteral("resetting the password of %1 failed: %2").arg(name, error);

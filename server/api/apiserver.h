@@ -37,7 +37,7 @@ QString methodName(const QByteArray &method);
 void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers);
 
 // The API level the apps compare against what they were built for.
-constexpr int kApiLevel = 27;
+constexpr int ApiLevel = 27;
 
 // Who may call a route, as its registrar declares it, and what the route needs before its
 // handler runs. The route registry runs these steps in this order (the guard prologue):

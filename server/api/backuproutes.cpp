@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString kBackupPath = QStringLiteral("/api/backup");
+const QString BackupPath = QStringLiteral("/api/backup");
 
 QString who(const ApiCaller &caller)
 {
@@ -71,7 +71,7 @@ void ApiServer::registerBackupRoutes()
                                            return errorResponse(503, QStringLiteral("Backups are not available."));
                                        return std::nullopt;
                                    });
-    addRoute(kBackupPath, HttpMethod::Get, access, getBackup);
-    addRoute(kBackupPath, HttpMethod::Put, access.withBody().withDatabase(), putBackup);
-    addRoute(kBackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
+    addRoute(BackupPath, HttpMethod::Get, access, getBackup);
+    addRoute(BackupPath, HttpMethod::Put, access.withBody().withDatabase(), putBackup);
+    addRoute(BackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
 }

@@ -1,6 +1,7 @@
 #include "server/sales/customerorder.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -247,5 +248,5 @@ int CDBAccess_CustomerOrderLines::SetShipped(IDatabaseConnection &db, const QStr
 
 QString OrderLabel(const CDBRecord_CustomerOrder &order)
 {
-    return QStringLiteral("Order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(MaxLabel);
+    return QStringLiteral("Order %1").arg(NameOrId(order.Name, order.ID)).left(MaxLabel);
 }

@@ -5,6 +5,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
 #include "server/db/sqlhelpers.h"
@@ -302,7 +303,7 @@ CDBRecord_CustomerShipmentLine ShipmentLineOf(const CDBQueryResult &rows, int ro
     line.Quantity = RowText(rows, row, 2);
     line.UnitPrice = RowText(rows, row, 3);
     const QString name = RowText(rows, row, 4);
-    line.productName = NameWithVariant(name.isEmpty() ? line.ProductID : name, RowText(rows, row, 6));
+    line.productName = NameWithVariant(NameOrId(name, line.ProductID), RowText(rows, row, 6));
     line.productNumber = RowText(rows, row, 5);
     line.ID = RowText(rows, row, 7);
     line.returned = returned.value(line.ID);

@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/sales/customerorder.h"
@@ -50,7 +51,7 @@ bool ReadOpenOrders(IDatabaseConnection &db, QList<OpenOrder> &orders, QString &
         const QString id = RowText(heads, row, 0);
         const QString name = RowText(heads, row, 1);
         at.insert(id, int(orders.size()));
-        orders.append({id, name.isEmpty() ? id : name, {}});
+        orders.append({id, NameOrId(name, id), {}});
     }
     for (int row = 0; row < lines.Rows.size(); ++row) {
         const CDBRecord_CustomerOrderLine line = CDBRecord_CustomerOrderLine::ReadRow(lines, row);
@@ -147,8 +148,8 @@ void SortRows(QList<OrderShortageRow> &rows)
     std::stable_sort(rows.begin(), rows.end(), [](const OrderShortageRow &a, const OrderShortageRow &b) {
         if (a.IsShort() != b.IsShort())
             return a.IsShort();
-        const QString &left = a.partName.isEmpty() ? a.partId : a.partName;
-        const QString &right = b.partName.isEmpty() ? b.partId : b.partName;
+        const QString &left = NameOrId(a.partName, a.partId);
+        const QString &right = NameOrId(b.partName, b.partId);
         return QString::compare(left, right, Qt::CaseInsensitive) < 0;
     });
 }

@@ -3,6 +3,7 @@
 #include "server/catalogue/product.h"
 #include "server/catalogue/productvariant.h"
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/orderneeds.h"
@@ -41,7 +42,7 @@ CustomerOrderSummaryLine SummaryLine(IDatabaseConnection &db, const CDBRecord_Cu
     if (entry.variant.isEmpty())
         entry.productName = name;
     else
-        entry.productName = QStringLiteral("%1, %2").arg(name.isEmpty() ? line.ProductID : name, entry.variant);
+        entry.productName = QStringLiteral("%1, %2").arg(NameOrId(name, line.ProductID), entry.variant);
     entry.productNumber = read ? product->PartNumber : QString();
     entry.ordered = line.OrderedCount();
     entry.shipped = line.ShippedCount();
@@ -67,8 +68,7 @@ CustomerOrderNeed FinishedNeed(IDatabaseConnection &db, const QString &key, qint
     const bool read = CDBAccess_Products::Get(db, productId, product, error) == DBResult::Done;
     CustomerOrderNeed need;
     need.partId = productId;
-    need.partName =
-        QStringLiteral("%1 (finished product)").arg(read && !product.Name.isEmpty() ? product.Name : productId);
+    need.partName = QStringLiteral("%1 (finished product)").arg(NameOrId(read ? product.Name : QString(), productId));
     const QString attributes =
         variantId.isEmpty() ? QString() : CDBAccess_ProductVariants::GetAttributes(db, variantId);
     if (!attributes.isEmpty())
@@ -103,8 +103,8 @@ void SortNeeds(QList<CustomerOrderNeed> &needs)
     std::stable_sort(needs.begin(), needs.end(), [](const CustomerOrderNeed &a, const CustomerOrderNeed &b) {
         if (a.finished != b.finished)
             return a.finished;
-        const QString &left = a.partName.isEmpty() ? a.partId : a.partName;
-        const QString &right = b.partName.isEmpty() ? b.partId : b.partName;
+        const QString &left = NameOrId(a.partName, a.partId);
+        const QString &right = NameOrId(b.partName, b.partId);
         return QString::compare(left, right, Qt::CaseInsensitive) < 0;
     });
 }

@@ -1,6 +1,7 @@
 #include "server/sales/purchaseorder.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -477,5 +478,5 @@ int CDBAccess_PurchaseOrderProductLines::DeleteByOwner(IDatabaseConnection &db, 
 
 QString PurchaseOrderLabel(const CDBRecord_PurchaseOrder &order)
 {
-    return QStringLiteral("Purchase order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(PurchaseMaxLabel);
+    return QStringLiteral("Purchase order %1").arg(NameOrId(order.Name, order.ID)).left(PurchaseMaxLabel);
 }

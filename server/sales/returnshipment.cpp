@@ -4,6 +4,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/settingsstore.h"
 #include "server/db/sqlhelpers.h"
@@ -160,7 +161,7 @@ int ReturnLine(IDatabaseConnection &db, const ReturnContext &context, const CDBR
     if (read != DBResult::Done && read != DBResult::NotFound)
         return CheckedWrite::Error;
     const bool productFound = read == DBResult::Done;
-    const QString name = productFound && !product.Name.isEmpty() ? product.Name : shipped->productId;
+    const QString name = NameOrId(productFound ? product.Name : QString(), shipped->productId);
     const QString label = NameWithVariant(name, shipped->variant);
     int count = 0;
     if (!ReadReturnCount(asked.quantity, count)) {
@@ -262,7 +263,7 @@ int ReturnInUnit(IDatabaseConnection &db, const QString &orderId, const QString 
     }
     if (found != DBResult::Done)
         return CheckedWrite::Error;
-    context.orderLabel = order.Name.isEmpty() ? order.ID : order.Name;
+    context.orderLabel = NameOrId(order.Name, order.ID);
     const QString trimmedReason = reason.trimmed();
     if (trimmedReason.size() > MaxReason) {
         error = QStringLiteral("The reason is too long: at most %1 characters.").arg(MaxReason);
@@ -442,7 +443,7 @@ bool CDBAccess_CustomerReturns::ListForOrder(IDatabaseConnection &db, const QStr
             line.quantity = RowText(rows, row, 2);
             line.unitPrice = RowText(rows, row, 3);
             const QString name = RowText(rows, row, 4);
-            line.productName = NameWithVariant(name.isEmpty() ? line.productId : name, RowText(rows, row, 6));
+            line.productName = NameWithVariant(NameOrId(name, line.productId), RowText(rows, row, 6));
             line.productNumber = RowText(rows, row, 5);
             line.restocked = RowText(rows, row, 7) == QLatin1String("1");
             PriceLine(line, sum, recorded.totalComplete);

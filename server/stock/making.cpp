@@ -7,6 +7,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/db/writeunit.h"
@@ -74,8 +75,7 @@ struct MakePortion
 // A bill of parts that passes what 64 bits hold is the product's, not the server's fault.
 QString TooLargeText(const CDBRecord_Product &product)
 {
-    return QStringLiteral("The bill of parts of %1 is too large to count.")
-        .arg(product.Name.isEmpty() ? product.ID : product.Name);
+    return QStringLiteral("The bill of parts of %1 is too large to count.").arg(NameOrId(product.Name, product.ID));
 }
 
 // What a failed breakdown of the bill answers: refused when it overflowed (with tail after
@@ -525,8 +525,7 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
                 }
                 if (read != DBResult::Done)
                     return DBResult::Error;
-                partsSeen.insert(partId,
-                                 {part.Name.isEmpty() ? partId : part.Name, part.WholeUnits ? QString() : part.Unit});
+                partsSeen.insert(partId, {NameOrId(part.Name, partId), part.WholeUnits ? QString() : part.Unit});
             }
             const PartSeen &part = partsSeen[partId];
 

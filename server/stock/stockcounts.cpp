@@ -4,6 +4,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/recordaccess.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/tableversions.h"
 #include "server/db/transaction.h"
@@ -75,7 +76,7 @@ int countPartLot(PostState &state, CDBRecord_PartInventory lot, const QString &c
         return StockCountPost::Failed;
     }
     const bool partFound = found == DBResult::Done;
-    const QString name = partFound && !part.Name.isEmpty() ? part.Name : lot.PartID;
+    const QString name = NameOrId(partFound ? part.Name : QString(), lot.PartID);
     const QString label = lotLabel(name, lot.LocationText());
 
     if (!readCounted(label, counted, state.error))

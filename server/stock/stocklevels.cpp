@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/billofparts.h"
@@ -357,7 +358,7 @@ struct CMakeListStructure
 
 QString MakeListRow::DisplayName() const
 {
-    const QString name = ProductName.isEmpty() ? ProductID : ProductName;
+    const QString name = NameOrId(ProductName, ProductID);
     return Variant.isEmpty() ? name : QStringLiteral("%1, %2").arg(name, Variant);
 }
 
