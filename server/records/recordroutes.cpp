@@ -416,8 +416,8 @@ bool cascadeAsked(const HttpRequest &request)
 
 // The delete of one record with its dependants; a failure goes to the log with the step that
 // failed, the caller gets a fixed sentence.
-Outcome deleteWithDependents(RecordCascade deleteCascade, IDatabaseConnection &db, const QString &jsonKey,
-                             const QString &singularName, const QString &id, QString &error)
+Outcome answerDeleteWithDependents(RecordCascade deleteCascade, IDatabaseConnection &db, const QString &jsonKey,
+                                   const QString &singularName, const QString &id, QString &error)
 {
     const int result = deleteCascade(db, jsonKey, id, error);
     if (result != CascadeResult::Deleted && result != CascadeResult::NotThere)
@@ -450,7 +450,7 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
                 return Outcome::Refused;
         }
         work.deleting = true;
-        return deleteWithDependents(deleteCascade, db, key, name, id, error);
+        return answerDeleteWithDependents(deleteCascade, db, key, name, id, error);
     };
     route.answers = [name](const RouteContext &context, const RecordDeleteWork &work) {
         const QString &id = context.argument();
@@ -508,7 +508,7 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
         for (const QString &id : std::as_const(work.keys)) {
             QString failure;
             QString message;
-            switch (deleteWithDependents(deleteCascade, db, key, name, id, failure)) {
+            switch (answerDeleteWithDependents(deleteCascade, db, key, name, id, failure)) {
             case Outcome::Done:
                 work.deleted.append(id);
                 continue;

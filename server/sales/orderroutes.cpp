@@ -38,7 +38,7 @@ enum class OrderStep { Reserve, Release };
 struct OrderStepWork
 { };
 
-Outcome runStep(OrderStep step, const RouteContext &context, QString &error)
+Outcome runOrderStep(OrderStep step, const RouteContext &context, QString &error)
 {
     IDatabaseConnection &db = context.database();
     const QString &orderId = context.argument();
@@ -60,7 +60,7 @@ void addOrderStepRoute(ApiServer &api, const QString &word, OrderStep step)
 {
     CommandRoute<OrderStepWork> route;
     route.execute = [step](const RouteContext &context, OrderStepWork &, QString &error) {
-        return runStep(step, context, error);
+        return runOrderStep(step, context, error);
     };
     route.answers = [word](const RouteContext &context, const OrderStepWork &) {
         return orderAnswers(context.argument(), QStringLiteral("%1 of customer order %2").arg(word, context.argument()),

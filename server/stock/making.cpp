@@ -27,7 +27,7 @@ const QString MakePartsTable = QStringLiteral("VL_ProductMakeParts");
 constexpr int QuantityScale = 3;
 constexpr int NoteLength = 500;
 
-QString Thousandths(qint64 value)
+QString FormatThousandths(qint64 value)
 {
     return FormatFixedDecimal(value, QuantityScale);
 }
@@ -105,7 +105,7 @@ int PutBackIntoLot(IDatabaseConnection &db, const CDBQueryResult &rows, int row,
 {
     const int lotFound = CDBAccess_PartInventory::Get(db, RowText(rows, row, 2), partLot, error);
     if (lotFound == DBResult::Done) {
-        partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) + back);
+        partLot.Quantity = FormatThousandths(QuantityThousandths(partLot.Quantity) + back);
         const int changed = CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Received, userName,
                                                                  note, dateAdded, error);
         if (changed != StockWrite::Done) {
@@ -117,7 +117,7 @@ int PutBackIntoLot(IDatabaseConnection &db, const CDBQueryResult &rows, int row,
         partLot = CDBRecord_PartInventory();
         partLot.InventoryID = NewMakingId();
         partLot.PartID = RowText(rows, row, 1);
-        partLot.Quantity = Thousandths(back);
+        partLot.Quantity = FormatThousandths(back);
         partLot.UnitCost = RowText(rows, row, 5);
         partLot.DateAdded = dateAdded;
         partLot.Location1 = RowText(rows, row, 6);
@@ -282,8 +282,8 @@ int CDBAccess_ProductInventory::MakeNeedsOfBill(IDatabaseConnection &db, const M
         line.PartID = part.PartID;
         line.PartName = part.PartName;
         line.Unit = part.Unit;
-        line.Needed = Thousandths(needed);
-        line.Free = Thousandths(free);
+        line.Needed = FormatThousandths(needed);
+        line.Free = FormatThousandths(free);
         line.Short = free < needed;
         if (perPiece > 0) {
             const qint64 allows = free / perPiece;
@@ -358,8 +358,9 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
         for (const CDBRecord_PartInventory &partLot : lots)
             free += FreeThousandths(partLot);
         if (free < part.value())
-            shortages.append(QStringLiteral("%1 (needs %2, %3 free)")
-                                 .arg(PartName(db, part.key()), Thousandths(part.value()), Thousandths(free)));
+            shortages.append(
+                QStringLiteral("%1 (needs %2, %3 free)")
+                    .arg(PartName(db, part.key()), FormatThousandths(part.value()), FormatThousandths(free)));
     }
     if (!shortages.isEmpty()) {
         std::stable_sort(shortages.begin(), shortages.end(), CaseBlindLess);
@@ -382,14 +383,14 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
                 const qint64 take = qMin(remaining, FreeThousandths(partLot));
                 if (take <= 0)
                     continue;
-                const QString taken = Thousandths(take);
+                const QString taken = FormatThousandths(take);
                 portions.append({part.key(), partLot.InventoryID, taken, partLot.UnitCost, partLot.Locations()});
                 qint64 lineCents = 0;
                 if (partLot.UnitCost.isEmpty() || !LineValueCents(taken, partLot.UnitCost, lineCents))
                     costMissing = true;
                 else if (!tooLarge && __builtin_add_overflow(cents, lineCents, &cents))
                     tooLarge = true;
-                partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) - take);
+                partLot.Quantity = FormatThousandths(QuantityThousandths(partLot.Quantity) - take);
                 if (CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Used, userName, note,
                                                          dateAdded, error)
                     != StockWrite::Done)
@@ -535,7 +536,8 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
             if (placed != DBResult::Done)
                 return placed;
             if (!Exec(db, QStringLiteral("UPDATE %1 SET Returned = ?, PartLotID = ? WHERE ID = ?").arg(MakePartsTable),
-                      {Thousandths(returned + back), BindText(partLot.InventoryID), BindText(RowText(rows, row, 0))},
+                      {FormatThousandths(returned + back), BindText(partLot.InventoryID),
+                       BindText(RowText(rows, row, 0))},
                       error))
                 return DBResult::Error;
             toPlace[partId] -= back;
@@ -556,9 +558,10 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
             if (part.value() <= 0)
                 continue;
             const PartSeen &seen = partsSeen[part.key()];
-            done.Back.append(seen.unit.isEmpty()
-                                 ? QStringLiteral("%1 %2").arg(Thousandths(part.value()), seen.name)
-                                 : QStringLiteral("%1 %2 %3").arg(Thousandths(part.value()), seen.unit, seen.name));
+            done.Back.append(
+                seen.unit.isEmpty()
+                    ? QStringLiteral("%1 %2").arg(FormatThousandths(part.value()), seen.name)
+                    : QStringLiteral("%1 %2 %3").arg(FormatThousandths(part.value()), seen.unit, seen.name));
         }
         std::stable_sort(done.Back.begin(), done.Back.end(), CaseBlindLess);
         return DBResult::Done;

@@ -33,7 +33,7 @@ QString lotLabel(const QString &label, const QString &location)
     return location.isEmpty() ? label : QStringLiteral("%1 at %2").arg(label, location);
 }
 
-QString productLabel(const QString &name, const QString &variant)
+QString countedProductLabel(const QString &name, const QString &variant)
 {
     return variant.isEmpty() ? QStringLiteral("%1 (product)").arg(name)
                              : QStringLiteral("%1, %2 (product)").arg(name, variant);
@@ -120,7 +120,7 @@ int countProductLot(PostState &state, CDBRecord_ProductInventory lot, const QStr
     QString name = named.Ok ? named.Value(0, 0).toString() : QString();
     if (name.isEmpty())
         name = lot.ProductID;
-    const QString label = lotLabel(productLabel(name, lot.Variant), lot.LocationText());
+    const QString label = lotLabel(countedProductLabel(name, lot.Variant), lot.LocationText());
 
     if (!readCounted(label, counted, state.error))
         return StockCountPost::Refused;
@@ -345,7 +345,7 @@ bool ListProductLotsToCount(IDatabaseConnection &db, const QString &search, int 
 
 QString StockCountRow::Label() const
 {
-    return IsProduct ? productLabel(Name, ProductLot.Variant) : Name;
+    return IsProduct ? countedProductLabel(Name, ProductLot.Variant) : Name;
 }
 
 QJsonObject StockCountRow::ToJson() const
