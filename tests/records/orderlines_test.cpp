@@ -541,6 +541,40 @@ TEST_P(OrderLinesTest, UsedInListsEachComponentLineByItsId)
     EXPECT_EQ(valuesOf(rows, QStringLiteral("productName")), (QStringList{"Lamp", "Lamp"}));
 }
 
+// A line whose holding product is gone has an empty name, and sorts as that empty name, first,
+// on every database; the others by name without case, then as stored.
+TEST_P(OrderLinesTest, UsedInSortsALineWhoseProductIsGoneAsAnEmptyName)
+{
+    QList<testsupport::SeedRecord> records;
+    for (const auto &[id, name] : {std::pair{"PR-Z", "zeta"}, std::pair{"PR-GONE", "Gone"}, std::pair{"PR-A", "Alpha"}})
+        records.append({"/api/products", {{"id", id}, {"name", name}}});
+    for (const char *holder : {"PR-Z", "PR-GONE", "PR-A"}) {
+        records.append({"/api/product-components",
+                        {{"id", QStringLiteral("UC-%1").arg(QLatin1String(holder))},
+                         {"ownerTable", "products"},
+                         {"ownerId", holder},
+                         {"componentId", "PR3"},
+                         {"quantity", "1"}}});
+        records.append({"/api/product-parts",
+                        {{"id", QStringLiteral("UP-%1").arg(QLatin1String(holder))},
+                         {"ownerTable", "products"},
+                         {"ownerId", holder},
+                         {"partId", "P2"},
+                         {"quantity", "1"}}});
+    }
+    ASSERT_NO_FATAL_FAILURE(seed(records, token));
+    run(QStringLiteral("DELETE FROM VL_Products WHERE ID = 'PR-GONE'"));
+
+    for (const QByteArray &path : {QByteArray("/api/products/PR3/used-in"), QByteArray("/api/parts/P2/used-in")}) {
+        SCOPED_TRACE(path.constData());
+        const HttpReply reply = get(path, token);
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        const QJsonArray rows = reply.json().value(QStringLiteral("usedIn")).toArray();
+        EXPECT_EQ(valuesOf(rows, QStringLiteral("productId")), (QStringList{"PR-GONE", "PR-A", "PR-Z"}));
+        EXPECT_EQ(valuesOf(rows, QStringLiteral("productName")), (QStringList{"", "Alpha", "zeta"}));
+    }
+}
+
 // A check that cannot read what it judges by stores and deletes nothing: the order of a line,
 // the template of a part line, a substitute or a made part.
 TEST_P(OrderLinesTest, AChecksDatabaseFailureAnswers500AndWritesNothing)
