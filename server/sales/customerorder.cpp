@@ -94,6 +94,7 @@ bool CDBRecord_CustomerOrderLine::FromJson(const QJsonObject &json, CDBRecord_Cu
     CDBRecord_CustomerOrderLine read;
     if (!Fields().ReadJson(json, read, error))
         return false;
+    read.VariantNamed = !read.Variant.isEmpty();
     read.Variant = read.Variant.trimmed().left(MaxVariant);
     out = read;
     return true;

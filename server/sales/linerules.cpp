@@ -244,6 +244,14 @@ CRuleResponse CheckVariantStays(IDatabaseConnection &db, const QString &newText,
                            .arg(kept));
 }
 
+// The variant ID a new line's request leaves standing: a variant text, even one of blanks only,
+// decides over it, so the ID counts only where no text was sent.
+template <typename Line>
+QString StandingVariantId(const Line &line)
+{
+    return line.VariantNamed ? QString() : line.VariantID;
+}
+
 // The variant the resolvers write into a new line.
 CRuleResponse ChooseVariant(IDatabaseConnection &db, const QString &productId, const QString &variantId,
                             const QString &variantText, QString &chosenId, QString &chosenText)
@@ -289,7 +297,7 @@ CRuleResponse validateCustomerOrderLine(IDatabaseConnection &db, const CDBRecord
     if (CRuleResponse closed = checkCustomerOrderOpen(db, line.OwnerID, LineNotStored))
         return closed;
     if (adding)
-        return CheckNewProductLine(db, line.OwnerID, line.ProductID, line.VariantID, line.Variant,
+        return CheckNewProductLine(db, line.OwnerID, line.ProductID, StandingVariantId(line), line.Variant,
                                    QStringLiteral("order"),
                                    [&db, &line](const QString &variantId, QString &quantity, QString &error) {
                                        CDBRecord_CustomerOrderLine existing;
@@ -351,7 +359,7 @@ CRuleResponse validatePurchaseOrderProductLine(IDatabaseConnection &db, const CD
     if (CRuleResponse closed = checkPurchaseOrderOpen(db, line.OwnerID, LineNotStored))
         return closed;
     if (adding)
-        return CheckNewProductLine(db, line.OwnerID, line.ProductID, line.VariantID, line.Variant,
+        return CheckNewProductLine(db, line.OwnerID, line.ProductID, StandingVariantId(line), line.Variant,
                                    QStringLiteral("purchase order"),
                                    [&db, &line](const QString &variantId, QString &quantity, QString &error) {
                                        CDBRecord_PurchaseOrderProductLine existing;
@@ -369,13 +377,13 @@ CRuleResponse validatePurchaseOrderProductLine(IDatabaseConnection &db, const CD
 
 CRuleResponse resolveOrderLineVariant(IDatabaseConnection &db, CDBRecord_CustomerOrderLine &line)
 {
-    return ChooseVariant(db, line.ProductID, line.VariantID, line.Variant, line.VariantID, line.Variant);
+    return ChooseVariant(db, line.ProductID, StandingVariantId(line), line.Variant, line.VariantID, line.Variant);
 }
 
 CRuleResponse resolvePurchaseProductLineVariant(IDatabaseConnection &db, CDBRecord_PurchaseOrderProductLine &line)
 {
     if (CRuleResponse answer =
-            ChooseVariant(db, line.ProductID, line.VariantID, line.Variant, line.VariantID, line.Variant))
+            ChooseVariant(db, line.ProductID, StandingVariantId(line), line.Variant, line.VariantID, line.Variant))
         return answer;
     if (!line.UnitCost.isEmpty())
         return {};

@@ -110,7 +110,8 @@ int ChooseCounts(IDatabaseConnection &db, const Lines &lines, const QList<ShipRe
 
 // The plan of the given counts (every line's outstanding quantity without counts) over the free
 // stock as it is now, with the lots of its parts. Refused with the shortages joined by ", "
-// in shortage; an error otherwise.
+// in shortage, or, for a line whose bill is too large to count, with an empty shortage and
+// the whole refusal in error; an error otherwise.
 int PlanFromFreeStock(IDatabaseConnection &db, const Lines &lines, const ShipCounts *counts, COrderPlan &plan,
                       LotsByPart &lots, QString &shortage, QString &error)
 {
@@ -122,7 +123,12 @@ int PlanFromFreeStock(IDatabaseConnection &db, const Lines &lines, const ShipCou
     plan.Clear();
     for (const CDBRecord_CustomerOrderLine &line : lines) {
         const int count = counts ? counts->value(line.ID) : line.Outstanding();
-        if (count > 0 && !planner.ExplodeLineNeeds(line, count, free, plan, error))
+        const LinePlan planned = count > 0 ? planner.PlanLine(line, count, free, plan, error) : LinePlan::Planned;
+        if (planned == LinePlan::TooLarge) {
+            error += QStringLiteral(" Nothing was shipped.");
+            return CheckedWrite::Refused;
+        }
+        if (planned != LinePlan::Planned)
             return CheckedWrite::Error;
     }
     QStringList shortages;
@@ -237,10 +243,12 @@ int FinishOrder(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, c
     LotsByPart lots;
     QString shortage;
     const int planned = PlanFromFreeStock(db, lines, nullptr, plan, lots, shortage, error);
-    if (planned == CheckedWrite::Refused)
+    if (planned == CheckedWrite::Refused && !shortage.isEmpty()) {
         error = QStringLiteral("what was reserved for the rest of the order is not there any more: %1").arg(shortage);
-    if (planned != CheckedWrite::Done)
         return CheckedWrite::Error;
+    }
+    if (planned != CheckedWrite::Done)
+        return planned;
     return ReserveProductTakes(db, order, plan.takes, userName, date, error)
                    && ReservePartLots(db, order, plan.parts, lots, userName, date, error)
                ? CheckedWrite::Done
@@ -284,7 +292,7 @@ int ShipInUnit(IDatabaseConnection &db, const QString &orderId, const QList<Ship
     LotsByPart lots;
     QString shortage;
     const int planned = PlanFromFreeStock(db, lines, &counts, plan, lots, shortage, error);
-    if (planned == CheckedWrite::Refused)
+    if (planned == CheckedWrite::Refused && !shortage.isEmpty())
         error = QStringLiteral("Not enough stock: %1. Nothing was shipped.").arg(shortage);
     if (planned != CheckedWrite::Done)
         return planned;

@@ -19,7 +19,8 @@
 
 namespace {
 
-const QString NeedOverflow = QStringLiteral("the open orders need more of a part than can be counted");
+const QString NeedOverflow =
+    QStringLiteral("Beside the older open orders it needs more of a part than can be counted.");
 // An order whose status was never written reads as open everywhere, so it counts here too.
 const QString OpenCondition = QStringLiteral("(Status = ? OR Status = '' OR Status IS NULL)");
 
@@ -110,8 +111,9 @@ bool ReadPartFacts(IDatabaseConnection &db, const QStringList &partIds, PartFact
 }
 
 // Adds each open order's part needs to the totals, finished stock going to the older orders.
+// An order that cannot be counted is left out, as if it were not there, and named.
 bool TotalNeeds(IDatabaseConnection &db, const QList<OpenOrder> &orders, QMap<QString, qint64> &totals,
-                QHash<QString, QStringList> &ordersOf, QString &error)
+                QHash<QString, QStringList> &ordersOf, QList<OrderNotCounted> &notCounted, QString &error)
 {
     ProductVariantQuantities free;
     if (!CDBAccess_ProductInventory::FreeByProductVariant(db, free, error))
@@ -119,19 +121,26 @@ bool TotalNeeds(IDatabaseConnection &db, const QList<OpenOrder> &orders, QMap<QS
     COrderNeedsPlanner planner(db);
     for (const OpenOrder &order : orders) {
         COrderPlan plan;
-        for (const CDBRecord_CustomerOrderLine &line : order.lines) {
-            QStringList path;
-            if (!planner.ExplodeProductNeeds(line.ProductID, line.VariantID, line.Outstanding(), free, plan, path,
-                                             error))
-                return false;
+        const LinePlan planned = planner.PlanOrderLines(order.lines, free, plan, error);
+        if (planned == LinePlan::Failed)
+            return false;
+        const bool fits =
+            planned == LinePlan::Planned
+            && std::all_of(plan.parts.keyValueBegin(), plan.parts.keyValueEnd(), [&totals](const auto &need) {
+                   qint64 sum = 0;
+                   return need.second <= 0 || !__builtin_add_overflow(totals.value(need.first), need.second, &sum);
+               });
+        if (!fits) {
+            // What its lines took of the finished stock goes back to the younger orders.
+            for (auto take = plan.takes.cbegin(); take != plan.takes.cend(); ++take)
+                free[take.key()] += int(take.value());
+            notCounted.append({order.id, order.label, planned == LinePlan::Planned ? NeedOverflow : error});
+            continue;
         }
         for (auto need = plan.parts.cbegin(); need != plan.parts.cend(); ++need) {
             if (need.value() <= 0)
                 continue;
-            if (__builtin_add_overflow(totals[need.key()], need.value(), &totals[need.key()])) {
-                error = NeedOverflow;
-                return false;
-            }
+            totals[need.key()] += need.value();
             ordersOf[need.key()].append(order.label);
         }
     }
@@ -166,17 +175,26 @@ QJsonObject OrderShortageRow::ToJson() const
             {QStringLiteral("toMake"), toMake},       {QStringLiteral("orders"), QJsonArray::fromStringList(orders)}};
 }
 
-bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders, QString &error)
+QJsonObject OrderNotCounted::ToJson() const
+{
+    return {{QStringLiteral("orderId"), orderId},
+            {QStringLiteral("order"), order},
+            {QStringLiteral("message"), message}};
+}
+
+bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,
+                        QList<OrderNotCounted> &notCounted, QString &error)
 {
     rows.clear();
     openOrders = 0;
+    notCounted.clear();
     QList<OpenOrder> orders;
     if (!ReadOpenOrders(db, orders, error))
         return false;
     openOrders = int(orders.size());
     QMap<QString, qint64> totals;
     QHash<QString, QStringList> ordersOf;
-    if (!TotalNeeds(db, orders, totals, ordersOf, error))
+    if (!TotalNeeds(db, orders, totals, ordersOf, notCounted, error))
         return false;
     QHash<QString, qint64> planned;
     QHash<QString, qint64> onOrder;

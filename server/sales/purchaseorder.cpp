@@ -219,6 +219,7 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
         }
         read.*key.second = value.toString();
     }
+    read.VariantNamed = !read.Variant.isEmpty();
     read.Variant = read.Variant.trimmed();
     read.Quantity = read.Quantity.trimmed();
     read.UnitCost = read.UnitCost.trimmed();

@@ -63,8 +63,9 @@ HttpResponse getOrderShortages(const RouteContext &context)
 {
     QList<OrderShortageRow> rows;
     int openOrders = 0;
+    QList<OrderNotCounted> notCounted;
     QString error;
-    if (!OpenOrderShortages(context.database(), rows, openOrders, error)) {
+    if (!OpenOrderShortages(context.database(), rows, openOrders, notCounted, error)) {
         qCWarning(lcApi).noquote()
             << QStringLiteral("working out what the open orders are short of failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The orders could not be read."));
@@ -72,8 +73,12 @@ HttpResponse getOrderShortages(const RouteContext &context)
     QJsonArray parts;
     for (const OrderShortageRow &row : std::as_const(rows))
         parts.append(row.ToJson());
+    QJsonArray uncounted;
+    for (const OrderNotCounted &order : std::as_const(notCounted))
+        uncounted.append(order.ToJson());
     return HttpResponse(QJsonObject{{QStringLiteral("openOrders"), openOrders},
                                     {QStringLiteral("parts"), parts},
+                                    {QStringLiteral("notCounted"), uncounted},
                                     {QStringLiteral("summary"), OrderShortageSummaryText(rows, openOrders)}});
 }
 

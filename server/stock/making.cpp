@@ -72,10 +72,9 @@ struct MakePortion
     QStringList Locations;
 };
 
-// A bill of parts that passes what 64 bits hold is the product's, not the server's fault.
 QString TooLargeText(const CDBRecord_Product &product)
 {
-    return QStringLiteral("The bill of parts of %1 is too large to count.").arg(NameOrId(product.Name, product.ID));
+    return BillTooLargeText(NameOrId(product.Name, product.ID));
 }
 
 // What a failed breakdown of the bill answers: refused when it overflowed (with tail after
