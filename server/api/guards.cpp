@@ -201,29 +201,34 @@ bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
     return mismatch == 0;
 }
 
-GuardAnswer ApiServer::authenticate(const HttpRequest &request, ApiCaller &caller)
+bool ApiServer::knownCaller(const HttpRequest &request, ApiCaller &caller)
 {
     caller = ApiCaller();
     // Untrimmed: the admin key with a blank after it is not the admin key.
     const QByteArray authorization = request.authorization();
-    bool isBearer = false;
-    const QByteArray token = bearerCredentials(authorization, isBearer).trimmed().toByteArray();
-
     if (matchesAdminKey(authorization, config.authToken)) {
         caller.adminKey = true;
         makeAdministrator(caller);
-        return std::nullopt;
+        return true;
     }
-
+    bool isBearer = false;
+    const QByteArray token = bearerCredentials(authorization, isBearer).trimmed().toByteArray();
     ApiSession session;
     IDatabaseConnection *openDatabase = (database && database->IsOpen()) ? database : nullptr;
-    if (!token.isEmpty() && accounts->findSession(token, openDatabase, session)) {
-        caller.token = session.token;
-        caller.userName = session.userName;
-        caller.displayName = session.displayName;
-        caller.rights = session.rights;
+    if (token.isEmpty() || !accounts->findSession(token, openDatabase, session))
+        return false;
+    caller.token = session.token;
+    caller.userName = session.userName;
+    caller.displayName = session.displayName;
+    caller.rights = session.rights;
+    return true;
+}
+
+GuardAnswer ApiServer::authenticate(const HttpRequest &request, ApiCaller &caller)
+{
+    if (knownCaller(request, caller))
         return std::nullopt;
-    }
+    const QByteArray authorization = request.authorization();
 
     const bool tokenConfigured = !config.authToken.isEmpty();
     bool loginAvailable = false;
