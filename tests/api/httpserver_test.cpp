@@ -515,6 +515,45 @@ TEST_F(HttpLayer, BodiesWithoutALoginHoldASmallPartOfTheBudget)
     EXPECT_TRUE(heldWithoutALogin(0)) << http->anonymousBodyBytesHeld();
 }
 
+// Bodies without a login that each hold part of their room and wait for the rest could never
+// end: the latest of them is refused with 503 and gives back what it held, and the others go
+// through.
+TEST_F(HttpLayer, BodiesWithoutALoginThatOnlyWaitForEachOtherLetTheEarlierOnesThrough)
+{
+    server.config().maxBodyBytes = 200000;
+    start([](RequestLimits &limits) {
+        limits.maxBufferedBodyBytes = 400000;
+        limits.anonymousBodyBytes = 20000;
+    });
+    const HttpServer *http = server.api().http();
+    ASSERT_EQ(http->limits().anonymousBodyRoom(), 50000);
+    const QByteArray head = "POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 20000\r\n\r\n";
+    auto heldWithoutALogin = [&](qint64 bytes) {
+        QDeadlineTimer deadline(5000);
+        while (http->anonymousBodyBytesHeld() != bytes && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return http->anonymousBodyBytesHeld() == bytes;
+    };
+    // Three hold 15,000 bytes each and the fourth the last 5,000 of the room.
+    std::vector<std::unique_ptr<RawClient>> bodies;
+    for (int i = 0; i < 4; ++i) {
+        bodies.push_back(
+            std::make_unique<RawClient>(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.%1").arg(80 + i))));
+        bodies.back()->send(head + QByteArray(i < 3 ? 15000 : 5000, char('a' + i)));
+        ASSERT_TRUE(heldWithoutALogin(15000 * qMin(i + 1, 3) + (i == 3 ? 5000 : 0))) << i;
+    }
+    // Each sends its rest, which none has room for.
+    for (int i = 0; i < 4; ++i)
+        bodies[size_t(i)]->send(QByteArray(i < 3 ? 5000 : 15000, char('a' + i)));
+    ASSERT_TRUE(bodies[3]->waitForText("}}")) << bodies[3]->received.left(300).toStdString();
+    EXPECT_EQ(bodies[3]->answers(), QStringList{"503"});
+    EXPECT_EQ(headerOf(bodies[3]->received, "Retry-After"), "1");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(bodies[size_t(i)]->waitForText(QByteArray(20000, char('a' + i)))) << i;
+    bodies.clear();
+    EXPECT_TRUE(heldWithoutALogin(0)) << http->anonymousBodyBytesHeld();
+}
+
 // The body deadline is a rate: a body that keeps coming, slowly, is read to its end however
 // long it takes; one that stops is cut when its window ends.
 TEST_F(HttpLayer, ABodyThatKeepsMovingIsNotCut)
