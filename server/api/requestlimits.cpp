@@ -466,7 +466,7 @@ HttpRequestFramer::Event HttpRequestFramer::next()
 }
 
 HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qint64 plainBodyLimit,
-                      const std::function<bool()> &rateAdmits)
+                      const std::function<bool()> &rateAdmits, qint64 anonymousLimit)
 {
     HeadVerdict verdict;
     if (head.minorVersion == 1 && head.hostCount != 1) {
@@ -493,6 +493,13 @@ HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qin
     // route may make the server hold that much.
     verdict.largeBody =
         plainBodyLimit > 0 && bodyLimit > plainBodyLimit && (head.chunked || head.contentLength > plainBodyLimit);
+    // A caller without a login is refused that on its head (above); below it, what it may
+    // announce is far less than the route takes from others.
+    if (!verdict.largeBody && anonymousLimit > 0 && head.contentLength > anonymousLimit) {
+        verdict.status = 413;
+        verdict.message = bodyTooLargeText(anonymousLimit);
+        return verdict;
+    }
     verdict.sendContinue = head.expectContinue && (head.chunked || head.contentLength > 0);
     return verdict;
 }
