@@ -529,6 +529,15 @@ private:
             // The client may simply come back: its connection stays, its body is passed over.
             inPlaceRefusal = layerRefusal(verdict.status, verdict.message);
         } else if (verdict.status != 0) {
+            // A client whose login has ended hears that, not that its body is too large for
+            // somebody without one: it logs in again and sends the same body.
+            if (verdict.status == 413 && anonymous && handlers.largeBodyRefusal
+                && !request.header(QByteArrayLiteral("Authorization")).isEmpty()) {
+                if (std::optional<HttpResponse> refused = handlers.largeBodyRefusal(request, match, holder)) {
+                    refuseWith(*refused);
+                    return false;
+                }
+            }
             refuse(verdict.status, verdict.message);
             return false;
         } else if (verdict.largeBody && handlers.largeBodyRefusal) {

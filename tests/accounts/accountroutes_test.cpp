@@ -803,3 +803,29 @@ TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
     EXPECT_EQ(viaCurl("bearer " + clerkToken, "/api/session").first, 401);
     EXPECT_EQ(viaCurl("bearer " + bossToken, "/api/session").first, 200);
 }
+
+// A body larger than a request without a login may bring: refused on its head, and a client
+// whose login has ended hears that, so it logs in again rather than giving up on its body.
+TEST_P(AccountRoutes, ALargeBodyWithoutALoginIsRefusedOnItsHead)
+{
+    reset(true);
+    seed();
+    const QByteArray body = "{\"groupName\": \"" + QByteArray(100 * 1024, 'x') + "\"}";
+    struct LargeCase
+    {
+        const char *what;
+        QByteArray token;
+        int status;
+    };
+    const LargeCase cases[] = {
+        {"no login", QByteArray(), 413},
+        {"a login that has ended", "0123456789abcdef0123456789abcdef", 401},
+    };
+    for (const LargeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const HttpReply reply = send("POST", "/api/groups", c.token, body);
+        EXPECT_EQ(reply.status, c.status) << reply.body.constData();
+    }
+    // With a login the same body reaches the route, which judges it by its own rules.
+    EXPECT_NE(send("POST", "/api/groups", bossToken, body).status, 413);
+}
