@@ -22,14 +22,14 @@ int utf8Length(const QByteArray &bytes, qsizetype i)
     if (lead >= 0xE0u && lead <= 0xEFu) {
         const uint second = at(i + 1);
         // No overlong forms and no surrogates.
-        const bool secondOk = lead == 0xE0u ? second >= 0xA0u && second <= 0xBFu
+        const bool secondOk = lead == 0xE0u   ? second >= 0xA0u && second <= 0xBFu
                               : lead == 0xEDu ? second >= 0x80u && second <= 0x9Fu
                                               : tail(i + 1);
         return secondOk && tail(i + 2) ? 3 : 0;
     }
     if (lead >= 0xF0u && lead <= 0xF4u) {
         const uint second = at(i + 1);
-        const bool secondOk = lead == 0xF0u ? second >= 0x90u && second <= 0xBFu
+        const bool secondOk = lead == 0xF0u   ? second >= 0x90u && second <= 0xBFu
                               : lead == 0xF4u ? second >= 0x80u && second <= 0x8Fu
                                               : tail(i + 1);
         return secondOk && tail(i + 2) && tail(i + 3) ? 4 : 0;

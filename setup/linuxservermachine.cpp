@@ -47,6 +47,17 @@ Claim instanceClaim(const QString &name)
     return code == ENOENT || code == ECONNREFUSED || code == ENOTDIR ? Claim::Free : Claim::Unknown;
 }
 
+// The server's own last sentence in its error output: the libraries it uses write there too.
+QString serverSentence(const QString &errorOutput)
+{
+    const QStringList lines = errorOutput.split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(QLatin1String("VellartServer: ")))
+            return cleanServerError(*line);
+    }
+    return QString();
+}
+
 bool processGone(qint64 pid)
 {
     if (pid <= 0)
@@ -125,11 +136,9 @@ bool LinuxServerMachine::startService(const Service &service, QString &error)
                                       limits.waitMs, limits.stepMs, [pid] { return processGone(pid); });
     if (!started) {
         QString said;
-        if (!errorOutput.fileName().isEmpty()) {
-            QFile file(errorOutput.fileName());
-            if (file.open(QIODevice::ReadOnly))
-                said = cleanServerError(QString::fromLocal8Bit(file.read(MaxErrorOutput)));
-        }
+        QFile file(errorOutput.fileName());
+        if (file.open(QIODevice::ReadOnly))
+            said = serverSentence(QString::fromLocal8Bit(file.read(MaxErrorOutput)));
         error = said.isEmpty() ? QStringLiteral("The server did not start. Its log says why.")
                                : QStringLiteral("The server did not start: %1").arg(said);
         return false;

@@ -55,7 +55,8 @@ QDateTime newestBackupTime(const QString &folder)
 QString ServerSetup::databaseSettingsPath() const
 {
     return resolvePath(
-        serverValue(QStringLiteral("Database"), QStringLiteral("ConfigFile"), QStringLiteral("VellartDB.ini")).trimmed());
+        serverValue(QStringLiteral("Database"), QStringLiteral("ConfigFile"), QStringLiteral("VellartDB.ini"))
+            .trimmed());
 }
 
 QString ServerSetup::databaseValue(const QString &key) const
@@ -75,8 +76,7 @@ ServerSetup::BackupInfo ServerSetup::backupInfo() const
     const QString name = databaseValue(QStringLiteral("DatabaseName"));
     if (databaseDriver().compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0 && !name.isEmpty()
         && !name.startsWith(QLatin1Char(':'))) {
-        const QString file =
-            QDir::cleanPath(QFileInfo(databaseSettingsPath()).absoluteDir().absoluteFilePath(name));
+        const QString file = QDir::cleanPath(QFileInfo(databaseSettingsPath()).absoluteDir().absoluteFilePath(name));
         info.ownFolder = QDir::cleanPath(QFileInfo(file).absoluteDir().absoluteFilePath(QStringLiteral("backups")));
     }
     const QDateTime configured = newestBackupTime(info.folder);
@@ -185,8 +185,7 @@ QByteArray ServerSetup::certificatePem(QString &error) const
         QFile file(pkcs12);
         QSslKey key;
         QSslCertificate certificate;
-        const QByteArray passphrase =
-            serverValue(QStringLiteral("Https"), QStringLiteral("Pkcs12Passphrase")).toUtf8();
+        const QByteArray passphrase = serverValue(QStringLiteral("Https"), QStringLiteral("Pkcs12Passphrase")).toUtf8();
         if (file.open(QIODevice::ReadOnly)
             && QSslCertificate::importPkcs12(&file, &key, &certificate, nullptr, passphrase) && !certificate.isNull())
             return certificate.toPem();

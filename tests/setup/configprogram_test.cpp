@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSslCertificate>
 #include <QStandardPaths>
@@ -552,7 +553,8 @@ TEST_F(AddServerProgram, AddedServerStartsInItsOwnWindowAndAnswers)
 // The minimum size the window declares to the display (its size hints), invalid when none.
 QSize declaredMinimum(const VirtualDisplay &display, const QString &window)
 {
-    const QString hints = display.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS")});
+    const QString hints =
+        display.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS")});
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("minimum size: (\\d+) by (\\d+)")).match(hints);
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
@@ -600,11 +602,12 @@ protected:
             },
             20000);
         after = settledGeometry(display, dialog);
-        EXPECT_GT(after.height(), before.height()) << title.toStdString() << ": " << before.width() << "x"
-                                                   << before.height() << " then " << after.width() << "x"
-                                                   << after.height();
+        EXPECT_GT(after.height(), before.height())
+            << title.toStdString() << ": " << before.width() << "x" << before.height() << " then " << after.width()
+            << "x" << after.height();
         EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(after));
-        const QImage shot = screenshotUntil(shotName, [](const QString &path) { return colourCount(QImage(path)) > 8; });
+        const QImage shot =
+            screenshotUntil(shotName, [](const QString &path) { return colourCount(QImage(path)) > 8; });
         EXPECT_GT(colourCount(shot.copy(after)), 8);
         display.press(dialog, {QStringLiteral("Escape")});
         waitUntil([&] { return display.windows(QStringLiteral("^%1( |$)").arg(title)).isEmpty(); }, 20000);
@@ -645,13 +648,13 @@ TEST_F(ReadableProgram, DialogsGrowForTheirProblemLinesAndTheWindowAtItsMinimumS
     waitUntil([&] { return display.geometry(window).size() == minimum; }, 20000);
     EXPECT_EQ(display.geometry(window).size(), minimum);
     if (usableAddresses().isEmpty()) {
-        screenshotUntil(QStringLiteral("minimum.png"), [](const QString &path) { return colourCount(QImage(path)) > 8; });
+        screenshotUntil(QStringLiteral("minimum.png"),
+                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
     } else {
         QByteArray read;
         QString error;
-        screenshotUntil(QStringLiteral("minimum.png"), [&](const QString &path) {
-            return readQrCodeFile(path, read, error) && !read.isEmpty();
-        });
+        screenshotUntil(QStringLiteral("minimum.png"),
+                        [&](const QString &path) { return readQrCodeFile(path, read, error) && !read.isEmpty(); });
         EXPECT_TRUE(read.startsWith(setupCodePrefix)) << error.toStdString();
     }
     shots.setAutoRemove(false);
@@ -661,8 +664,15 @@ TEST_F(ReadableProgram, DialogsGrowForTheirProblemLinesAndTheWindowAtItsMinimumS
 // The port named twice in the settings: the window shows, puts into the setup code and changes
 // the one the server uses. The server set to one address of this PC: that address is the one
 // named for the desktop app here, and the server answers there after Save and Restart.
-TEST_F(ConfigProgram, PortNamedTwiceIsTheOneTheServerUses)
+class ConfigProgramOnBackend : public ConfigProgram, public ::testing::WithParamInterface<testsupport::DbBackend>
+{ };
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConfigProgramOnBackend, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
 {
+    VELLART_REQUIRE_BACKEND(GetParam());
     const QList<QHostAddress> addresses = usableAddresses();
     if (addresses.isEmpty())
         GTEST_SKIP() << "this machine is in no network, so there is no setup code to read";
@@ -671,33 +681,30 @@ TEST_F(ConfigProgram, PortNamedTwiceIsTheOneTheServerUses)
     ASSERT_TRUE(certs.ok) << certs.error.toStdString();
     testsupport::ServerProcess instance;
     QString error;
-    ASSERT_TRUE(instance.useDatabase(testsupport::DbBackend::Sqlite, &error)) << error.toStdString();
+    ASSERT_TRUE(instance.useDatabase(GetParam(), &error)) << error.toStdString();
     const quint16 unused = testsupport::freeTcpPort();
     const quint16 used = testsupport::freeTcpPort();
     quint16 chosen = testsupport::freeTcpPort();
     while (chosen == used || chosen == unused)
         chosen = testsupport::freeTcpPort();
     ASSERT_NE(unused, used);
-    const QString name = QStringLiteral("PortTwiceTest-%1").arg(QCoreApplication::applicationPid());
-    instance.writeServerIni("[Server]\nName=" + name.toUtf8() + "\nLogFile=logs/server.log\n[Https]\nAddress="
-                            + address.toString().toUtf8() + "\nPort=" + QByteArray::number(unused)
-                            + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
-                            + "\nPort=" + QByteArray::number(used)
+    const QString name = QStringLiteral("PortTwiceTest-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QString::fromStdString(testsupport::BackendName(GetParam())));
+    instance.writeServerIni("[Server]\nName=" + name.toUtf8()
+                            + "\nLogFile=logs/server.log\n[Https]\nAddress=" + address.toString().toUtf8()
+                            + "\nPort=" + QByteArray::number(unused) + "\nCertificate=" + certs.rsaChain.toUtf8()
+                            + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\nPort=" + QByteArray::number(used)
                             + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
     ServerSetup setup(instance.folder(), testsupport::serverBinary());
     ASSERT_TRUE(setup.load(error)) << error.toStdString();
     LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
     ASSERT_TRUE(machine.startService(setup.service(), error)) << error.toStdString();
-    struct StopAtTheEnd
-    {
-        LinuxServerMachine &machine;
-        ServerSetup &setup;
-        ~StopAtTheEnd()
-        {
-            QString ignored;
-            machine.stopService(setup.service(), ignored);
-        }
-    } stopAtTheEnd{machine, setup};
+    // Never leave the server behind.
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        machine.stopService(setup.service(), ignored);
+    });
     const auto answers = [&](quint16 port) {
         testsupport::HttpsClient client(port, true, address);
         client.setCaCertificates(certs.rootCertificates());
@@ -713,8 +720,8 @@ TEST_F(ConfigProgram, PortNamedTwiceIsTheOneTheServerUses)
         return setupCode({QStringLiteral("https://%1:%2").arg(host).arg(port)}, fingerprint);
     };
 
-    startProgram({QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"),
-                  testsupport::serverBinary()});
+    startProgram(
+        {QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"), testsupport::serverBinary()});
     const QString window = display.findWindow(Title);
     ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
     QByteArray read;

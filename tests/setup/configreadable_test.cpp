@@ -2,13 +2,13 @@
 #include "setup/configfit.h"
 #include "setup/configuninstall.h"
 #include "setup/configwindow.h"
+#include "setup/linuxservermachine.h"
 #include "setup/qrcodewidget.h"
 
 #include "configwindowfixture.h"
 #include "support/httpsclient.h"
 #include "support/serverprocess.h"
 #include "support/testsupport.h"
-#include "setup/linuxservermachine.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QUrl>
 
@@ -34,9 +35,9 @@ void expectAllWhole(QWidget *window, const std::string &where)
         if (!label->isVisibleTo(window) || label->text().isEmpty())
             continue;
         const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-        EXPECT_GE(label->height(), needed) << where << ": " << label->objectName().toStdString() << " \""
-                                           << label->text().left(40).toStdString() << "\" " << label->width() << "x"
-                                           << label->height();
+        EXPECT_GE(label->height(), needed)
+            << where << ": " << label->objectName().toStdString() << " \"" << label->text().left(40).toStdString()
+            << "\" " << label->width() << "x" << label->height();
         if (!label->wordWrap())
             EXPECT_GE(label->width(), label->minimumSizeHint().width()) << where << ": " << label->text().toStdString();
     }
@@ -52,8 +53,8 @@ void expectAllWhole(QWidget *window, const std::string &where)
     for (QrCodeWidget *code : window->findChildren<QrCodeWidget *>()) {
         if (!code->isVisibleTo(window))
             continue;
-        EXPECT_GE(std::min(code->width(), code->height()), 180) << where << ": the setup code " << code->width()
-                                                                << "x" << code->height();
+        EXPECT_GE(std::min(code->width(), code->height()), 180)
+            << where << ": the setup code " << code->width() << "x" << code->height();
     }
 }
 
@@ -233,8 +234,15 @@ TEST_F(Readable, KeepingBackupsHereOnAnotherDatabasePromisesNone)
 
 // The desktop app on this PC is sent to an address the server listens on: the real server,
 // bound to one address of this PC only, answers at the address the window names.
-TEST(ThisPcAddress, NamedAddressAnswers)
+class ThisPcAddress : public ::testing::TestWithParam<testsupport::DbBackend>
+{ };
+
+INSTANTIATE_TEST_SUITE_P(Backends, ThisPcAddress, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(ThisPcAddress, NamedAddressAnswers)
 {
+    VELLART_REQUIRE_BACKEND(GetParam());
     const QList<QHostAddress> addresses = usableAddresses();
     if (addresses.isEmpty())
         GTEST_SKIP() << "this machine is in no network";
@@ -243,9 +251,11 @@ TEST(ThisPcAddress, NamedAddressAnswers)
     ASSERT_TRUE(certs.ok) << certs.error.toStdString();
     testsupport::ServerProcess instance;
     QString error;
-    ASSERT_TRUE(instance.useDatabase(testsupport::DbBackend::Sqlite, &error)) << error.toStdString();
+    ASSERT_TRUE(instance.useDatabase(GetParam(), &error)) << error.toStdString();
     const quint16 port = testsupport::freeTcpPort();
-    const QString name = QStringLiteral("ThisPcTest-%1").arg(QCoreApplication::applicationPid());
+    const QString name = QStringLiteral("ThisPcTest-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QString::fromStdString(testsupport::BackendName(GetParam())));
     instance.writeServerIni("[Server]\nName=" + name.toUtf8() + "\nLogFile=logs/server.log\n[Https]\nAddress="
                             + address.toString().toUtf8() + "\nPort=" + QByteArray::number(port)
                             + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
@@ -254,6 +264,10 @@ TEST(ThisPcAddress, NamedAddressAnswers)
     ASSERT_TRUE(setup.load(error)) << error.toStdString();
     LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
     ASSERT_TRUE(machine.startService(setup.service(), error)) << error.toStdString();
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        machine.stopService(setup.service(), ignored);
+    });
 
     ConfigWindow window(&setup, std::make_shared<FakeServerMachine>());
     const QString text = window.findChild<QLabel *>(QStringLiteral("connectText"))->text();
@@ -268,7 +282,6 @@ TEST(ThisPcAddress, NamedAddressAnswers)
     client.setCaCertificates(certs.rootCertificates());
     client.setPeerVerifyName(QStringLiteral("localhost"));
     EXPECT_EQ(client.get("/api/health").status, 200) << text.toStdString();
-    EXPECT_TRUE(machine.stopService(setup.service(), error)) << error.toStdString();
 }
 
 } // namespace
