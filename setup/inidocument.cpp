@@ -47,21 +47,28 @@ bool isByteEscape(const QString &text, qsizetype i)
 
 QString decodeIniBytes(const QByteArray &bytes)
 {
+    // Character by character: Qt's own decoder would also drop a byte-order mark at the start of
+    // each run between two bytes that are none.
     QString text;
     text.reserve(bytes.size());
-    qsizetype start = 0;
     qsizetype i = 0;
     while (i < bytes.size()) {
         const int length = utf8Length(bytes, i);
-        if (length > 0) {
-            i += length;
+        const auto byte = [&](int k) { return char32_t(uchar(bytes.at(i + k))); };
+        if (length == 0) {
+            text += QChar(char16_t(ByteEscape + byte(0)));
+            ++i;
             continue;
         }
-        text += QString::fromUtf8(bytes.constData() + start, i - start);
-        text += QChar(char16_t(ByteEscape + uchar(bytes.at(i))));
-        start = ++i;
+        char32_t code = length == 1   ? byte(0)
+                        : length == 2 ? byte(0) & 0x1Fu
+                        : length == 3 ? byte(0) & 0x0Fu
+                                      : byte(0) & 0x07u;
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (byte(k) & 0x3Fu);
+        text += QStringView(QChar::fromUcs4(code));
+        i += length;
     }
-    text += QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
     return text;
 }
 

@@ -198,6 +198,9 @@ TEST_F(IniDocumentFiles, BytesThatAreNotUtf8StayAsTheyWere)
         const QByteArray bytes = QByteArray(1, char(byte)) + "\xF0\x9F\x98\x80" + QByteArray(1, char(byte));
         EXPECT_EQ(encodeIniText(decodeIniBytes(bytes)), bytes) << byte;
     }
+    // A byte-order mark after a byte that is no character is text like any other.
+    EXPECT_EQ(encodeIniText(decodeIniBytes("\xFF\xEF\xBB\xBFx")), QByteArray("\xFF\xEF\xBB\xBFx"));
+    EXPECT_EQ(decodeIniBytes("a\xEF\xBB\xBF\xC3\xA9"), QStringLiteral("a\uFEFF\u00e9"));
 }
 
 TEST_F(IniDocumentFiles, FailuresLeaveDocumentAndFileAlone)
