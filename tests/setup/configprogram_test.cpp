@@ -682,12 +682,14 @@ TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
     testsupport::ServerProcess instance;
     QString error;
     ASSERT_TRUE(instance.useDatabase(GetParam(), &error)) << error.toStdString();
+    // Three ports, none of them taken, each another.
     const quint16 unused = testsupport::freeTcpPort();
-    const quint16 used = testsupport::freeTcpPort();
+    quint16 used = testsupport::freeTcpPort();
+    while (used == unused)
+        used = testsupport::freeTcpPort();
     quint16 chosen = testsupport::freeTcpPort();
     while (chosen == used || chosen == unused)
         chosen = testsupport::freeTcpPort();
-    ASSERT_NE(unused, used);
     const QString name = QStringLiteral("PortTwiceTest-%1-%2")
                              .arg(QCoreApplication::applicationPid())
                              .arg(QString::fromStdString(testsupport::BackendName(GetParam())));
