@@ -241,6 +241,15 @@ protected:
         return QImage(path);
     }
 
+    // Kept when the test failed, or always with VELLART_KEEP_SCREENSHOTS=1, so a person can look.
+    void keepScreenshotsToLookAt()
+    {
+        if (!::testing::Test::HasFailure() && qEnvironmentVariableIntValue("VELLART_KEEP_SCREENSHOTS") != 1)
+            return;
+        shots.setAutoRemove(false);
+        std::cout << "screenshots in " << shots.path().toStdString() << std::endl;
+    }
+
     VirtualDisplay display;
     QProcess program;
     QTemporaryDir shots;
@@ -657,8 +666,7 @@ TEST_F(ReadableProgram, DialogsGrowForTheirProblemLinesAndTheWindowAtItsMinimumS
                         [&](const QString &path) { return readQrCodeFile(path, read, error) && !read.isEmpty(); });
         EXPECT_TRUE(read.startsWith(setupCodePrefix)) << error.toStdString();
     }
-    shots.setAutoRemove(false);
-    std::cout << "screenshots in " << shots.path().toStdString() << std::endl;
+    keepScreenshotsToLookAt();
 }
 
 // The port named twice in the settings: the window shows, puts into the setup code and changes
@@ -747,8 +755,7 @@ TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
         return readQrCodeFile(path, read, error) && QString::fromUtf8(read) == codeFor(chosen);
     });
     EXPECT_EQ(QString::fromUtf8(read), codeFor(chosen)) << error.toStdString();
-    shots.setAutoRemove(false);
-    std::cout << "screenshots in " << shots.path().toStdString() << std::endl;
+    keepScreenshotsToLookAt();
 }
 
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)
