@@ -7,6 +7,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
+#include "server/db/rowsets.h"
 #include "server/db/settingsstore.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
@@ -366,27 +367,20 @@ bool CDBAccess_CustomerOrders::ListShipments(IDatabaseConnection &db, const QStr
                                              QList<CDBRecord_CustomerShipment> &out, QString &error)
 {
     out.clear();
-    const CDBQueryResult shipments =
-        db.Exec(QStringLiteral("SELECT ID, Number, UserName, DateAdded FROM VL_CustomerShipments WHERE OrderID = ?"),
-                {BindText(orderId)});
+    CDBRowsWithLines read;
     // A product that is gone sorts by its empty name on every database.
-    const CDBQueryResult rows =
-        db.Exec(QStringLiteral(
-                    "SELECT l.ShipmentID, l.ProductID, l.Quantity, l.UnitPrice, p.Name, p.PartNumber, "
-                    "COALESCE(l.Variant, ''), l.ID FROM VL_CustomerShipmentLines l LEFT JOIN VL_Products p ON p.ID "
-                    "= l.ProductID WHERE l.OrderID = ? ORDER BY LOWER(COALESCE(p.Name, '')), l.ProductID, "
-                    "LOWER(COALESCE(l.Variant, '')), l.ID"),
-                {BindText(orderId)});
-    if (!shipments.Ok || !rows.Ok) {
-        error = shipments.Ok ? rows.Error : shipments.Error;
+    if (!ReadRowsWithLines(
+            db, QStringLiteral("SELECT ID, Number, UserName, DateAdded FROM VL_CustomerShipments WHERE OrderID = ?"),
+            QStringLiteral("SELECT l.ShipmentID, l.ProductID, l.Quantity, l.UnitPrice, p.Name, p.PartNumber, "
+                           "COALESCE(l.Variant, ''), l.ID FROM VL_CustomerShipmentLines l LEFT JOIN VL_Products p ON "
+                           "p.ID = l.ProductID WHERE l.OrderID = ? ORDER BY LOWER(COALESCE(p.Name, '')), l.ProductID, "
+                           "LOWER(COALESCE(l.Variant, '')), l.ID"),
+            {BindText(orderId)}, read, error))
         return false;
-    }
     QHash<QString, int> returned;
     if (!CDBAccess_CustomerReturns::ReturnedPerShipmentLine(db, orderId, returned, error))
         return false;
-    QHash<QString, QList<int>> rowsOf;
-    for (int row = 0; row < rows.Rows.size(); ++row)
-        rowsOf[RowText(rows, row, 0)].append(row);
+    const CDBQueryResult &shipments = read.records;
     for (int at = 0; at < shipments.Rows.size(); ++at) {
         CDBRecord_CustomerShipment shipment;
         shipment.ID = RowText(shipments, at, 0);
@@ -395,8 +389,8 @@ bool CDBAccess_CustomerOrders::ListShipments(IDatabaseConnection &db, const QStr
         shipment.UserName = RowText(shipments, at, 2);
         shipment.DateAdded = RowText(shipments, at, 3);
         qint64 sum = 0;
-        for (const int row : rowsOf.value(shipment.ID)) {
-            CDBRecord_CustomerShipmentLine line = ShipmentLineOf(rows, row, returned);
+        for (const int row : read.linesOf.value(shipment.ID)) {
+            CDBRecord_CustomerShipmentLine line = ShipmentLineOf(read.lines, row, returned);
             qint64 cents = 0;
             if (!line.UnitPrice.isEmpty() && LineValueCents(line.Quantity, line.UnitPrice, cents)) {
                 line.lineTotal = FormatCents(cents);
