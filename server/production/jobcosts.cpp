@@ -395,8 +395,10 @@ bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const
 {
     if (ownerTable == CostAssemblies)
         return CDBAccess_Assemblies::UpdateBuiltCost(db, ownerId, userName, date, error);
+    // Only a built assembly stores a cost: the job's others are not read one by one.
     const CDBQueryResult assemblies =
-        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"), {BindText(ownerId)});
+        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ? AND Status = 'Built' ORDER BY ID"),
+                {BindText(ownerId)});
     if (!assemblies.Ok) {
         error = assemblies.Error;
         return false;
@@ -429,22 +431,33 @@ bool CDBAccess_JobMachines::UpdateTotalCostsForMachine(IDatabaseConnection &db, 
     return true;
 }
 
-int CDBAccess_JobMachines::DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+int DBAccess::DeleteCostRowsWhere(IDatabaseConnection &db, const QString &table, const QString &column,
+                                  const QString &value, const std::function<int(QString &error)> &deleteRows,
+                                  QString &error)
 {
     const CDBQueryResult owners =
-        db.Exec(QStringLiteral("SELECT DISTINCT OwnerTable, OwnerID FROM VL_JobMachines WHERE MachineID = ?"),
-                {BindText(machineId)});
+        db.Exec(QStringLiteral("SELECT DISTINCT OwnerTable, OwnerID FROM %1 WHERE %2 = ?").arg(table, column),
+                {BindText(value)});
     if (!owners.Ok) {
         error = owners.Error;
         return DBResult::Error;
     }
-    const int deleted = DeleteWhere(db, QStringLiteral("MachineID"), machineId, error);
+    const int deleted = deleteRows(error);
     if (deleted != DBResult::Done)
         return deleted;
     const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     for (int row = 0; row < owners.Rows.size(); ++row) {
-        if (!UpdateOwnerTotalCosts(db, RowText(owners, row, 0), RowText(owners, row, 1), QString(), date, error))
+        if (!CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, RowText(owners, row, 0), RowText(owners, row, 1),
+                                                          QString(), date, error))
             return DBResult::Error;
     }
     return DBResult::Done;
+}
+
+int CDBAccess_JobMachines::DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+{
+    const QString column = QStringLiteral("MachineID");
+    return DBAccess::DeleteCostRowsWhere(
+        db, QStringLiteral("VL_JobMachines"), column, machineId,
+        [&](QString &why) { return DeleteWhere(db, column, machineId, why); }, error);
 }

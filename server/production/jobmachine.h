@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The owners of machine time and waste: "assemblies", then "jobs" (rows of earlier data).
 // Compared exactly.
 const QStringList &JobOwnerTables();
@@ -112,6 +114,12 @@ bool LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, CDBJobCost
 // what 64 bits hold and has no value (machine is then 0).
 bool AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares *job,
                                  qint64 &waste, bool &complete, qint64 &machine, bool &machineCounted, QString &error);
+
+// Deletes the rows of table (VL_JobMachines or VL_JobWaste) whose column holds value through
+// deleteRows (DBResult codes), then brings the costs of the built assemblies that those rows'
+// owners hold or share up to date without them. Inside the caller's transaction.
+int DeleteCostRowsWhere(IDatabaseConnection &db, const QString &table, const QString &column, const QString &value,
+                        const std::function<int(QString &error)> &deleteRows, QString &error);
 
 // An assembly's own waste and machine costs, as OwnerWasteCost and OwnerMachineCost give them.
 struct CDBOwnCosts
