@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/writeunit.h"
 #include "server/production/assembly.h"
 #include "server/production/hours.h"
 #include "server/production/jobmachine.h"
@@ -452,6 +453,50 @@ int DBAccess::DeleteCostRowsWhere(IDatabaseConnection &db, const QString &table,
             return DBResult::Error;
     }
     return DBResult::Done;
+}
+
+namespace {
+
+// A machine row's write (a DBResult code) and the costs of its owner's built assemblies, in
+// one unit.
+template <typename Write>
+int WithOwnerCosts(IDatabaseConnection &db, const CDBRecord_JobMachine &row, QString &error, Write write)
+{
+    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    return RunAsOneUnit(db, error, [&] {
+        const int written = write();
+        if (written != DBResult::Done)
+            return written;
+        return CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, row.OwnerTable, row.OwnerID, QString(), date, error)
+                   ? int(DBResult::Done)
+                   : int(DBResult::Error);
+    });
+}
+
+} // namespace
+
+int CDBAccess_JobMachines::Insert(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    return WithOwnerCosts(db, record, error, [&] { return CDBOwnedAccess::Insert(db, record, error); });
+}
+
+int CDBAccess_JobMachines::Update(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    // The owner is the stored row's: an update does not move a row.
+    Record stored;
+    const int found = Get(db, record.ID, stored, error);
+    if (found != DBResult::Done)
+        return found;
+    return WithOwnerCosts(db, stored, error, [&] { return CDBOwnedAccess::Update(db, record, error); });
+}
+
+int CDBAccess_JobMachines::Delete(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    Record stored;
+    const int found = Get(db, id, stored, error);
+    if (found != DBResult::Done)
+        return found;
+    return WithOwnerCosts(db, stored, error, [&] { return CDBOwnedAccess::Delete(db, id, error); });
 }
 
 int CDBAccess_JobMachines::DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)

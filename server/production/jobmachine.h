@@ -147,10 +147,18 @@ void AddJobShares(const QString &assemblyId, const CDBJobCostShares &job, const 
 } // namespace DBAccess
 
 // The machines put down for assemblies and jobs. An update writes the notes and the hours
-// only. None of these opens a transaction: the cascades run inside the deleting one.
+// only. None of these opens a transaction of its own: the cascades run inside the deleting
+// one, and a row's own write joins the caller's.
 class CDBAccess_JobMachines : public CDBOwnedAccess<CDBTable_JobMachines>
 {
 public:
+    // One row stored, changed or deleted, and the costs of the built assemblies that its owner
+    // holds or shares brought up to date with it, in one unit (inside the caller's transaction
+    // when it holds one): a failure of either changes nothing.
+    static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
+    static int Update(IDatabaseConnection &db, const Record &record, QString &error);
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
+
     // By the machine's name lower-cased (its ID once the machine is gone), date added, ID.
     static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                            QList<CDBRecord_JobMachine> &out, QString &error)

@@ -17,6 +17,7 @@
 namespace {
 
 using testsupport::HttpReply;
+using testsupport::jsonText;
 
 class BuiltCostRefresh : public testsupport::ServerDbTest
 {
@@ -30,6 +31,7 @@ protected:
             assemblyTemplate("TB", "Alloy frame", "FRAME"),
             templatePart("TB", "ALLOY", "1"),
             {"/api/machines", QJsonObject{{"id", "M1"}, {"name", "Welder"}, {"hourlyRate", "20.00"}}},
+            {"/api/machines", QJsonObject{{"id", "M2"}, {"name", "Saw"}, {"hourlyRate", "10.00"}}},
         };
     }
 
@@ -161,6 +163,58 @@ TEST_P(BuiltCostRefresh, EveryWriteThatChangesTheJobsSharesBringsTheBuiltCostUpT
         EXPECT_TRUE(reply.status == 200 || reply.status == 201) << reply.status << ' ' << reply.body.constData();
         EXPECT_EQ(totalOf("B" + n), c.total);
         EXPECT_EQ(costFaults(n), "");
+    }
+}
+
+// Machine time of a built assembly and the cost it stores are written together or not at
+// all: when the cost cannot be written, the add, the change and the delete of the time fail
+// and leave both as they were.
+TEST_P(BuiltCostRefresh, MachineTimeIsWrittenWithTheCostItChangesOrNotAtAll)
+{
+    ASSERT_NO_FATAL_FAILURE(scene(QStringLiteral("1"), false));
+    const HttpReply own = post(
+        "/api/job-machines",
+        {{"ownerTable", "assemblies"}, {"ownerId", "B1"}, {"id", "JMB1"}, {"machineId", "M1"}, {"runHours", "0.5"}});
+    ASSERT_EQ(own.status, 201) << own.body.constData();
+    ASSERT_EQ(totalOf("B1"), "32.50");
+    const auto machineRows = [this] {
+        return (value(QStringLiteral("SELECT COUNT(*) FROM VL_JobMachines")) + QLatin1Char(':')
+                + value(QStringLiteral("SELECT RunHours FROM VL_JobMachines WHERE ID = 'JMB1'")))
+            .toStdString();
+    };
+    const std::string rowsBefore = machineRows();
+    struct Case
+    {
+        const char *what;
+        QByteArray method;
+        QByteArray path;
+        QJsonObject body;
+    };
+    const Case cases[] = {
+        {"added",
+         "POST",
+         "/api/job-machines",
+         {{"ownerTable", "assemblies"}, {"ownerId", "B1"}, {"id", "JMB2"}, {"machineId", "M2"}, {"runHours", "1"}}},
+        {"changed", "PUT", "/api/job-machines/JMB1", {{"runHours", "2"}}},
+        {"deleted", "DELETE", "/api/job-machines/JMB1", {}},
+    };
+    faulty->failOn(QStringLiteral("UPDATE VL_Assemblies SET TotalCost"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const HttpReply reply = send(c.method, c.path, c.method == "DELETE" ? QByteArray() : jsonText(c.body));
+        EXPECT_EQ(reply.status, 500) << reply.body.constData();
+        EXPECT_EQ(machineRows(), rowsBefore);
+        EXPECT_EQ(totalOf("B1"), "32.50");
+    }
+    faulty->heal();
+    const char *const totals[] = {"42.50", "72.50", "32.50"};
+    for (int at = 0; at < 3; ++at) {
+        const Case &c = cases[at];
+        SCOPED_TRACE(c.what);
+        const HttpReply reply = send(c.method, c.path, c.method == "DELETE" ? QByteArray() : jsonText(c.body));
+        EXPECT_TRUE(reply.status == 200 || reply.status == 201) << reply.status << ' ' << reply.body.constData();
+        EXPECT_EQ(totalOf("B1"), totals[at]);
+        EXPECT_EQ(costFaults(QStringLiteral("1")), "");
     }
 }
 
