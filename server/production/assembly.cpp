@@ -137,6 +137,18 @@ bool CDBAccess_Assemblies::UpdateJobShares(IDatabaseConnection &db, const QStrin
 {
     if (jobId.isEmpty())
         return true;
+    // Without machine time or waste of the job's own every share is nothing, whatever the
+    // quantities: the built assemblies' costs stay as they are.
+    const CDBQueryResult own =
+        db.Exec(QStringLiteral("SELECT 1 FROM VL_JobMachines WHERE OwnerTable = 'jobs' AND OwnerID = ? UNION ALL "
+                               "SELECT 1 FROM VL_JobWaste WHERE OwnerTable = 'jobs' AND OwnerID = ?"),
+                {BindText(jobId), BindText(jobId)});
+    if (!own.Ok) {
+        error = QStringLiteral("bringing the costs of job %1 up to date: %2").arg(jobId, own.Error);
+        return false;
+    }
+    if (own.Rows.isEmpty())
+        return true;
     const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     if (CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, QStringLiteral("jobs"), jobId, QString(), date, error))
         return true;

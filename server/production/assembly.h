@@ -176,8 +176,9 @@ public:
     // shares in the same unit. NotFound deletes nothing.
     static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
     // The built assemblies of the job take their shares of its machine time and waste again,
-    // after its assemblies or their quantities changed; nothing for no job. Inside the
-    // caller's transaction; false with "bringing the costs of job %1 up to date: %2".
+    // after its assemblies or their quantities changed; nothing for no job, nor for a job
+    // without machine time or waste of its own. Inside the caller's transaction; false with
+    // "bringing the costs of job %1 up to date: %2".
     static bool UpdateJobShares(IDatabaseConnection &db, const QString &jobId, QString &error);
     static int ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error);
     // The job's assemblies stay, in no job.
