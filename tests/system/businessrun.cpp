@@ -240,6 +240,13 @@ bool BusinessRun::seed(HttpsClient &https, const QByteArray &adminKey, QString &
         {"/api/assemblies", R"({"id":"A1","name":"Frame 1","templateId":"T1","quantity":"2","jobId":"J1"})"},
         {"/api/assemblies", R"({"id":"A2","name":"Frame 2","templateId":"T1","quantity":"1","jobId":"J1"})"},
         {"/api/assemblies", R"({"id":"A3","name":"Box 1","templateId":"T2","quantity":"1"})"},
+        // A part of its own in J1's planned run, whose delete takes the run out of the job.
+        {"/api/parts", R"({"partId":"PA1","name":"Spacer","unit":"pcs","wholeUnits":true})"},
+        {"/api/parts", R"({"partId":"PA2","name":"Bracket","unit":"pcs","wholeUnits":true})"},
+        {"/api/assembly-templates", R"({"id":"T3","name":"Bracket bending","partId":"PA2"})"},
+        {"/api/assembly-template-parts",
+         R"({"id":"TP4","ownerTable":"assemblyTemplates","ownerId":"T3","partId":"PA1","quantity":"2"})"},
+        {"/api/assemblies", R"({"id":"A5","name":"Brackets","templateId":"T3","quantity":"3","jobId":"J1"})"},
         {"/api/job-templates", R"({"id":"JT1","name":"Frames"})"},
         {"/api/job-template-lines",
          R"({"id":"JTL1","ownerTable":"jobTemplates","ownerId":"JT1","templateId":"T1","quantity":"1"})"},
@@ -357,7 +364,7 @@ BusinessRequest BusinessRun::next()
         return ownedRowRequest();
     if (choice < 32)
         return stockRequest();
-    if (choice < 40)
+    if (choice < 38)
         return productionRequest();
     if (choice < 48)
         return jobShareRequest();
