@@ -286,22 +286,12 @@ CRuleResponse jobWasteResponse(IDatabaseConnection &db, int result, const CDBRec
     }
 }
 
-void refreshJobMachineCost(IDatabaseConnection &db, const CDBRecord_JobMachine &row, const QString &userName)
-{
-    QString error;
-    if (!CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, row.OwnerTable, row.OwnerID, userName, StampOrNow(QString()),
-                                                      error))
-        qCWarning(lcMachines).noquote() << QStringLiteral("bringing the cost of %1 %2 up to date failed: %3")
-                                               .arg(row.OwnerTable, row.OwnerID, error);
-}
-
-CRuleResponse deleteJobMachine(IDatabaseConnection &db, const CDBRecord_JobMachine &row, const QString &userName)
+CRuleResponse deleteJobMachine(IDatabaseConnection &db, const CDBRecord_JobMachine &row)
 {
     QString error;
     if (CDBAccess_JobMachines::Delete(db, row.ID, error) != DBResult::Done)
         return RowFailAfterWarning(QStringLiteral("deleting machine %1 of an assembly failed: %2").arg(row.ID, error),
                                    QStringLiteral("The machine could not be taken out."));
-    refreshJobMachineCost(db, row, userName);
     if (!CDBAccess_Schedule::DeleteByOwnerAndMachine(db, row.OwnerTable, row.OwnerID, row.MachineID, error))
         qCWarning(lcMachines).noquote()
             << QStringLiteral("taking %1 %2 off the schedule failed: %3").arg(row.OwnerTable, row.OwnerID, error);

@@ -253,16 +253,26 @@ bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString 
             return false;
     }
     const CDBQueryResult assemblies =
-        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE %1").arg(UnbuiltAssembliesUsingPartWhere()), twice);
+        db.Exec(QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE %1").arg(UnbuiltAssembliesUsingPartWhere()),
+                twice);
     if (!assemblies.Ok) {
         error = assemblies.Error;
         return false;
     }
+    QStringList jobs;
     for (int row = 0; row < assemblies.Rows.size(); ++row) {
         const QString id = RowText(assemblies, row, 0);
         if (!assemblyDependants(db, id, error)
             || !ExecStep(db, QStringLiteral("DELETE FROM VL_Assemblies WHERE ID = ?"), {BindText(id)},
                          "deleting an assembly in progress", error))
+            return false;
+        const QString job = RowText(assemblies, row, 1);
+        if (!job.isEmpty() && !jobs.contains(job))
+            jobs.append(job);
+    }
+    // The built assemblies of the jobs that lost some take their new shares, once per job.
+    for (const QString &job : std::as_const(jobs)) {
+        if (!UpdateJobShares(db, job, error))
             return false;
     }
     return ExecStep(db,

@@ -239,12 +239,9 @@ COwnedHooks<CDBRecord_JobMachine> OwnedHooksFor(const CDBRecord_JobMachine *)
     hooks.Validate = [](IDatabaseConnection &db, CDBRecord_JobMachine &row, bool adding) {
         return validateJobMachine(db, row, adding);
     };
-    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_JobMachine &row, bool, const QString &userName) {
-        refreshJobMachineCost(db, row, userName);
-    };
     hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_JobMachine>(decorateJobMachine);
     hooks.DecorateList = decorateJobMachines;
-    hooks.DeleteWrite = deleteJobMachine;
+    hooks.DeleteWrite = WhoeverDeletes<CDBRecord_JobMachine>(deleteJobMachine);
     return hooks;
 }
 
