@@ -52,6 +52,11 @@ CDBTableRights CDBTableRights::FromJson(const QJsonObject &object)
     return rights;
 }
 
+QString CDBTableRights::JsonKeysText()
+{
+    return QStringLiteral("`%1`, `%2`, `%3`, `%4` true/false").arg(kRead, kAdd, kChange, kDelete);
+}
+
 QJsonObject CDBTableRights::ToJson() const
 {
     QJsonObject object;

@@ -1,6 +1,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
 #include "server/db/backupmanager.h"
+#include "server/db/backupschedule.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ void ApiServer::registerBackupRoutes()
                                        return std::nullopt;
                                    });
     addRoute(kBackupPath, HttpMethod::Get, access, getBackup);
-    addRoute(kBackupPath, HttpMethod::Put, access.withBody().withDatabase(), putBackup);
+    addRoute(kBackupPath, HttpMethod::Put,
+             access.withBody()
+                 .readingBody({{QLatin1String(kBackupPeriodHoursKey), QStringLiteral("whole number"),
+                                QStringLiteral("hours between automatic backups; 0 for none")},
+                               {QLatin1String(kBackupKeepKey), QStringLiteral("whole number"),
+                                QStringLiteral("how many backups are kept")}})
+                 .withDatabase(),
+             putBackup);
     addRoute(kBackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
 }
