@@ -94,7 +94,7 @@ struct ReadsOwnKeys<R, std::void_t<decltype(R::JsonKeys())>> : std::true_type
 // The keys a record type's body may hold: its JsonKeys() where it reads keys of its own, else
 // its field table's.
 template <typename R>
-QList<RouteInput> ownedBodyKeys()
+QList<RouteInput> recordBodyKeys()
 {
     if constexpr (ReadsOwnKeys<R>::value)
         return bodyKeysOf(R::JsonKeys());
@@ -108,7 +108,7 @@ template <typename R>
 RouteAccess readingRecord(const RouteAccess &access, const QString &path)
 {
     if constexpr (ReadsOwnKeys<R>::value)
-        return access.readingBody(ownedBodyKeys<R>());
+        return access.readingBody(recordBodyKeys<R>());
     else
         return access.readingRecordOf(path);
 }

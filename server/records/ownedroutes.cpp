@@ -93,10 +93,10 @@ CommandRoute<PartUsedInWork> partUsedInCommand()
     return route;
 }
 
-// GET /api/waste-report?year=: the waste of a year by waste type and machine model, month by
-// month. The year is read after the rights and the database.
 const QString WasteYearItem = QStringLiteral("year");
 
+// GET /api/waste-report?year=: the waste of a year by waste type and machine model, month by
+// month. The year is read after the rights and the database.
 HttpResponse wasteReport(const RouteContext &context)
 {
     const QString text = context.query(WasteYearItem);

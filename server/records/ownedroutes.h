@@ -203,7 +203,7 @@ void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path, const Shared 
     RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change).rightAskedByHandler();
     if (!routes->hooks.FurtherArea.isEmpty())
         change = change.andRightWhen(routes->hooks.FurtherArea, PermissionVerb::Change, routes->hooks.FurtherAreaWhen);
-    const QList<RouteInput> keys = ownedBodyKeys<R>();
+    const QList<RouteInput> keys = recordBodyKeys<R>();
     const QString one = path + QStringLiteral("/<arg>");
 
     // Through RouteStep: its handler helpers are compiled once, not for every type.

@@ -176,9 +176,9 @@ HttpResponse getProductStockValue(const RouteContext &context)
     return HttpResponse(QByteArrayLiteral("application/json"), json.take());
 }
 
-// The sales of a year: the year is read before the database is asked for.
 const QString SalesYearItem = QStringLiteral("year");
 
+// The sales of a year: the year is read before the database is asked for.
 struct SalesWork
 {
     int year = 0;
