@@ -3,14 +3,13 @@
 // names, those asked only on some requests included) is answered 2xx on a request that asks
 // them all, and a group without one of those asked on some requests is refused 403.
 #include "ordertestrows.h"
+#include "support/routesdoc.h"
 
 #include "server/db/results.h"
 #include "server/sales/purchaseorder.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 using namespace testsupport;
 
@@ -21,70 +20,6 @@ const QByteArray DocAdminKey = "documented-rights-admin-key";
 QByteArray jsonText(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// One right a row of the list of routes names: the JSON key of its verb and its area.
-struct NamedRight
-{
-    QString verbKey;
-    QString area;
-    bool onSomeRequests = false;
-};
-
-// The rights the row of route ("POST /api/...") names in docs/routes.md's "Who may call it".
-QList<NamedRight> documentedRights(const QString &route)
-{
-    QFile file(QStringLiteral(VELLART_ROUTES_DOC));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << VELLART_ROUTES_DOC;
-        return {};
-    }
-    const qsizetype space = route.indexOf(QLatin1Char(' '));
-    const QString start = QStringLiteral("| %1 | `%2` | ").arg(route.left(space), route.mid(space + 1));
-    QString who;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(start))
-            who = line.mid(start.size()).chopped(2);
-    }
-    if (!who.startsWith(QLatin1String("users who may "))) {
-        ADD_FAILURE() << route.toStdString() << " has no row of rights: " << who.toStdString();
-        return {};
-    }
-    // "users who may change purchaseOrders and view parts; and change products when ..."
-    const QStringList parts = who.mid(int(strlen("users who may "))).split(QStringLiteral("; and "));
-    static const QRegularExpression right(QStringLiteral("^(view|add to|change|delete from) (\\w+)"));
-    static const QHash<QString, QString> verbKeys{{QStringLiteral("view"), QStringLiteral("read")},
-                                                  {QStringLiteral("add to"), QStringLiteral("add")},
-                                                  {QStringLiteral("change"), QStringLiteral("change")},
-                                                  {QStringLiteral("delete from"), QStringLiteral("delete")}};
-    QList<NamedRight> rights;
-    for (qsizetype at = 0; at < parts.size(); ++at) {
-        const QStringList each = at == 0 ? parts.at(0).split(QStringLiteral(" and ")) : QStringList{parts.at(at)};
-        for (const QString &text : each) {
-            const QRegularExpressionMatch match = right.match(text);
-            if (!match.hasMatch()) {
-                ADD_FAILURE() << route.toStdString() << ": no right in " << text.toStdString();
-                continue;
-            }
-            rights.append({verbKeys.value(match.captured(1)), match.captured(2), at > 0});
-        }
-    }
-    return rights;
-}
-
-// The permissions of a group that holds rights.
-QJsonArray permissionsOf(const QList<NamedRight> &rights)
-{
-    QMap<QString, QJsonObject> byArea;
-    for (const NamedRight &right : rights) {
-        QJsonObject &entry = byArea[right.area];
-        entry.insert(QStringLiteral("table"), right.area);
-        entry.insert(right.verbKey, true);
-    }
-    QJsonArray permissions;
-    for (const QJsonObject &entry : std::as_const(byArea))
-        permissions.append(entry);
-    return permissions;
 }
 
 class DocumentedRights : public OrderRowsTest
@@ -113,9 +48,9 @@ protected:
     }
 
     // A user whose one group holds rights, logged in: the session token.
-    QByteArray userWith(const QString &name, const QList<NamedRight> &rights)
+    QByteArray userWith(const QString &name, const QList<DocumentedRight> &rights)
     {
-        send("POST", "/api/groups", jsonText({{"groupName", name}, {"permissions", permissionsOf(rights)}}), 201);
+        send("POST", "/api/groups", jsonText({{"groupName", name}, {"permissions", PermissionsOf(rights)}}), 201);
         send("POST", "/api/users",
              jsonText({{"userName", name}, {"password", "a password of 1"}, {"groups", QJsonArray{name}}}), 201);
         const HttpReply login =
@@ -132,13 +67,13 @@ protected:
     };
     Callers callersOf(const QString &route, const QString &name)
     {
-        const QList<NamedRight> rights = documentedRights(route);
+        const QList<DocumentedRight> rights = testsupport::DocumentedRights(QStringLiteral(VELLART_ROUTES_DOC), route);
         Callers callers;
         callers.documented = userWith(name, rights);
         for (qsizetype at = 0; at < rights.size(); ++at) {
             if (!rights.at(at).onSomeRequests)
                 continue;
-            QList<NamedRight> fewer = rights;
+            QList<DocumentedRight> fewer = rights;
             fewer.removeAt(at);
             callers.lacking.append(userWith(name + QStringLiteral("-lacks-%1").arg(at), fewer));
         }
