@@ -1,5 +1,6 @@
 #include "setup/configwindow.h"
 
+#include "setup/configfit.h"
 #include "setup/qrcodewidget.h"
 #include "shared/setupcode.h"
 
@@ -46,6 +47,15 @@ QHBoxLayout *labelRow(QLabel *label, const QList<QPushButton *> &buttons)
     for (QPushButton *button : buttons)
         row->addWidget(button);
     return row;
+}
+
+// Where the desktop app on this PC reaches the server: localhost when the server listens on
+// every address, else the one address it listens on, as its setup code names it.
+QString thisPcUrl(const QString &address, int port, const QStringList &urls)
+{
+    if (isWildcardAddress(address) || urls.isEmpty())
+        return QStringLiteral("https://localhost:%1").arg(port);
+    return urls.first();
 }
 
 QString fingerprintGroups(const QString &fingerprint)
@@ -115,6 +125,14 @@ ConfigWindow::ConfigWindow(ServerSetup *setup, std::shared_ptr<ServerMachine> ma
 }
 
 ConfigWindow::~ConfigWindow() = default;
+
+bool ConfigWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        declareReadableMinimum(this);
+    return handled;
+}
 
 void ConfigWindow::bindHooks()
 {
@@ -221,7 +239,7 @@ QGroupBox *ConfigWindow::buildServerStep()
                                    box);
     connect(backupsHereButton, &QPushButton::clicked, this, &ConfigWindow::keepBackupsHere);
     backupFolderButton =
-        makeButton(QStringLiteral("Backup &Folder..."), QStringLiteral("backupFolder"), QString(), box);
+        makeButton(QStringLiteral("Bac&kup Folder..."), QStringLiteral("backupFolder"), QString(), box);
     connect(backupFolderButton, &QPushButton::clicked, this, &ConfigWindow::chooseBackupFolder);
     layout->addLayout(labelRow(backupStatus, {backupsHereButton, backupFolderButton}));
 
@@ -263,7 +281,7 @@ QGroupBox *ConfigWindow::buildLoginStep()
 
     loginProblem = makeWrappedLabel(QStringLiteral("loginProblem"), box);
     layout->addWidget(loginProblem);
-    anotherLoginButton = makeButton(QStringLiteral("Add A&nother Login..."), QStringLiteral("anotherLogin"),
+    anotherLoginButton = makeButton(QStringLiteral("Add Another &Login..."), QStringLiteral("anotherLogin"),
                                     QStringLiteral("For a second person who looks after the server - or when a "
                                                    "password was forgotten. Everybody else is added in the desktop "
                                                    "app, under Server > Users and Groups."),
@@ -305,7 +323,7 @@ QGroupBox *ConfigWindow::buildConnectStep()
     connectProblem = makeWrappedLabel(QStringLiteral("connectProblem"), box);
     layout->addWidget(connectProblem);
     saveCertificateButton =
-        makeButton(QStringLiteral("Save the Certificate for Another &PC..."), QStringLiteral("saveCertificate"),
+        makeButton(QStringLiteral("Save the C&ertificate for Another PC..."), QStringLiteral("saveCertificate"),
                    QStringLiteral("The desktop app on another PC is given this file once, under "
                                   "Server > Server Settings > Trusted certificate."),
                    box);
@@ -485,7 +503,8 @@ void ConfigWindow::showSetupInfo(const QJsonObject &info)
     setupCodeWidget->setVisible(hasCode);
     setupDetails->setVisible(hasCode);
 
-    const int port = setup->httpsSettings().port;
+    const ServerSetup::HttpsSettings https = setup->httpsSettings();
+    const int port = https.port;
     if (!hasCode) {
         connectText->setText(QStringLiteral("The phones are connected with a code that is shown here."));
         return;
@@ -493,9 +512,8 @@ void ConfigWindow::showSetupInfo(const QJsonObject &info)
     connectText->setText(
         QStringLiteral("<b>A phone:</b> in the phone app open Server Settings, tap Scan Setup Code and point the "
                        "camera at this code. Then tap Save and log in. The phone has to be in the same network "
-                       "(Wi-Fi) as this PC.<br><b>This PC:</b> the desktop app finds the server at "
-                       "https://localhost:%1.")
-            .arg(port));
+                       "(Wi-Fi) as this PC.<br><b>This PC:</b> the desktop app finds the server at %1.")
+            .arg(thisPcUrl(https.address, port, urls).toHtmlEscaped()));
     setupDetails->setText(QStringLiteral("%1 of this PC: %2 (port %3)\nCertificate fingerprint: %4")
                               .arg(addresses.size() == 1 ? QStringLiteral("Address") : QStringLiteral("Addresses"),
                                    addresses.join(QStringLiteral(", ")))

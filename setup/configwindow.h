@@ -13,6 +13,7 @@
 #include <memory>
 
 class QCheckBox;
+class QEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -106,6 +107,10 @@ public slots:
     void addServer(const QString &name, const QString &address, int port);
     void askToRemoveServer();
     void askToUninstall();
+
+protected:
+    // Keeps the declared minimum one at which every text is whole, as the texts change.
+    bool event(QEvent *event) override;
 
 private:
     void bindHooks();

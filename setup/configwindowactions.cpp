@@ -109,11 +109,20 @@ void ConfigWindow::keepBackupsHere()
         showMessage(serverProblem, error, true);
         return;
     }
-    restartAfterSetting(
-        before.ownFolder.isEmpty()
-            ? QStringLiteral("Done: the server keeps its backups in its own folder on this PC from its next start.")
-            : QStringLiteral("Done: the server keeps its backups in %1 now. It makes the first one within a minute.")
-                  .arg(QDir::toNativeSeparators(before.ownFolder)));
+    const QString driver = setup->databaseDriver();
+    QString done;
+    if (!before.ownFolder.isEmpty())
+        done = QStringLiteral("Done: the server keeps its backups in %1 now. It makes the first one within a minute.")
+                   .arg(QDir::toNativeSeparators(before.ownFolder));
+    else if (!driver.isEmpty() && driver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) != 0)
+        // The server copies only a database that is a file: it promises no backups of any other.
+        done = QStringLiteral("Done: no backup folder is set any more. This server's database (%1) is not a file the "
+                              "server can copy, so it makes no backups of it: back it up with the database's own "
+                              "tools.")
+                   .arg(driver);
+    else
+        done = QStringLiteral("Done: the server keeps its backups in its own folder on this PC from its next start.");
+    restartAfterSetting(done);
 }
 
 void ConfigWindow::chooseBackupFolder()

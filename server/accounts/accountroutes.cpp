@@ -12,8 +12,8 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSysInfo>
@@ -104,12 +104,6 @@ HttpResponse accountJsonAnswer(const QJsonObject &object,
 HttpResponse created(const QJsonObject &object)
 {
     return accountJsonAnswer(object, HttpResponse::StatusCode::Created);
-}
-
-// Stored dates of users and groups: UTC to the second.
-QString nowText()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
 QString remoteAddressText(const HttpRequest &request)
@@ -328,7 +322,7 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
                                                         {QStringLiteral("host"), QSysInfo::machineHostName()},
                                                         {QStringLiteral("version"), QLatin1String(VellartVersionText)},
                                                         {QStringLiteral("built"), dateTimeText()},
-                                                        {QStringLiteral("apiLevel"), kApiLevel}});
+                                                        {QStringLiteral("apiLevel"), ApiLevel}});
     if (caller.rights.isAdmin && backups) {
         const QString warning = backups->warningText();
         if (!warning.isEmpty())
@@ -444,7 +438,7 @@ HttpResponse putPassword(const RouteContext &context)
     if (!checkPasswordRules(newPassword, ruleMessage))
         return errorResponse(400, ruleMessage);
     const Outcome stored = dbOutcome(
-        SetUserPassword(context.database(), caller.userName, hashPassword(newPassword, kPasswordIterations), error));
+        SetUserPassword(context.database(), caller.userName, hashPassword(newPassword, PasswordIterations), error));
     if (GuardAnswer failed = answerOutcome(stored, error, notChanged))
         return std::move(*failed);
 
@@ -507,8 +501,8 @@ HttpResponse postUser(const RouteContext &context)
     const QString &password = given.Password;
     if (!checkPasswordRules(password, message))
         return errorResponse(400, message);
-    user.PasswordHash = hashPassword(password, kPasswordIterations);
-    user.DateAdded = nowText();
+    user.PasswordHash = hashPassword(password, PasswordIterations);
+    user.DateAdded = UtcNowSeconds();
 
     QString error;
     const int userCount = CountUsers(context.database(), error);
@@ -569,7 +563,7 @@ HttpResponse putUser(const RouteContext &context)
 
     const bool passwordReset = !password.isEmpty();
     if (passwordReset) {
-        if (SetUserPassword(context.database(), name, hashPassword(password, kPasswordIterations), error)
+        if (SetUserPassword(context.database(), name, hashPassword(password, PasswordIterations), error)
             != DBResult::Done) {
             qCWarning(lcAccounts).noquote()
                 << QStringLiteral("resetting the password of %1 failed: %2").arg(name, error);
@@ -623,7 +617,7 @@ HttpResponse postGroup(const RouteContext &context)
     QString message;
     if (!CDBRecord_UserGroup::FromJson(context.body, group, message) || !group.Validate(message))
         return errorResponse(400, message);
-    group.DateAdded = nowText();
+    group.DateAdded = UtcNowSeconds();
 
     QString error;
     const Outcome added = dbOutcome(AddGroup(context.database(), group, error));

@@ -37,7 +37,7 @@ QString methodName(const QByteArray &method);
 void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers);
 
 // The API level the apps compare against what they were built for.
-constexpr int kApiLevel = 27;
+constexpr int ApiLevel = 27;
 
 // One thing a route reads from its request besides the path, as its registrar declares it:
 // a key of its JSON body with the JSON type it takes, or an item of the URL query with the
@@ -338,6 +338,8 @@ private:
     // The prologue's steps (server/api/guards.cpp): who is calling, and the JSON body (limit
     // below 1 means [Api] MaxBodyBytes).
     GuardAnswer authenticate(const HttpRequest &request, ApiCaller &caller);
+    // Its first step: the admin key or a live session the request carries; false when none.
+    bool knownCaller(const HttpRequest &request, ApiCaller &caller);
     GuardAnswer readJsonBody(const HttpRequest &request, QJsonObject &body, int limit);
 
     // Every route of the system, in the order the router tries them.
@@ -390,6 +392,9 @@ private:
     // Whether the caller of a head may use its route, asked before a body past [Api]
     // MaxBodyBytes is read: its refusal, or nothing (holder then names the caller).
     GuardAnswer largeBodyRefusal(const HttpRequest &request, const RouteMatch &match, QString &holder);
+    // Who the body of a request is counted to (its session, the admin key or the set-up
+    // caller); empty without a login.
+    QString bodyHolder(const HttpRequest &request);
     HttpResponse answer(const HttpRequest &request, const RouteMatch &match);
 
     HttpResponse answerMissingRoute(const HttpRequest &request);

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kBackupPath = QStringLiteral("/api/backup");
+const QString BackupPath = QStringLiteral("/api/backup");
 
 QString who(const ApiCaller &caller)
 {
@@ -72,14 +72,14 @@ void ApiServer::registerBackupRoutes()
                                            return errorResponse(503, QStringLiteral("Backups are not available."));
                                        return std::nullopt;
                                    });
-    addRoute(kBackupPath, HttpMethod::Get, access, getBackup);
-    addRoute(kBackupPath, HttpMethod::Put,
+    addRoute(BackupPath, HttpMethod::Get, access, getBackup);
+    addRoute(BackupPath, HttpMethod::Put,
              access.withBody()
-                 .readingBody({{QLatin1String(kBackupPeriodHoursKey), QStringLiteral("whole number"),
+                 .readingBody({{QLatin1String(BackupPeriodHoursKey), QStringLiteral("whole number"),
                                 QStringLiteral("hours between automatic backups; 0 for none")},
-                               {QLatin1String(kBackupKeepKey), QStringLiteral("whole number"),
+                               {QLatin1String(BackupKeepKey), QStringLiteral("whole number"),
                                 QStringLiteral("how many backups are kept")}})
                  .withDatabase(),
              putBackup);
-    addRoute(kBackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
+    addRoute(BackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
 }

@@ -36,7 +36,7 @@ QJsonObject ApiServer::statusJson(bool detailed)
         {QStringLiteral("serverName"), serverDisplayName(config)},
         {QStringLiteral("version"), QLatin1String(VellartVersionText)},
         {QStringLiteral("built"), dateTimeText()},
-        {QStringLiteral("apiLevel"), kApiLevel},
+        {QStringLiteral("apiLevel"), ApiLevel},
         {QStringLiteral("host"), QSysInfo::machineHostName()},
     };
     if (!detailed) {

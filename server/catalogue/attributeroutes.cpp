@@ -8,8 +8,8 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -198,7 +198,7 @@ Outcome addAttribute(const RouteContext &context, AddAttributeWork &work, QStrin
     if (group != Outcome::Done)
         return group;
     work.step = AddAttributeWork::Insert;
-    attribute.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    attribute.DateAdded = UtcNowSeconds();
     return dbOutcome(CDBAccess_Attributes::Insert(db, attribute, error));
 }
 

@@ -10,8 +10,8 @@
 #include "server/catalogue/product.h"
 #include "server/config/serverconfig.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,7 +135,7 @@ CommandRoute<AddFileWork> addFileCommand()
         work.ownerFound = true;
         file.ByteCount = static_cast<int>(file.Data.size());
         file.UserName = context.caller.userName.left(MaxUserName);
-        file.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        file.DateAdded = UtcNowSeconds();
         return dbOutcome(CDBAccess_Files::Insert(context.database(), file, error));
     };
     route.answers = [](const RouteContext &, const AddFileWork &work) {

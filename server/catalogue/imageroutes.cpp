@@ -13,7 +13,6 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
@@ -176,7 +175,7 @@ CommandRoute<AddImageWork> addImageCommand()
             return owner;
         work.ownerFound = true;
         image.ByteCount = static_cast<int>(image.Data.size());
-        image.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        image.DateAdded = UtcNowSeconds();
         return dbOutcome(CDBAccess_Images::Insert(context.database(), image, error));
     };
     route.answers = [](const RouteContext &, const AddImageWork &work) {

@@ -6,6 +6,7 @@
 #include "server/catalogue/attributegroup.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/machines/jobmachineload.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
@@ -13,7 +14,6 @@
 #include "server/machines/machinestatus.h"
 #include "server/production/hours.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -106,7 +106,7 @@ HttpResponse getMachineTime(const RouteContext &context)
 HttpResponse putMachineStatus(const RouteContext &context)
 {
     const QString &id = context.argument();
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = UtcNowMilliseconds();
     CMachineStatusBody body;
     QString error;
     // Loose texts: nothing in a JSON object is refused here.

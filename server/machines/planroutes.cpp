@@ -73,7 +73,7 @@ HttpResponse postReloadMachineAttributes(const RouteContext &context)
     int added = 0;
     QStringList conflicts;
     QString error;
-    const int result = CDBAccess_MachineRequirements::ReloadFromParts(db, id, utcNowText(), added, conflicts, error);
+    const int result = CDBAccess_MachineRequirements::ReloadFromParts(db, id, UtcNowSeconds(), added, conflicts, error);
     if (result == DBResult::NotFound)
         return NoTemplate(id);
     if (result != DBResult::Done) {
@@ -144,7 +144,7 @@ HttpResponse postPlanAssembly(const RouteContext &context)
     request.quantity = body.Quantity;
     request.machineModel = body.MachineModel;
     CAssemblyPlan plan;
-    switch (PlanAssemblyFromTemplate(context.database(), request, utcNowText(), plan, error)) {
+    switch (PlanAssemblyFromTemplate(context.database(), request, UtcNowSeconds(), plan, error)) {
     case CheckedWrite::Done:
         break;
     case CheckedWrite::NotFound:

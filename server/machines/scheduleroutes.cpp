@@ -133,8 +133,8 @@ HttpResponse scheduleOwnerResponse(const RouteContext &context, const QString &o
     QString problem;
     QList<ScheduleMachineOption> options;
     QString error;
-    switch (CDBAccess_Schedule::LoadForOwner(db, ownerTable, ownerId, utcNowText(), scheduled, entry, problem, options,
-                                             error)) {
+    switch (CDBAccess_Schedule::LoadForOwner(db, ownerTable, ownerId, UtcNowSeconds(), scheduled, entry, problem,
+                                             options, error)) {
     case CheckedWrite::Done:
         break;
     case CheckedWrite::NotFound:
@@ -151,8 +151,8 @@ HttpResponse scheduleOwnerResponse(const RouteContext &context, const QString &o
         machines.append(option.ToJson());
     if (problem.isEmpty()) {
         QList<ScheduleMachineOption> planned;
-        if (!PlannedMachinesNotPutDown(db, ownerTable, ownerId, utcNowText(), scheduled ? entry.ID : QString(), planned,
-                                       error))
+        if (!PlannedMachinesNotPutDown(db, ownerTable, ownerId, UtcNowSeconds(), scheduled ? entry.ID : QString(),
+                                       planned, error))
             qCWarning(lcApi).noquote() << QStringLiteral("reading the machines the template of %1 %2 plans with "
                                                          "failed: %3")
                                               .arg(ownerTable, ownerId, error);
@@ -230,12 +230,12 @@ Outcome scheduleJob(const RouteContext &context, ScheduleJobWork &work, QString 
     const int result = RunAsOneUnit(db, error, [&]() -> int {
         bool added = false;
         const int putDown = PutDownMachineWithPlannedTimes(db, request.ownerTable, request.ownerId, request.machineId,
-                                                           utcNowText(), added, error);
+                                                           UtcNowSeconds(), added, error);
         if (putDown != CheckedWrite::Done)
             return putDown;
         work.step = ScheduleJobWork::Schedule;
         return CDBAccess_Schedule::ScheduleAssembly(db, request.ownerTable, request.ownerId, request.machineId,
-                                                    request.startsAt, context.caller.userName, utcNowText(), entry,
+                                                    request.startsAt, context.caller.userName, UtcNowSeconds(), entry,
                                                     error);
     });
     if (result != CheckedWrite::Done)

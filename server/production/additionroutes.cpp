@@ -5,10 +5,10 @@
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
 #include "server/production/additions.h"
 #include "server/production/assembly.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -20,11 +20,6 @@ const QString AdditionKeyMessage = QStringLiteral("message");
 const QString NothingChanged = QStringLiteral("That could not be done; nothing was changed.");
 // A filter is typed by a person: longer ones are cut, so that matching stays bounded.
 constexpr int MaxFilterCharacters = 500;
-
-QString additionNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 // The IDs a body chooses, in its order, as they were sent: an element that is no text reads
 // as '', and the operation judges them all.
@@ -89,8 +84,8 @@ HttpResponse postJobAddAssemblies(const RouteContext &context)
     if (!AssembliesFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
     QStringList names;
-    const int result =
-        AddAssembliesToJob(context.database(), jobId, body.Ids, context.caller.userName, additionNow(), names, error);
+    const int result = AddAssembliesToJob(context.database(), jobId, body.Ids, context.caller.userName,
+                                          UtcNowMilliseconds(), names, error);
     if (GuardAnswer refused =
             answerOutcome(checkedWriteOutcome(result), error,
                           OutcomeAnswers(lcApi, QStringLiteral("adding assemblies to job %1").arg(jobId),
@@ -111,7 +106,7 @@ HttpResponse postTemplateAddParts(const RouteContext &context)
     if (!PartsFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
     CDBAddPartsResult added;
-    const int result = AddPartsToTemplate(context.database(), templateId, body.Ids, additionNow(), added, error);
+    const int result = AddPartsToTemplate(context.database(), templateId, body.Ids, UtcNowMilliseconds(), added, error);
     if (GuardAnswer refused = answerOutcome(
             checkedWriteOutcome(result), error,
             OutcomeAnswers(lcApi, QStringLiteral("adding parts to template %1").arg(templateId), NothingChanged)

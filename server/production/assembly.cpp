@@ -6,8 +6,6 @@
 #include "server/production/assemblytemplate.h"
 #include "server/production/jobmachine.h"
 
-#include <QDateTime>
-
 namespace {
 
 const QString Planned = QStringLiteral("Planned");
@@ -96,7 +94,7 @@ int CDBAccess_Assemblies::Update(IDatabaseConnection &db, const Record &record, 
     const int found = Get(db, record.ID, stored, error);
     if (found != DBResult::Done)
         return found;
-    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString date = UtcNowMilliseconds();
     return RunAsOneUnit(db, error, [&] {
         const int written = CDBRecordAccess::Update(db, record, error);
         if (written != DBResult::Done || stored.JobID == record.JobID)

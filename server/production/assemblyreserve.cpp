@@ -1,4 +1,5 @@
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
@@ -15,7 +16,7 @@ const QString ReservePlanned = QStringLiteral("Planned");
 
 QString NameOf(const CDBAssemblyPartLine &line)
 {
-    return line.partName.isEmpty() ? line.partId : line.partName;
+    return NameOrId(line.partName, line.partId);
 }
 
 // The refusal of a step on an assembly that is not in the state it needs.

@@ -13,7 +13,6 @@
 #include "server/production/costviews.h"
 #include "server/stock/lotfields.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 
 namespace {
@@ -177,8 +176,7 @@ HttpResponse postReserve(const RouteContext &context)
     const QString &id = context.argument();
     QString error;
     const int result = CDBAccess_Assemblies::Reserve(context.database(), id, context.caller.userName,
-                                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error,
-                                                     ChosenLotsFromJson(context.body));
+                                                     UtcNowMilliseconds(), error, ChosenLotsFromJson(context.body));
     return assemblyStepAnswer(context, result, error, QStringLiteral("reserve of assembly %1 failed").arg(id));
 }
 
@@ -196,7 +194,7 @@ HttpResponse postBuild(const RouteContext &context)
     const QStringList locations = ReadLotLocations(context.body);
     QString error;
     const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
-                                                   QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
+                                                   UtcNowMilliseconds(), error);
     return assemblyStepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
 }
 
@@ -222,7 +220,7 @@ HttpResponse putCosting(const RouteContext &context)
     }
     if (!AssemblyCostingFromJson(context.body, costing, error))
         return errorResponse(400, error);
-    if (!SaveAssemblyCosting(context.database(), costing, utcNowText(), error)) {
+    if (!SaveAssemblyCosting(context.database(), costing, UtcNowSeconds(), error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("storing the assembly costing failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The setting could not be stored."));
     }

@@ -7,8 +7,6 @@
 #include "server/production/jobmachine.h"
 #include "server/production/jobwaste.h"
 
-#include <QDateTime>
-
 namespace {
 
 const QString CostAssemblies = QStringLiteral("assemblies");
@@ -441,7 +439,7 @@ int CDBAccess_JobMachines::DeleteByMachine(IDatabaseConnection &db, const QStrin
     const int deleted = DeleteWhere(db, QStringLiteral("MachineID"), machineId, error);
     if (deleted != DBResult::Done)
         return deleted;
-    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString date = UtcNowMilliseconds();
     for (int row = 0; row < owners.Rows.size(); ++row) {
         if (!UpdateOwnerTotalCosts(db, RowText(owners, row, 0), RowText(owners, row, 1), QString(), date, error))
             return DBResult::Error;

@@ -304,7 +304,7 @@ Outcome OwnedRoutes<R, A>::addRecord(const RouteContext &context, OwnedAddWork<R
         if (CRuleResponse refused = hooks.Validate(db, record, true))
             return ownedRuled(work, std::move(refused), error);
     }
-    Identity::dateAdded(record) = utcNowText();
+    Identity::dateAdded(record) = UtcNowSeconds();
     if (hooks.AddOnly) {
         if (CRuleResponse refused = hooks.AddOnly(db, record))
             return ownedRuled(work, std::move(refused), error);

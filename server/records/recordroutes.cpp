@@ -5,6 +5,7 @@
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/records/collections.h"
 #include "server/records/deletecascade.h"
 #include "server/records/deleteconsequences.h"
@@ -297,7 +298,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
         QString error;
         if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
             return errorResponse(400, error);
-        CRecordType<R>::dateAddedOf(work.record) = utcNowText();
+        CRecordType<R>::dateAddedOf(work.record) = UtcNowSeconds();
         work.id = CRecordType<R>::idOf(work.record);
         return std::nullopt;
     };
@@ -420,8 +421,8 @@ bool cascadeAsked(const RouteContext &context)
 
 // The delete of one record with its dependants; a failure goes to the log with the step that
 // failed, the caller gets a fixed sentence.
-Outcome deleteWithDependents(RecordCascade deleteCascade, IDatabaseConnection &db, const QString &jsonKey,
-                             const QString &singularName, const QString &id, QString &error)
+Outcome answerDeleteWithDependents(RecordCascade deleteCascade, IDatabaseConnection &db, const QString &jsonKey,
+                                   const QString &singularName, const QString &id, QString &error)
 {
     const int result = deleteCascade(db, jsonKey, id, error);
     if (result != CascadeResult::Deleted && result != CascadeResult::NotThere)
@@ -454,7 +455,7 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
                 return Outcome::Refused;
         }
         work.deleting = true;
-        return deleteWithDependents(deleteCascade, db, key, name, id, error);
+        return answerDeleteWithDependents(deleteCascade, db, key, name, id, error);
     };
     route.answers = [name](const RouteContext &context, const RecordDeleteWork &work) {
         const QString &id = context.argument();
@@ -512,7 +513,7 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
         for (const QString &id : std::as_const(work.keys)) {
             QString failure;
             QString message;
-            switch (deleteWithDependents(deleteCascade, db, key, name, id, failure)) {
+            switch (answerDeleteWithDependents(deleteCascade, db, key, name, id, failure)) {
             case Outcome::Done:
                 work.deleted.append(id);
                 continue;

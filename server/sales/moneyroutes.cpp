@@ -94,8 +94,8 @@ CommandRoute<CurrencyWork> putCurrencyCommand()
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, CurrencyWork &work, QString &error) {
-        return WriteCurrencySetting(context.database(), work.currency.code, utcNowText(), error) ? Outcome::Done
-                                                                                                 : Outcome::Failed;
+        return WriteCurrencySetting(context.database(), work.currency.code, UtcNowSeconds(), error) ? Outcome::Done
+                                                                                                    : Outcome::Failed;
     };
     route.answers = [](const RouteContext &, const CurrencyWork &) {
         return OutcomeAnswers(lcApi, QStringLiteral("storing the currency"),

@@ -1,6 +1,7 @@
 #include "server/sales/purchaseorder.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -237,6 +238,7 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
         }
         read.*key.second = value.toString();
     }
+    read.VariantNamed = !read.Variant.isEmpty();
     read.Variant = read.Variant.trimmed();
     read.Quantity = read.Quantity.trimmed();
     read.UnitCost = read.UnitCost.trimmed();
@@ -496,5 +498,5 @@ int CDBAccess_PurchaseOrderProductLines::DeleteByOwner(IDatabaseConnection &db, 
 
 QString PurchaseOrderLabel(const CDBRecord_PurchaseOrder &order)
 {
-    return QStringLiteral("Purchase order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(PurchaseMaxLabel);
+    return QStringLiteral("Purchase order %1").arg(NameOrId(order.Name, order.ID)).left(PurchaseMaxLabel);
 }

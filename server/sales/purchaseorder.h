@@ -83,6 +83,9 @@ struct CDBRecord_PurchaseOrderProductLine
     QString Received;
     QString Notes;
     QString DateAdded;
+    // Not stored: the request named the variant by a text, even one of blanks only, which
+    // then decides over VariantID (FromJson sets it before trimming the text).
+    bool VariantNamed = false;
 
     static constexpr int MaxQuantity = 999999;
     static constexpr int MaxVariant = 1000;

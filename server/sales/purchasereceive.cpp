@@ -3,6 +3,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
@@ -24,7 +25,7 @@ constexpr int LocationCount = 4;
 
 QString OrderName(const CDBRecord_PurchaseOrder &order)
 {
-    return order.Name.isEmpty() ? order.ID : order.Name;
+    return NameOrId(order.Name, order.ID);
 }
 
 // One delivery line, checked, with the lot it makes.
@@ -63,7 +64,7 @@ int PlanProductLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order
     }
     if (found != DBResult::Done)
         return CheckedWrite::Error;
-    QString name = product.Name.isEmpty() ? product.ID : product.Name;
+    QString name = NameOrId(product.Name, product.ID);
     if (!line.VariantID.isEmpty()) {
         const QString attributes = CDBAccess_ProductVariants::GetAttributes(db, line.VariantID);
         name = QStringLiteral("%1, %2").arg(name, attributes.isEmpty() ? line.Variant : attributes);
@@ -115,7 +116,7 @@ int PlanPartLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, c
     }
     if (found != DBResult::Done)
         return CheckedWrite::Error;
-    const QString name = part.Name.isEmpty() ? part.PartID : part.Name;
+    const QString name = NameOrId(part.Name, part.PartID);
     const QString quantity = sent.trimmed();
     QString unused;
     plan.quantity = PurchaseQuantity(quantity);

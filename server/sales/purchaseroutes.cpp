@@ -8,7 +8,6 @@
 #include "server/sales/purchasesummary.h"
 #include "server/sales/reorderlist.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -21,11 +20,6 @@ const QString PurchaseOrdersArea = QStringLiteral("purchaseOrders");
 const QString PurchasePartInventoryArea = QStringLiteral("partInventory");
 const QString ProductsArea = QStringLiteral("products");
 const QString PurchaseNothingChanged = QStringLiteral("That could not be done; nothing was changed.");
-
-QString purchaseNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 QString noSuchOrder(const QString &orderId)
 {
@@ -128,7 +122,7 @@ Outcome receive(const RouteContext &context, StepWork &work, QString &error)
         return Outcome::Refused;
     work.stage = StepWork::Engine;
     return checkedWriteOutcome(CDBAccess_PurchaseOrders::Receive(db, orderId, work.delivery, work.locations,
-                                                                 context.caller.userName, purchaseNow(), error));
+                                                                 context.caller.userName, UtcNowMilliseconds(), error));
 }
 
 CommandRoute<StepWork> stepCommand(PurchaseStep step, const QString &word)
@@ -145,7 +139,7 @@ CommandRoute<StepWork> stepCommand(PurchaseStep step, const QString &word)
         const QString &orderId = context.argument();
         switch (step) {
         case PurchaseStep::Place:
-            return checkedWriteOutcome(CDBAccess_PurchaseOrders::Place(db, orderId, purchaseNow(), error));
+            return checkedWriteOutcome(CDBAccess_PurchaseOrders::Place(db, orderId, UtcNowMilliseconds(), error));
         case PurchaseStep::Reopen:
             return checkedWriteOutcome(CDBAccess_PurchaseOrders::Reopen(db, orderId, error));
         case PurchaseStep::Receive:
@@ -153,7 +147,7 @@ CommandRoute<StepWork> stepCommand(PurchaseStep step, const QString &word)
         case PurchaseStep::Close:
             break;
         }
-        return checkedWriteOutcome(CDBAccess_PurchaseOrders::Close(db, orderId, purchaseNow(), error));
+        return checkedWriteOutcome(CDBAccess_PurchaseOrders::Close(db, orderId, UtcNowMilliseconds(), error));
     };
     route.answers = [word](const RouteContext &context, const StepWork &work) {
         const QString &orderId = context.argument();
@@ -198,7 +192,7 @@ Outcome undo(const RouteContext &context, UndoWork &work, QString &error)
         return Outcome::Refused;
     work.stage = UndoWork::Engine;
     return checkedWriteOutcome(CDBAccess_PurchaseReceipts::Undo(db, orderId, receiptId, context.caller.userName,
-                                                                purchaseNow(), work.message, error));
+                                                                UtcNowMilliseconds(), work.message, error));
 }
 
 CommandRoute<UndoWork> undoCommand()
@@ -268,8 +262,8 @@ CommandRoute<DraftWork> draftCommand()
         return readBodyFields(ReorderDraftBodyFields(), context, work);
     };
     route.execute = [](const RouteContext &context, DraftWork &work, QString &error) {
-        return outcomeOf(DraftPurchaseOrdersFromReorderList(context.database(), work.Parts, utcNowText(), work.outcome,
-                                                            error),
+        return outcomeOf(DraftPurchaseOrdersFromReorderList(context.database(), work.Parts, UtcNowSeconds(),
+                                                            work.outcome, error),
                          {{ReorderDraftResult::Made, Outcome::Done},
                           {ReorderDraftResult::NothingMade, Outcome::Refused}});
     };

@@ -6,12 +6,12 @@
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -209,7 +209,7 @@ HttpResponse postStockCount(const RouteContext &context)
     if (!CountNoteFields().ReadChecked(context.body, counted, error))
         return errorResponse(400, error);
     const QString &note = counted.Note;
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = UtcNowMilliseconds();
     StockCountResult result;
     const int posted = PostStockCount(db, entries, note, context.caller.userName, now, result, error);
     const Outcome outcome = stockCountOutcome(posted);

@@ -16,7 +16,6 @@
 
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
@@ -40,13 +39,6 @@ const QString NotDeleted = QStringLiteral("The stock could not be deleted.");
 constexpr int MaxUnpagedLots = 1000;
 // History rows when the request names no limit.
 constexpr int DefaultMovementRows = 100;
-
-// History rows and lot changes carry milliseconds, so changes within one second keep their
-// order.
-QString lotNowWithMilliseconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 QString noStockRowText(const QString &id)
 {
@@ -194,9 +186,9 @@ CommandRoute<AddLotWork> addLotCommand()
         if (!error.isEmpty())
             return Outcome::Refused;
         work.partChecked = true;
-        work.lot.DateAdded = utcNowText();
+        work.lot.DateAdded = UtcNowSeconds();
         return stockOutcome(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(
-            db, work.lot, context.caller.userName, work.movement.Note, lotNowWithMilliseconds(), error));
+            db, work.lot, context.caller.userName, work.movement.Note, UtcNowMilliseconds(), error));
     };
     route.answers = [](const RouteContext &, const AddLotWork &work) {
         const QString &id = work.lot.InventoryID;
@@ -242,7 +234,7 @@ HttpResponse changeLot(const RouteContext &context)
 
     const int changed =
         CDBAccess_PartInventory::ChangeStockInOwnTransaction(db, lot, kind, context.caller.userName, movement.Note,
-                                                             lotNowWithMilliseconds(), error);
+                                                             UtcNowMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(changed), error,
                           OutcomeAnswers(lcApi, QStringLiteral("updating stock row %1").arg(id), InventoryNotStored)
@@ -258,7 +250,7 @@ HttpResponse deleteLot(const RouteContext &context)
     QString error;
     const int deleted =
         CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(context.database(), id, context.caller.userName,
-                                                                    QString(), lotNowWithMilliseconds(), error);
+                                                                    QString(), UtcNowMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(deleted), error,
                           OutcomeAnswers(lcApi, QStringLiteral("deleting stock row %1").arg(id), NotDeleted)
@@ -302,7 +294,7 @@ CommandRoute<DeleteSeveralWork> deleteSeveralLotsCommand()
             QString error;
             const int result =
                 CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName, QString(),
-                                                                            lotNowWithMilliseconds(), error);
+                                                                            UtcNowMilliseconds(), error);
             QString message;
             switch (stockOutcome(result)) {
             case Outcome::Done:
@@ -406,7 +398,8 @@ CommandRoute<LocationNamesBody> putLocationNamesCommand()
         return readBodyFields(LocationNamesFields(), context, body);
     };
     route.execute = [](const RouteContext &context, LocationNamesBody &body, QString &error) {
-        return SaveLocationNames(context.database(), body.Names, utcNowText(), error) ? Outcome::Done : Outcome::Failed;
+        return SaveLocationNames(context.database(), body.Names, UtcNowSeconds(), error) ? Outcome::Done
+                                                                                         : Outcome::Failed;
     };
     route.answers = [](const RouteContext &, const LocationNamesBody &) {
         return OutcomeAnswers(lcApi, QStringLiteral("storing the location names"),

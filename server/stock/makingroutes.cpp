@@ -5,6 +5,7 @@
 #include "server/api/outcome.h"
 #include "server/catalogue/product.h"
 #include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/making.h"
@@ -12,7 +13,6 @@
 #include "server/stock/promotion.h"
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QUrlQuery>
@@ -30,11 +30,6 @@ const QString KeyVariantId = QStringLiteral("variantId");
 const QString KeyMessage = QStringLiteral("message");
 const QString KeyFilter = QStringLiteral("filter");
 const QString KeyMoved = QStringLiteral("moved");
-
-QString now()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 // The answers of a making step: missing records 404 and refusals 409, each with the
 // operation's sentence; anything else is logged with what was being done.
@@ -203,9 +198,9 @@ CommandRoute<MakeWork> makeCommand()
     };
     route.execute = [](const RouteContext &context, MakeWork &work, QString &error) {
         return checkedWriteOutcome(CDBAccess_ProductInventory::Make(context.database(), context.argument(), work.Count,
-                                                                    work.Locations(), context.caller.userName, now(),
-                                                                    work.lot, error, work.VariantID,
-                                                                    &work.costTooLarge));
+                                                                    work.Locations(), context.caller.userName,
+                                                                    UtcNowMilliseconds(), work.lot, error,
+                                                                    work.VariantID, &work.costTooLarge));
     };
     route.answers = [](const RouteContext &context, const MakeWork &) {
         return makingAnswers(QStringLiteral("making product %1").arg(context.argument()));
@@ -238,8 +233,8 @@ CommandRoute<TakeApartWork> takeApartCommand()
     route.execute = [](const RouteContext &context, TakeApartWork &work, QString &error) {
         IDatabaseConnection &db = context.database();
         const QString &lotId = context.argument();
-        const int result = CDBAccess_ProductInventory::TakeApart(db, lotId, work.Count, context.caller.userName, now(),
-                                                                 work.taken, error);
+        const int result = CDBAccess_ProductInventory::TakeApart(db, lotId, work.Count, context.caller.userName,
+                                                                 UtcNowMilliseconds(), work.taken, error);
         if (result == CheckedWrite::Done) {
             QString unread;
             CDBAccess_ProductInventory::GetLot(db, lotId, work.lot, unread);
@@ -355,12 +350,12 @@ CommandRoute<PromotionWork> promotionCommand(bool onePart)
     route.execute = [onePart](const RouteContext &context, PromotionWork &work, QString &error) {
         IDatabaseConnection &db = context.database();
         if (!onePart)
-            return checkedWriteOutcome(CDBAccess_ProductInventory::PromoteParts(db, work.Parts, work.MoveStock,
-                                                                                context.caller.userName, now(),
-                                                                                work.batch, error));
+            return checkedWriteOutcome(
+                CDBAccess_ProductInventory::PromoteParts(db, work.Parts, work.MoveStock, context.caller.userName,
+                                                         UtcNowMilliseconds(), work.batch, error));
         const int result =
             CDBAccess_ProductInventory::PromotePart(db, context.argument(), work.MoveStock, context.caller.userName,
-                                                    now(), work.made, error, work.Variant);
+                                                    UtcNowMilliseconds(), work.made, error, work.Variant);
         if (result == CheckedWrite::Done) {
             QString unread;
             CDBAccess_Products::Get(db, work.made.ProductID, work.product, unread);

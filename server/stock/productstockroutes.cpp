@@ -7,6 +7,7 @@
 #include "server/catalogue/variantattributes.h"
 #include "server/db/amounts.h"
 #include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/making.h"
@@ -14,7 +15,6 @@
 #include "server/stock/stocklevel.h"
 #include "server/stock/stocktotals.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QUrlQuery>
@@ -27,16 +27,6 @@ const QString StockProductsArea = QStringLiteral("products");
 const QString ProductItem = QStringLiteral("product");
 const QString StockLimitItem = QStringLiteral("limit");
 constexpr int DefaultMovementLimit = 100;
-
-QString productNowWithMilliseconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
-QString nowInSeconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
 
 // What a lot's body brings beside the lot: the note of its history row and, for a change,
 // the word that names the row's kind. Both read as text whatever they hold.
@@ -274,7 +264,7 @@ CommandRoute<LotWork> postLotCommand()
     route.execute = [](const RouteContext &context, LotWork &work, QString &error) {
         return checkedWriteOutcome(CDBAccess_ProductInventory::InsertLotInOwnTransaction(
             context.database(), work.lot, ProductMovementKind::Received, context.caller.userName, work.movement.Note,
-            productNowWithMilliseconds(), error));
+            UtcNowMilliseconds(), error));
     };
     // A refusal of the lot's values is the request's fault: 400.
     route.answers = [](const RouteContext &, const LotWork &work) {
@@ -302,7 +292,7 @@ Outcome changeProductLot(const RouteContext &context, LotWork &work, QString &er
     work.step = LotWork::Write;
     const int result =
         CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, work.lot, work.kind, context.caller.userName,
-                                                              work.movement.Note, productNowWithMilliseconds(), error);
+                                                              work.movement.Note, UtcNowMilliseconds(), error);
     if (result == CheckedWrite::Done) {
         QString unread;
         CDBAccess_ProductInventory::GetLot(db, id, work.lot, unread);
@@ -336,7 +326,7 @@ HttpResponse deleteProductLot(const RouteContext &context)
     QString error;
     const int result =
         CDBAccess_ProductInventory::DeleteLotInOwnTransaction(context.database(), id, context.caller.userName,
-                                                              QString(), productNowWithMilliseconds(), error);
+                                                              QString(), UtcNowMilliseconds(), error);
     if (GuardAnswer refused = failed(result, error, failureAnswers(QStringLiteral("deleting product lot %1").arg(id))))
         return answered(std::move(refused));
     return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
@@ -391,7 +381,7 @@ HttpResponse postVariants(const RouteContext &context)
         return errorResponse(400, error);
     QStringList added;
     int existed = 0;
-    const int result = CDBAccess_ProductVariants::Generate(context.database(), product, body.Text, nowInSeconds(),
+    const int result = CDBAccess_ProductVariants::Generate(context.database(), product, body.Text, UtcNowSeconds(),
                                                            added, existed, error);
     if (GuardAnswer refused =
             failed(result, error, failureAnswers(QStringLiteral("making variants of product %1").arg(product))))

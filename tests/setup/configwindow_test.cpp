@@ -637,8 +637,8 @@ TEST(ConfigProgramHelpers, JoinNamesElevationAndSettingsText)
 
     EXPECT_EQ(settingsProblemText(true, QStringLiteral("Bad line 3.")), QStringLiteral("Bad line 3."));
     EXPECT_EQ(settingsProblemText(false, QStringLiteral("Missing.")),
-              QStringLiteral("The server's settings cannot be opened. On the PC the server is installed on, start this "
-                             "program and allow it when Windows asks.\n\nMissing."));
+              QStringLiteral("The server's settings cannot be opened. Start this program as a user who may read and "
+                             "change them - the one the server runs as, or root.\n\nMissing."));
 }
 
 } // namespace
