@@ -54,7 +54,7 @@ CDBTableRights CDBTableRights::FromJson(const QJsonObject &object)
 
 QString CDBTableRights::JsonKeysText()
 {
-    return QStringLiteral("`%1`, `%2`, `%3`, `%4` true/false").arg(kRead, kAdd, kChange, kDelete);
+    return QStringLiteral("`%1`, `%2`, `%3`, `%4` true/false").arg(ReadKey, AddKey, ChangeKey, DeleteKey);
 }
 
 QJsonObject CDBTableRights::ToJson() const
