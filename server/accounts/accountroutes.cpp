@@ -5,6 +5,7 @@
 #include "server/accounts/sessionstore.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/config/serverconfig.h"
 #include "server/db/backupmanager.h"
@@ -448,10 +449,12 @@ HttpResponse putPassword(const RouteContext &context)
     return accountJsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
 }
 
+const QString AuditLimitItem = QStringLiteral("limit");
+
 HttpResponse getAuditLog(const RouteContext &context)
 {
     bool isNumber = false;
-    int limit = QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("limit")).toInt(&isNumber, 10);
+    int limit = context.query(AuditLimitItem).toInt(&isNumber, 10);
     if (!isNumber)
         limit = defaultAuditPage;
 
@@ -688,19 +691,28 @@ void ApiServer::registerAccountRoutes()
     });
     const RouteAccess reading = RouteAccess::administrators().withAccounts();
     const RouteAccess writing = RouteAccess::administrators().withBody().withAccounts();
+    const RouteAccess writingUser =
+        writing.readingBody(bodyKeysOf(CDBRecord_User::JsonKeys()) + bodyKeysOf(AccountPasswordFields()));
+    const RouteAccess writingGroup = writing.readingBody(bodyKeysOf(CDBRecord_UserGroup::JsonKeys()));
 
     addRoute(QStringLiteral("/api/session"), Method::Get, caller, getSession);
-    addRoute(QStringLiteral("/api/login"), Method::Post, RouteAccess::anybody().withBody().withAccounts(), postLogin);
+    addRoute(QStringLiteral("/api/login"), Method::Post,
+             RouteAccess::anybody().withBody().readingBody(bodyKeysOf(LoginFields())).withAccounts(), postLogin);
     addRoute(QStringLiteral("/api/logout"), Method::Post, caller, postLogout);
-    addRoute(QStringLiteral("/api/password"), Method::Put, user.withBody().withAccounts(), putPassword);
+    addRoute(QStringLiteral("/api/password"), Method::Put,
+             user.withBody().readingBody(bodyKeysOf(PasswordChangeFields())).withAccounts(), putPassword);
     // The audit log needs the database, not the account tables.
-    addRoute(QStringLiteral("/api/audit-log"), Method::Get, RouteAccess::administrators().withDatabase(), getAuditLog);
+    addRoute(QStringLiteral("/api/audit-log"), Method::Get,
+             RouteAccess::administrators()
+                 .readingQuery({{AuditLimitItem, QStringLiteral("whole number"), QStringLiteral("the most entries")}})
+                 .withDatabase(),
+             getAuditLog);
     addRoute(QStringLiteral("/api/users"), Method::Get, reading, getUsers);
-    addRoute(QStringLiteral("/api/users"), Method::Post, writing, postUser);
-    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, writing, putUser);
+    addRoute(QStringLiteral("/api/users"), Method::Post, writingUser, postUser);
+    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, writingUser, putUser);
     addRoute(QStringLiteral("/api/users/<arg>"), Method::Delete, reading, deleteUser);
     addRoute(QStringLiteral("/api/groups"), Method::Get, reading, getGroups);
-    addRoute(QStringLiteral("/api/groups"), Method::Post, writing, postGroup);
-    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, writing, putGroup);
+    addRoute(QStringLiteral("/api/groups"), Method::Post, writingGroup, postGroup);
+    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, writingGroup, putGroup);
     addRoute(QStringLiteral("/api/groups/<arg>"), Method::Delete, reading, deleteGroup);
 }

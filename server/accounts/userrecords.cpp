@@ -65,6 +65,16 @@ bool CDBRecord_User::FromJson(const QJsonObject &object, CDBRecord_User &user, Q
     return true;
 }
 
+QList<QPair<QString, QString>> CDBRecord_User::JsonKeys()
+{
+    const QString text = QStringLiteral("text");
+    return {{QStringLiteral("userName"), text},
+            {QStringLiteral("displayName"), text},
+            {QStringLiteral("dateAdded"), text},
+            {QStringLiteral("disabled"), QStringLiteral("true/false")},
+            {QStringLiteral("groups"), QStringLiteral("list of texts")}};
+}
+
 QJsonObject CDBRecord_User::ToJson() const
 {
     QJsonObject object;
@@ -121,6 +131,17 @@ bool CDBRecord_UserGroup::FromJson(const QJsonObject &object, CDBRecord_UserGrou
     }
     group = read;
     return true;
+}
+
+QList<QPair<QString, QString>> CDBRecord_UserGroup::JsonKeys()
+{
+    const QString text = QStringLiteral("text");
+    return {{QStringLiteral("groupName"), text},
+            {QStringLiteral("description"), text},
+            {QStringLiteral("dateAdded"), text},
+            {QStringLiteral("admin"), QStringLiteral("true/false")},
+            {QStringLiteral("permissions"),
+             QStringLiteral("list of objects {`table` text (an area), %1}").arg(CDBTableRights::JsonKeysText())}};
 }
 
 QJsonObject CDBRecord_UserGroup::ToJson() const

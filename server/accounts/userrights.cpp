@@ -52,6 +52,11 @@ CDBTableRights CDBTableRights::FromJson(const QJsonObject &object)
     return rights;
 }
 
+QString CDBTableRights::JsonKeysText()
+{
+    return QStringLiteral("`%1`, `%2`, `%3`, `%4` true/false").arg(ReadKey, AddKey, ChangeKey, DeleteKey);
+}
+
 QJsonObject CDBTableRights::ToJson() const
 {
     QJsonObject object;

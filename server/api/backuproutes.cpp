@@ -1,6 +1,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
 #include "server/db/backupmanager.h"
+#include "server/db/backupschedule.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ void ApiServer::registerBackupRoutes()
                                        return std::nullopt;
                                    });
     addRoute(BackupPath, HttpMethod::Get, access, getBackup);
-    addRoute(BackupPath, HttpMethod::Put, access.withBody().withDatabase(), putBackup);
+    addRoute(BackupPath, HttpMethod::Put,
+             access.withBody()
+                 .readingBody({{QLatin1String(BackupPeriodHoursKey), QStringLiteral("whole number"),
+                                QStringLiteral("hours between automatic backups; 0 for none")},
+                               {QLatin1String(BackupKeepKey), QStringLiteral("whole number"),
+                                QStringLiteral("how many backups are kept")}})
+                 .withDatabase(),
+             putBackup);
     addRoute(BackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
 }

@@ -204,7 +204,7 @@ void ApiServer::registerFileRoutes()
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
 
-    addCommand(*this, collection, Method::Get, read,
+    addCommand(*this, collection, Method::Get, read.readingQuery(ownerQueryItems()),
                attachmentListCommand<CDBRecord_File, CDBAccess_Files>(
                    QStringLiteral("files"),
                    QStringLiteral("Say whose files: ?table=parts (or products, customers, "
@@ -216,8 +216,10 @@ void ApiServer::registerFileRoutes()
                                           {QStringLiteral("maxSize"), ByteSizeText(maxFileBytes)}};
                    }));
     addRoute(one, Method::Get, read.withDatabase(), getFile);
-    addCommand(*this, collection, Method::Post, change.withBody(int(fileUploadBodyBytes(config.maxFileBytes))),
+    addCommand(*this, collection, Method::Post,
+               change.withBody(int(fileUploadBodyBytes(config.maxFileBytes)))
+                   .readingBody(bodyKeysOf(CDBRecord_File::JsonKeys())),
                addFileCommand());
-    addRoute(one, Method::Put, change.withBody().withDatabase(), putFile);
+    addRoute(one, Method::Put, change.withBody().readingBody(bodyKeysOf(FileChangeFields())).withDatabase(), putFile);
     addRoute(one, Method::Delete, change.withDatabase(), deleteFile);
 }

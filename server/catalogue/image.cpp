@@ -87,6 +87,15 @@ bool CDBRecord_Image::FromJson(const QJsonObject &json, CDBRecord_Image &out, QS
     return true;
 }
 
+QList<QPair<QString, QString>> CDBRecord_Image::JsonKeys()
+{
+    return JsonKeysOf(Fields().Fields)
+           + QList<QPair<QString, QString>>{{KeyThumbnail, QStringLiteral("text (base64)")},
+                                            {ImageKeyData, QStringLiteral("text (base64)")},
+                                            {KeyWidth, QStringLiteral("whole number")},
+                                            {KeyHeight, QStringLiteral("whole number")}};
+}
+
 QJsonObject CDBRecord_Image::ToJson(bool withData) const
 {
     QJsonObject json = Fields().ToJson(*this);

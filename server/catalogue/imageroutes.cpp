@@ -252,16 +252,19 @@ void ApiServer::registerImageRoutes()
     const RouteAccess readIcons =
         RouteAccess::right(CDBRecord_Image::IconOwnerTables().join(QLatin1Char('|')), PermissionVerb::Read);
 
-    addCommand(*this, collection, Method::Get, read,
+    addCommand(*this, collection, Method::Get, read.readingQuery(ownerQueryItems()),
                attachmentListCommand<CDBRecord_Image, CDBAccess_Images>(
                    QStringLiteral("images"),
                    QStringLiteral("Say whose images: ?table=parts (or products, productVariants, "
                                   "assemblyTemplates) &key=<its ID>."),
                    imagePermissionArea, ImageMaxListed));
-    addCommand(*this, collection + QStringLiteral("/icons"), Method::Post, readIcons.withBody(), iconsCommand());
+    addCommand(*this, collection + QStringLiteral("/icons"), Method::Post,
+               readIcons.withBody().readingBody(bodyKeysOf(IconsFields())), iconsCommand());
     addRoute(one, Method::Get, read.withDatabase(), getImage);
-    addCommand(*this, collection, Method::Post, change.withBody(int(imageUploadBodyBytes(config.maxImageBytes))),
+    addCommand(*this, collection, Method::Post,
+               change.withBody(int(imageUploadBodyBytes(config.maxImageBytes)))
+                   .readingBody(bodyKeysOf(CDBRecord_Image::JsonKeys())),
                addImageCommand());
-    addRoute(one, Method::Put, change.withBody().withDatabase(), putImage);
+    addRoute(one, Method::Put, change.withBody().readingBody(bodyKeysOf(ImageChangeFields())).withDatabase(), putImage);
     addRoute(one, Method::Delete, change.withDatabase(), deleteImage);
 }

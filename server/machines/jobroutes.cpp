@@ -1,5 +1,6 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
@@ -207,5 +208,6 @@ void ApiServer::registerJobRoutes()
                                  .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
     api.addRoute(jobs + QStringLiteral("reserve"), Method::Post, step.withDatabase(), postJobReserve);
     api.addRoute(jobs + QStringLiteral("release"), Method::Post, step.withDatabase(), postJobRelease);
-    api.addRoute(jobs + QStringLiteral("build"), Method::Post, step.withBody().withDatabase(), postJobBuild);
+    api.addRoute(jobs + QStringLiteral("build"), Method::Post,
+                 step.withBody().readingBody(bodyKeysOf(LotLocationKeys())).withDatabase(), postJobBuild);
 }

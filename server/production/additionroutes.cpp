@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
 #include "server/db/sqlhelpers.h"
@@ -47,8 +48,7 @@ HttpResponse additionAnswered(GuardAnswer &&answer)
 HttpResponse getJobCandidates(const RouteContext &context)
 {
     const QString &jobId = context.argument();
-    const QString filter =
-        QUrlQuery(context.request.url()).queryItemValue(KeyFilter, QUrl::FullyDecoded).left(MaxFilterCharacters);
+    const QString filter = context.query(KeyFilter).left(MaxFilterCharacters);
     QList<CDBJobCandidate> candidates;
     QString error;
     const int result = CDBAccess_Assemblies::ListJobCandidates(context.database(), jobId, filter, candidates, error);
@@ -125,21 +125,26 @@ void registerAdditionRoutes(ApiServer &api)
 {
     const QString assemblies = QStringLiteral("assemblies");
     const QString jobs = QStringLiteral("jobs");
-    api.addRoute(
-        QStringLiteral("/api/jobs/<arg>/candidates"), HttpMethod::Get,
-        RouteAccess::right(jobs, PermissionVerb::Read).andRight(assemblies, PermissionVerb::Read).withDatabase(),
-        getJobCandidates);
+    api.addRoute(QStringLiteral("/api/jobs/<arg>/candidates"), HttpMethod::Get,
+                 RouteAccess::right(jobs, PermissionVerb::Read)
+                     .andRight(assemblies, PermissionVerb::Read)
+                     .readingQuery(
+                         {{KeyFilter, QStringLiteral("text"), QStringLiteral("a pattern of the assemblies' names")}})
+                     .withDatabase(),
+                 getJobCandidates);
     // Moving assemblies changes them, not the job: the job is only read.
     api.addRoute(QStringLiteral("/api/jobs/<arg>/add-assemblies"), HttpMethod::Post,
                  RouteAccess::right(assemblies, PermissionVerb::Change)
                      .andRight(jobs, PermissionVerb::Read)
                      .withBody()
+                     .readingBody(bodyKeysOf(AssembliesFields()))
                      .withDatabase(),
                  postJobAddAssemblies);
     api.addRoute(QStringLiteral("/api/assembly-templates/<arg>/add-parts"), HttpMethod::Post,
                  RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Change)
                      .andRight(QStringLiteral("parts"), PermissionVerb::Read)
                      .withBody()
+                     .readingBody(bodyKeysOf(PartsFields()))
                      .withDatabase(),
                  postTemplateAddParts);
 }

@@ -148,6 +148,8 @@ using CDBChosenLot = QPair<QString, QString>;
 // and its "quantity" as texts (a value that is no text, like a number, reads as the empty
 // text; an element that is no object gives two empty texts). No "lots" array: none chosen.
 QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body);
+// The key it reads, with its JSON type.
+QList<QPair<QString, QString>> ChosenLotsKeys();
 
 struct CDBTable_Assemblies : CDBTableOf<CDBRecord_Assembly>
 { };

@@ -1,5 +1,6 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/guards.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
@@ -272,16 +273,19 @@ void ApiServer::registerAssemblyRoutes()
                  .withDatabase(),
              getAssemblyLots);
     addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                 .withBody()
+                 .readingBody(bodyKeysOf(SubstituteFields()))
+                 .withDatabase(),
              postSubstitute);
     // Reserving and releasing set stock aside and give it back: its right too.
     const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
                                  .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
     addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
-             step.withBodyUnlessBlank().withDatabase(), postReserve);
+             step.withBodyUnlessBlank().readingBody(bodyKeysOf(ChosenLotsKeys())).withDatabase(), postReserve);
     addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(), postRelease);
-    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post, step.withBody().withDatabase(),
-             postBuild);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post,
+             step.withBody().readingBody(bodyKeysOf(LotLocationKeys())).withDatabase(), postBuild);
     const QString costing = QStringLiteral("/api/assembly-costing");
     addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), getCosting);
     // Who may change it is settled before the body and the database are looked at.
@@ -289,6 +293,7 @@ void ApiServer::registerAssemblyRoutes()
              RouteAccess::administrators()
                  .refusingWith(QStringLiteral("Only an administrator may change how assemblies are costed."))
                  .withBody()
+                 .readingBody(bodyKeysOf(AssemblyCostingKeys()))
                  .withDatabase(),
              putCosting);
     registerAdditionRoutes(*this);

@@ -112,7 +112,7 @@ HttpResponse listRecords(const RouteContext &context, const QString &jsonKey, co
 
     QString search;
     int limit = DefaultListLimit;
-    const bool paged = readListQuery(context.request, search, limit);
+    const bool paged = readListQuery(context, search, limit);
 
     QByteArray body;
     QString error;
@@ -408,10 +408,15 @@ Outcome cascadeOutcome(int result)
 
 // ?cascade=true, in any case, asks for the dependants to go with the record; any other value
 // ("1", "yes", none) does not.
-bool cascadeAsked(const HttpRequest &request)
+const RouteInput CascadeItem{QStringLiteral("cascade"), QStringLiteral("`true`"),
+                             QStringLiteral("in any case: the dependants go too (else 409 names them)")};
+// "cascade" of delete-several: JSON true only.
+const RouteInput CascadeKey{QStringLiteral("cascade"), QStringLiteral("true/false"),
+                            QStringLiteral("true: the dependants go too (else 409 names them)")};
+
+bool cascadeAsked(const RouteContext &context)
 {
-    const QString value = request.query().queryItemValue(QStringLiteral("cascade"), QUrl::FullyDecoded);
-    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return context.query(CascadeItem.name).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 // The delete of one record with its dependants; a failure goes to the log with the step that
@@ -432,7 +437,7 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
 {
     CommandRoute<RecordDeleteWork> route;
     route.body = [](const RouteContext &context, RecordDeleteWork &work) -> GuardAnswer {
-        work.cascade = cascadeAsked(context.request);
+        work.cascade = cascadeAsked(context);
         return std::nullopt;
     };
     const QString key = jsonKey;
@@ -489,7 +494,7 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
         if (GuardAnswer refused = readKeys(context, work.keys))
             return refused;
         // A text "true" or a 1 is no cascade: only what cannot be meant otherwise.
-        work.cascade = context.body.value(QStringLiteral("cascade")).toBool(false);
+        work.cascade = context.body.value(CascadeKey.name).toBool(false);
         return std::nullopt;
     };
     const QString key = jsonKey;
@@ -545,15 +550,16 @@ void addRecordDeleteRoutes(ApiServer &api, const QString &path, const QString &j
 {
     using Method = HttpMethod;
     const RouteAccess deleting = RouteAccess::right(jsonKey, PermissionVerb::Delete);
-    addCommand(api, path + QStringLiteral("/<arg>"), Method::Delete, deleting,
+    addCommand(api, path + QStringLiteral("/<arg>"), Method::Delete, deleting.readingQuery({CascadeItem}),
                deleteRecordCommand(jsonKey, singularName, deleteCascade));
-    addCommand(api, path + QStringLiteral("/consequences"), Method::Post, deleting.withBody(),
-               consequencesOfSeveralCommand(jsonKey, singularName));
+    addCommand(api, path + QStringLiteral("/consequences"), Method::Post,
+               deleting.withBody().readingBody(deleteKeysInput()), consequencesOfSeveralCommand(jsonKey, singularName));
     api.addRoute(path + QStringLiteral("/<arg>/consequences"), Method::Get, deleting.withDatabase(),
                  [jsonKey, singularName, readRecord](const RouteContext &context) {
                      return consequencesOfOne(context, jsonKey, singularName, readRecord);
                  });
-    addCommand(api, path + QStringLiteral("/delete-several"), Method::Post, deleting.withBody(),
+    addCommand(api, path + QStringLiteral("/delete-several"), Method::Post,
+               deleting.withBody().readingBody(deleteKeysInput() + QList<RouteInput>{CascadeKey}),
                deleteSeveralCommand(jsonKey, singularName, deleteCascade));
 }
 
@@ -573,13 +579,16 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
     using Method = HttpMethod;
     const RecordRoutes<R, A> routes(jsonKey, singularName);
 
-    addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read).withDatabase(),
+    addRoute(path, Method::Get,
+             RouteAccess::right(jsonKey, PermissionVerb::Read).readingQuery(listQueryItems()).withDatabase(),
              recordListHandler(jsonKey, singularName, &writeListAnswer<R, A>));
     // Writes read their bodies before the database: see addRecordCommand and updateRecordCommand.
-    addCommand(*this, path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(),
+    addCommand(*this, path, Method::Post,
+               readingRecord<R>(RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(), path),
                routes.addRecordCommand());
     addCommand(*this, path + QStringLiteral("/<arg>"), Method::Put,
-               RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), routes.updateRecordCommand());
+               readingRecord<R>(RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), path),
+               routes.updateRecordCommand());
     addRecordDeleteRoutes(*this, path, jsonKey, singularName, &readOneRecord<R, A>, &DeleteWithDependents<A>);
 }
 

@@ -192,8 +192,10 @@ const QStringList &CDBRecord_PurchaseOrderProductLine::OwnerTables()
     return CDBRecord_PurchaseOrderLine::OwnerTables();
 }
 
-bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out,
-                                                  QString &error)
+namespace {
+
+// The keys of a product line's body, each a text.
+const QList<QPair<QString, QString CDBRecord_PurchaseOrderProductLine::*>> &ProductLineKeys()
 {
     using R = CDBRecord_PurchaseOrderProductLine;
     static const QList<QPair<QString, QString R::*>> keys = {
@@ -208,8 +210,25 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
         {PurchaseKeyNotes, &R::Notes},
         {QStringLiteral("dateAdded"), &R::DateAdded},
     };
+    return keys;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> CDBRecord_PurchaseOrderProductLine::JsonKeys()
+{
+    QList<QPair<QString, QString>> keys;
+    for (const auto &key : ProductLineKeys())
+        keys.append({key.first, QStringLiteral("text")});
+    return keys;
+}
+
+bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out,
+                                                  QString &error)
+{
+    using R = CDBRecord_PurchaseOrderProductLine;
     R read;
-    for (const auto &key : keys) {
+    for (const auto &key : ProductLineKeys()) {
         const QJsonValue value = json.value(key.first);
         if (value.isUndefined() || value.isNull())
             continue;

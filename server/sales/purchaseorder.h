@@ -94,6 +94,8 @@ struct CDBRecord_PurchaseOrderProductLine
     // Trims the variant, the quantity and the unit cost; out is written only when every key
     // was a text (or absent or null).
     static bool FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     QJsonObject ToJson() const;
     bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;

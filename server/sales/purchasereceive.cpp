@@ -235,18 +235,34 @@ qint64 PurchaseQuantity(const QString &text)
     return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
 }
 
+namespace {
+const QString DeliveryKeyLines = QStringLiteral("lines");
+const QString DeliveryKeyLineId = QStringLiteral("lineId");
+const QString DeliveryKeyQuantity = QStringLiteral("quantity");
+} // namespace
+
 void PurchaseDeliveryFromJson(const QJsonObject &body, QList<PurchaseDeliveryLine> &delivery, QStringList &locations)
 {
     const auto text = [](const QJsonValue &value) { return value.isString() ? value.toString() : QString(); };
     delivery.clear();
     locations.clear();
-    const QJsonArray lines = body.value(QStringLiteral("lines")).toArray();
+    const QJsonArray lines = body.value(DeliveryKeyLines).toArray();
     for (const QJsonValue &element : lines) {
         const QJsonObject line = element.toObject();
-        delivery.append({text(line.value(QStringLiteral("lineId"))), text(line.value(QStringLiteral("quantity")))});
+        delivery.append({text(line.value(DeliveryKeyLineId)), text(line.value(DeliveryKeyQuantity))});
     }
     for (int at = 0; at < LocationCount; ++at)
         locations.append(text(body.value(LocationKey(at))));
+}
+
+QList<QPair<QString, QString>> PurchaseDeliveryKeys()
+{
+    QList<QPair<QString, QString>> keys{
+        {DeliveryKeyLines,
+         QStringLiteral("list of objects {`%1` text, `%2` text}").arg(DeliveryKeyLineId, DeliveryKeyQuantity)}};
+    for (int at = 0; at < LocationCount; ++at)
+        keys.append({LocationKey(at), QStringLiteral("text")});
+    return keys;
 }
 
 int CDBAccess_PurchaseOrders::Receive(IDatabaseConnection &db, const QString &orderId,

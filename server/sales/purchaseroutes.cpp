@@ -81,7 +81,7 @@ bool stockRightsRefused(const RouteContext &context, bool parts, bool products, 
     else
         areas = {PurchasePartInventoryArea};
     for (const QString &area : std::as_const(areas)) {
-        if (GuardAnswer refused = permissionRefusal(context.caller, area, PermissionVerb::Change)) {
+        if (GuardAnswer refused = context.permitWhen(area)) {
             error = refusalText(*refused);
             return true;
         }
@@ -300,7 +300,13 @@ void ApiServer::registerPurchaseRoutes()
     const RouteAccess view = RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Change);
     addRoute(base + QStringLiteral("receipts"), HttpMethod::Get, view.withDatabase(), getReceipts);
-    addCommand(*this, base + QStringLiteral("receipts/<arg>/undo"), HttpMethod::Post, change, undoCommand());
+    addCommand(*this, base + QStringLiteral("receipts/<arg>/undo"), HttpMethod::Post,
+               change
+                   .andRightWhen(PurchasePartInventoryArea, PermissionVerb::Change,
+                                 QStringLiteral("when the delivery holds a part's line, or is not found"))
+                   .andRightWhen(ProductsArea, PermissionVerb::Change,
+                                 QStringLiteral("when the delivery holds a product's line")),
+               undoCommand());
     addRoute(base + QStringLiteral("summary"), HttpMethod::Get, view.withDatabase(),
              [](const RouteContext &context) { return summaryAnswer(context.database(), context.argument()); });
     const RouteAccess stockViews = RouteAccess::right(QStringLiteral("parts"), PermissionVerb::Read)
@@ -309,16 +315,24 @@ void ApiServer::registerPurchaseRoutes()
                RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Add)
                    .andRight(QStringLiteral("parts"), PermissionVerb::Read)
                    .andRight(PurchasePartInventoryArea, PermissionVerb::Read)
-                   .withBodyUnlessBlank(),
+                   .withBodyUnlessBlank()
+                   .readingBody(bodyKeysOf(ReorderDraftBodyFields())),
                draftCommand());
     addRoute(QStringLiteral("/api/reorder-list"), HttpMethod::Get, stockViews.withDatabase(), getReorderList);
     const QList<QPair<QString, PurchaseStep>> steps = {{QStringLiteral("place"), PurchaseStep::Place},
                                                        {QStringLiteral("reopen"), PurchaseStep::Reopen},
                                                        {QStringLiteral("receive"), PurchaseStep::Receive},
                                                        {QStringLiteral("close"), PurchaseStep::Close}};
+    const RouteAccess receive =
+        change
+            .andRightWhen(PurchasePartInventoryArea, PermissionVerb::Change,
+                          QStringLiteral("when a line sent is a part's, or none is a line of the order"))
+            .andRightWhen(ProductsArea, PermissionVerb::Change, QStringLiteral("when a line sent is a product's"))
+            .withBody()
+            .readingBody(bodyKeysOf(PurchaseDeliveryKeys()));
     for (const auto &[word, step] : steps) {
         // Only receive reads its body; the others take whatever is sent as nothing.
-        addCommand(*this, base + word, HttpMethod::Post, step == PurchaseStep::Receive ? change.withBody() : change,
+        addCommand(*this, base + word, HttpMethod::Post, step == PurchaseStep::Receive ? receive : change,
                    stepCommand(step, word));
     }
 }

@@ -97,7 +97,7 @@ CommandRoute<ReturnWork> returnCommand()
             return errorResponse(400, error);
         // Goods going back into stock make product lots.
         if (work.request.AnyRestock())
-            return permissionRefusal(context.caller, ShippingProductsArea, PermissionVerb::Change);
+            return context.permitWhen(ShippingProductsArea);
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, ReturnWork &work, QString &error) {
@@ -155,7 +155,12 @@ void registerShippingRoutes(ApiServer &api)
     api.addRoute(OrderStepPath + QStringLiteral("shipments"), HttpMethod::Get, view, getShipments);
     api.addRoute(OrderStepPath + QStringLiteral("returns"), HttpMethod::Get, view, getReturns);
     addCommand(api, OrderStepPath + QStringLiteral("return"), HttpMethod::Post,
-               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change).withBody(), returnCommand());
+               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change)
+                   .andRightWhen(ShippingProductsArea, PermissionVerb::Change,
+                                 QStringLiteral("when a line's \"restock\" is true (or absent)"))
+                   .withBody()
+                   .readingBody(bodyKeysOf(CustomerReturnRequestKeys())),
+               returnCommand());
 }
 
 void registerOrderShortagesRoute(ApiServer &api)
@@ -172,6 +177,7 @@ void registerShipStepRoute(ApiServer &api)
     addCommand(api, OrderStepPath + QStringLiteral("ship"), HttpMethod::Post,
                RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change)
                    .andRight(ShippingPartInventoryArea, PermissionVerb::Change)
-                   .withBodyUnlessBlank(),
+                   .withBodyUnlessBlank()
+                   .readingBody(bodyKeysOf(ShipRequestKeys())),
                shipCommand());
 }

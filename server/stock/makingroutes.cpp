@@ -28,6 +28,7 @@ const QString MakingKeyQuantity = QStringLiteral("quantity");
 const QString KeyMoveStock = QStringLiteral("moveStock");
 const QString KeyVariantId = QStringLiteral("variantId");
 const QString KeyMessage = QStringLiteral("message");
+const QString KeyFilter = QStringLiteral("filter");
 const QString KeyMoved = QStringLiteral("moved");
 
 // The answers of a making step: missing records 404 and refusals 409, each with the
@@ -44,9 +45,9 @@ GuardAnswer moveStockRights(const RouteContext &context, bool moveStock)
 {
     if (!moveStock)
         return std::nullopt;
-    if (GuardAnswer refused = permissionRefusal(context.caller, MakingPartInventoryArea, PermissionVerb::Change))
+    if (GuardAnswer refused = context.permitWhen(MakingPartInventoryArea))
         return refused;
-    return permissionRefusal(context.caller, MakingProductsArea, PermissionVerb::Change);
+    return context.permitWhen(MakingProductsArea);
 }
 
 // Making pieces of a product: how many, where they go (texts whatever the body holds,
@@ -121,11 +122,9 @@ const CDBFieldTable<PromotionBody> &PromotePartFields()
 HttpResponse getMakeNeeds(const RouteContext &context)
 {
     const QString product = context.argument();
-    const QUrlQuery query(context.request.url());
     // Absent asks for one piece; a quantity that is no number for none.
-    const qint64 quantity = query.hasQueryItem(MakingKeyQuantity)
-                                ? query.queryItemValue(MakingKeyQuantity, QUrl::FullyDecoded).toLongLong(nullptr, 10)
-                                : 1;
+    const qint64 quantity =
+        context.hasQuery(MakingKeyQuantity) ? context.query(MakingKeyQuantity).toLongLong(nullptr, 10) : 1;
     const int count = int(qBound(qint64(0), quantity, qint64(MakingLimits::MaxPieces)));
     // A bill of thousands of lines is read and worked out once per version of what it reads.
     CKeptAnswer kept(context.database(), QStringLiteral("make-needs\n%1\n%2").arg(product, QString::number(quantity)),
@@ -263,8 +262,7 @@ struct KeptPromotionMatches
 
 HttpResponse getPromotionCandidates(const RouteContext &context)
 {
-    const QString filter =
-        QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
+    const QString filter = context.query(KeyFilter);
     const QString refusal = PromotionFilterRefusal(filter);
     if (!refusal.isEmpty())
         return errorResponse(400, refusal);
@@ -402,19 +400,32 @@ void registerMakingRoutes(ApiServer &api)
     const RouteAccess changeBoth = RouteAccess::right(MakingProductsArea, PermissionVerb::Change)
                                        .andRight(MakingPartInventoryArea, PermissionVerb::Change)
                                        .withBody();
+    // Moving stock changes part lots and product lots besides adding products.
+    const QString moving = QStringLiteral("when \"%1\" is true").arg(KeyMoveStock);
     const RouteAccess promote = RouteAccess::right(MakingProductsArea, PermissionVerb::Add)
                                     .andRight(MakingPartsArea, PermissionVerb::Read)
+                                    .andRightWhen(MakingPartInventoryArea, PermissionVerb::Change, moving)
+                                    .andRightWhen(MakingProductsArea, PermissionVerb::Change, moving)
                                     .withBody();
     api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
-                 RouteAccess::right(MakingProductsArea, PermissionVerb::Read).withDatabase(), getMakeNeeds);
-    addCommand(api, QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, makeCommand());
-    addCommand(api, QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth,
-               takeApartCommand());
+                 RouteAccess::right(MakingProductsArea, PermissionVerb::Read)
+                     .readingQuery({{MakingKeyQuantity, QStringLiteral("whole number"),
+                                     QStringLiteral("how many pieces; 1 when absent")}})
+                     .withDatabase(),
+                 getMakeNeeds);
+    addCommand(api, QStringLiteral("/api/products/<arg>/make"), Method::Post,
+               changeBoth.readingBody(bodyKeysOf(MakeFields())), makeCommand());
+    addCommand(api, QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post,
+               changeBoth.readingBody(bodyKeysOf(TakeApartFields())), takeApartCommand());
     api.addRoute(QStringLiteral("/api/part-promotion/candidates"), Method::Get,
                  RouteAccess::right(MakingPartsArea, PermissionVerb::Read)
                      .andRight(MakingProductsArea, PermissionVerb::Read)
+                     .readingQuery(
+                         {{KeyFilter, QStringLiteral("text"), QStringLiteral("a pattern of the parts' names")}})
                      .withDatabase(),
                  getPromotionCandidates);
-    addCommand(api, QStringLiteral("/api/part-promotion"), Method::Post, promote, promotionCommand(false));
-    addCommand(api, QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote, promotionCommand(true));
+    addCommand(api, QStringLiteral("/api/part-promotion"), Method::Post,
+               promote.readingBody(bodyKeysOf(PromotionFields())), promotionCommand(false));
+    addCommand(api, QStringLiteral("/api/parts/<arg>/promote"), Method::Post,
+               promote.readingBody(bodyKeysOf(PromotePartFields())), promotionCommand(true));
 }

@@ -81,7 +81,7 @@ const CDBFieldTable<SetSeveralBody> &SetSeveralFields()
 
 QString queryProduct(const RouteContext &context)
 {
-    return QUrlQuery(context.request.url()).queryItemValue(ProductItem, QUrl::FullyDecoded);
+    return context.query(ProductItem);
 }
 
 HttpResponse noProductNamed()
@@ -347,10 +347,9 @@ CommandRoute<ProductMovementsWork> movementsCommand()
     route.body = [](const RouteContext &context, ProductMovementsWork &work) -> GuardAnswer {
         if (GuardAnswer refused = readProductQuery(context, work.product))
             return refused;
-        const QUrlQuery query(context.request.url());
         // A limit that is no number reads as 0, which the page size makes 1.
-        if (query.hasQueryItem(StockLimitItem))
-            work.limit = query.queryItemValue(StockLimitItem, QUrl::FullyDecoded).toInt(nullptr, 10);
+        if (context.hasQuery(StockLimitItem))
+            work.limit = context.query(StockLimitItem).toInt(nullptr, 10);
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, ProductMovementsWork &work, QString &error) {
@@ -444,15 +443,21 @@ void ApiServer::registerProductStockRoutes()
     const QString lot = lots + QStringLiteral("/<arg>");
     // Routes whose request can be refused without the database ask for it in the handler,
     // after that check.
-    addCommand(*this, lots, Method::Get, view, stockPageCommand());
-    addCommand(*this, lots, Method::Post, change.withBody(), postLotCommand());
-    addCommand(*this, lot, Method::Put, change.withBody(), putLotCommand());
+    const RouteInput productItem{ProductItem, QStringLiteral("text"), QStringLiteral("the product's ID; required")};
+    const QList<RouteInput> lotKeys =
+        bodyKeysOf(CDBRecord_ProductInventory::Fields()) + bodyKeysOf(ProductLotMovementFields());
+    addCommand(*this, lots, Method::Get, view.readingQuery({productItem}), stockPageCommand());
+    addCommand(*this, lots, Method::Post, change.withBody().readingBody(lotKeys), postLotCommand());
+    addCommand(*this, lot, Method::Put, change.withBody().readingBody(lotKeys), putLotCommand());
     addRoute(lot, Method::Delete, change.withDatabase(), deleteProductLot);
-    addCommand(*this, QStringLiteral("/api/product-stock-movements"), Method::Get, view, movementsCommand());
-    addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post, change.withBody().withDatabase(),
-             postVariants);
-    addCommand(*this, QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
-               setSeveralVariantsCommand());
+    addCommand(*this, QStringLiteral("/api/product-stock-movements"), Method::Get,
+               view.readingQuery(
+                   {productItem, {StockLimitItem, QStringLiteral("whole number"), QStringLiteral("the most rows")}}),
+               movementsCommand());
+    addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post,
+             change.withBody().readingBody(bodyKeysOf(VariantsFields())).withDatabase(), postVariants);
+    addCommand(*this, QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post,
+               change.withBody().readingBody(bodyKeysOf(SetSeveralFields())), setSeveralVariantsCommand());
     // The make list reads part stock too; the handler asks for both rights in turn.
     addMakeListRoute(*this, QStringLiteral("/api/make-list"),
                      RouteAccess::right(StockProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read));

@@ -469,6 +469,11 @@ QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
     return ReadLotLines(body, &StockCountEntry::InventoryID, &StockCountEntry::Counted, QStringLiteral("counted"));
 }
 
+QList<QPair<QString, QString>> StockCountEntryKeys()
+{
+    return LotLinesKeys(&StockCountEntry::InventoryID, &StockCountEntry::Counted, QStringLiteral("counted"));
+}
+
 const QStringList &StockCountSheetTables()
 {
     static const QStringList tables = {
