@@ -4,7 +4,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(vellart_setupwindow STATIC
     ${CMAKE_CURRENT_LIST_DIR}/configwindow.cpp ${CMAKE_CURRENT_LIST_DIR}/configwindow.h
-    ${CMAKE_CURRENT_LIST_DIR}/configwindowserver.cpp ${CMAKE_CURRENT_LIST_DIR}/configwindowactions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/configwindow_server.cpp ${CMAKE_CURRENT_LIST_DIR}/configwindow_actions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/configprogram.cpp ${CMAKE_CURRENT_LIST_DIR}/configprogram.h
     ${CMAKE_CURRENT_LIST_DIR}/configadvanced.cpp ${CMAKE_CURRENT_LIST_DIR}/configadvanced.h
     ${CMAKE_CURRENT_LIST_DIR}/configuninstall.cpp ${CMAKE_CURRENT_LIST_DIR}/configuninstall.h
