@@ -137,7 +137,6 @@ bool ConfigWindow::event(QEvent *event)
 void ConfigWindow::bindHooks()
 {
     ServerSetup *const setup = this->setup;
-    const std::shared_ptr<ServerMachine> machine = this->machine;
     uninstallHook = [setup](bool removeData, QString &error) {
         if (!setup->uninstall(removeData, error))
             return false;
@@ -145,20 +144,16 @@ void ConfigWindow::bindHooks()
         return true;
     };
     openWindowHook = [this](const QString &dataDir) { openServerWindow(dataDir); };
-    addInstanceHook = [setup](const QString &name, const QString &address, int port, QString &newDataDir,
-                              QString &error) { return setup->addInstance(name, address, port, newDataDir, error); };
-    removeInstanceHook = [setup](QString &error) { return setup->removeInstance(error); };
-    instancesHook = [setup] { return ServerSetup::instances(setup->primaryDataDir()); };
-    serviceProgramHook = [setup, machine] { return machine->serviceProgram(setup->serviceName()); };
-    serviceStateHook = [setup, machine] { return machine->serviceState(setup->service()); };
-    if (machine->firewallAvailable()) {
-        firewallOpenHook = [setup, machine] {
-            return machine->firewallRuleExists(ServerMachine::appsRuleName(setup->serviceName()));
-        };
-        publicNetworksHook = [machine] { return machine->publicNetworks(); };
-    }
-    portInUseHook = [machine](int port) { return machine->portInUse(port); };
-    folderUsableHook = [machine](const QString &folder) { return machine->folderUsableByService(folder); };
+}
+
+QList<ServerSetup::Instance> ConfigWindow::instances() const
+{
+    return ServerSetup::instances(setup->primaryDataDir());
+}
+
+bool ConfigWindow::serverRunning() const
+{
+    return machine->serviceState(setup->service()) == ServerMachine::ServiceState::Running;
 }
 
 void ConfigWindow::buildLayout()
@@ -354,15 +349,14 @@ void ConfigWindow::refresh()
 
 void ConfigWindow::refreshService()
 {
-    const QString problem = setup->serviceProblem(serviceProgramHook ? serviceProgramHook() : QString());
+    const QString problem = setup->serviceProblem(machine->serviceProgram(setup->serviceName()));
     repairButton->setVisible(!problem.isEmpty());
     if (!problem.isEmpty()) {
         serverStatus->setText(problem + QStringLiteral(" Press Repair."));
         startButton->setVisible(false);
         return;
     }
-    const ServerMachine::ServiceState state =
-        serviceStateHook ? serviceStateHook() : ServerMachine::ServiceState::Unreadable;
+    const ServerMachine::ServiceState state = machine->serviceState(setup->service());
     QString text = ServerMachine::serviceStateText(state);
     if (state == ServerMachine::ServiceState::Stopped) {
         const QString failure = startFailureText(setup->lastStartFailure());
@@ -381,7 +375,7 @@ void ConfigWindow::refreshServer()
                                    .arg(setup->displayName())
                              : QStringLiteral("This server is called %1. The apps show that name.").arg(configured));
 
-    const QList<ServerSetup::Instance> instances = instancesHook ? instancesHook() : QList<ServerSetup::Instance>();
+    const QList<ServerSetup::Instance> instances = this->instances();
     const bool wasBlocked = serverChoice->blockSignals(true);
     serverChoice->clear();
     const QString own = QDir::cleanPath(setup->dataDir);
@@ -412,15 +406,15 @@ void ConfigWindow::refreshNetwork()
         ownNetworkButton->setVisible(false);
         return;
     }
-    if (!firewallOpenHook) {
+    if (!machine->firewallAvailable()) {
         showMessage(firewallStatus,
                     QStringLiteral("Allowing the server through the firewall is not available on this system."), false);
         allowFirewallButton->setVisible(false);
         ownNetworkButton->setVisible(false);
         return;
     }
-    const bool ruleExists = firewallOpenHook();
-    const QStringList publicNetworks = ruleExists && publicNetworksHook ? publicNetworksHook() : QStringList();
+    const bool ruleExists = machine->firewallRuleExists(ServerMachine::appsRuleName(setup->serviceName()));
+    const QStringList publicNetworks = ruleExists ? machine->publicNetworks() : QStringList();
     if (!ruleExists)
         showMessage(firewallStatus, QStringLiteral("The firewall of this PC keeps other devices from reaching it."),
                     true);
@@ -439,7 +433,7 @@ void ConfigWindow::refreshNetwork()
 void ConfigWindow::refreshBackups()
 {
     const ServerSetup::BackupInfo info = setup->backupInfo();
-    const bool usable = info.folder.isEmpty() || !folderUsableHook || folderUsableHook(info.folder);
+    const bool usable = info.folder.isEmpty() || machine->folderUsableByService(info.folder);
     showMessage(backupStatus, backupStatusText(info, usable, QDateTime::currentDateTimeUtc()), true);
     backupsHereButton->setVisible(backupFolderUnusable(info.folder, usable));
     backupFolderButton->setToolTip(
@@ -541,7 +535,7 @@ int ConfigWindow::findFreePort(const QList<ServerSetup::Instance> &instances) co
     QList<ServerSetup::Instance> taken = instances;
     for (int inUse = 0; inUse < PortSearchLimit; ++inUse) {
         const int port = ServerSetup::suggestedPort(taken);
-        if (!portInUseHook || !portInUseHook(port))
+        if (!machine->portInUse(port))
             return port;
         ServerSetup::Instance placeholder;
         placeholder.port = port;
@@ -555,7 +549,7 @@ void ConfigWindow::checkAddServerInput(const AddServerInput &input) const
     const int port = input.port->value();
     QString problem =
         ServerSetup::checkNewServer(input.name->text(), input.network->currentData().toString(), port, input.instances);
-    if (problem.isEmpty() && portInUseHook && portInUseHook(port))
+    if (problem.isEmpty() && machine->portInUse(port))
         problem = QStringLiteral("Another program on this PC uses port %1 already. Give this server another port - "
                                  "%2 is free.")
                       .arg(port)

@@ -4,6 +4,7 @@
 #include "setup/configwindow.h"
 #include "setup/linuxservermachine.h"
 #include "setup/qrcodewidget.h"
+#include "shared/setupcode.h"
 
 #include "configwindowfixture.h"
 #include "support/httpsclient.h"
@@ -132,7 +133,6 @@ TEST_F(Readable, RenameDialogGrowsForItsProblemLine)
 TEST_F(Readable, AddServerDialogGrowsForItsProblemLine)
 {
     window().show();
-    window().instancesHook = [] { return QList<ServerSetup::Instance>(); };
     window().askToAddServer();
     auto *dialog = child<QDialog>("addServerDialog");
     ASSERT_NE(dialog, nullptr);
@@ -175,7 +175,6 @@ TEST_F(Readable, EachActionHasAnAccessKeyOfItsOwn)
     AdvancedDialog advanced(setup.get(), machine);
     expectOwnKeys(&advanced, "Advanced Server Settings");
 
-    window().instancesHook = [] { return QList<ServerSetup::Instance>(); };
     window().askToAddServer();
     expectOwnKeys(child<QDialog>("addServerDialog"), "Add Another Server");
     child<QDialog>("addServerDialog")->reject();

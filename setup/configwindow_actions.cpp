@@ -88,7 +88,7 @@ void ConfigWindow::restartAfterSetting(const QString &doneMessage)
 {
     QString restartError;
     // A stopped server takes the setting at its next start.
-    if (serviceStateHook && serviceStateHook() == ServerMachine::ServiceState::Running)
+    if (serverRunning())
         stopAndStart(restartError);
     refreshService();
     refreshBackups();
@@ -141,7 +141,7 @@ void ConfigWindow::chooseBackupFolder()
 void ConfigWindow::useBackupFolder(const QString &folder)
 {
     const QString shown = QDir::toNativeSeparators(folder);
-    if (folderUsableHook && !folderUsableHook(folder)) {
+    if (!machine->folderUsableByService(folder)) {
         showMessage(serverProblem,
                     QStringLiteral("The server cannot use %1: Windows connects a drive letter like %2 for you, not for "
                                    "the server. Choose the same folder under Network instead - by the name of the "
@@ -190,7 +190,7 @@ void ConfigWindow::openAdvanced()
 void ConfigWindow::askToAddServer()
 {
     AddServerInput input;
-    input.instances = instancesHook ? instancesHook() : QList<ServerSetup::Instance>();
+    input.instances = instances();
 
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("addServerDialog"));
@@ -256,7 +256,7 @@ void ConfigWindow::addServer(const QString &name, const QString &address, int po
     bool added = false;
     {
         WaitCursor wait;
-        added = addInstanceHook && addInstanceHook(name, address, port, newDataDir, error);
+        added = setup->addInstance(name, address, port, newDataDir, error);
     }
     if (!added) {
         showMessage(serverProblem, error, true);
@@ -296,7 +296,7 @@ void ConfigWindow::askToRemoveServer()
         bool removed = false;
         {
             WaitCursor wait;
-            removed = removeInstanceHook && removeInstanceHook(error);
+            removed = setup->removeInstance(error);
         }
         if (!removed) {
             showMessage(serverProblem, error, true);
