@@ -6,6 +6,7 @@
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/rulehelpers.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
@@ -16,7 +17,6 @@ using namespace CatalogueRule;
 namespace {
 
 // The area whose rows hold a supplier's contact details.
-const QString SuppliersArea = QStringLiteral("suppliers");
 const QString CouldNotStore = QStringLiteral("The supplier could not be stored.");
 const QString CouldNotTakeOff = QStringLiteral("The supplier could not be taken off the part.");
 
@@ -65,7 +65,7 @@ void AddSupplierFields(IDatabaseConnection &db, const QString &supplierId, const
     if (CDBAccess_Suppliers::Get(db, supplierId, supplier, error) != DBResult::Done)
         supplier = CDBRecord_Supplier();
     json.insert(QStringLiteral("supplierName"), supplier.Name);
-    if (mayView && mayView(SuppliersArea)) {
+    if (mayView && mayView(RightsArea::Suppliers)) {
         json.insert(QStringLiteral("supplierPhone"), supplier.Phone);
         json.insert(QStringLiteral("supplierEmail"), supplier.Email);
     }

@@ -3,6 +3,7 @@
 #include "server/api/commandroute.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/schedule.h"
 #include "server/production/build.h"
@@ -198,14 +199,14 @@ void ApiServer::registerJobRoutes()
     using Method = HttpMethod;
     const QString jobs = QStringLiteral("/api/jobs/<arg>/");
     api.addRoute(jobs + QStringLiteral("assemblies"), Method::Get,
-                 RouteAccess::right(QStringLiteral("jobs"), PermissionVerb::Read)
-                     .andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::Jobs, PermissionVerb::Read)
+                     .andRight(RightsArea::Assemblies, PermissionVerb::Read)
                      .withDatabase(),
                  getJobAssemblies);
     // The steps set stock aside, give it back or use it up: its right too. A job's right
     // beyond reading is not asked: the steps change its assemblies, not the job.
-    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
-                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    const RouteAccess step = RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Change)
+                                 .andRight(RightsArea::PartInventory, PermissionVerb::Change);
     api.addRoute(jobs + QStringLiteral("reserve"), Method::Post, step.withDatabase(), postJobReserve);
     api.addRoute(jobs + QStringLiteral("release"), Method::Post, step.withDatabase(), postJobRelease);
     api.addRoute(jobs + QStringLiteral("build"), Method::Post,

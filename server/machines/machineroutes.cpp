@@ -6,6 +6,7 @@
 #include "server/catalogue/attributegroup.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/jobmachineload.h"
 #include "server/machines/machine.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const QString machinesArea = QStringLiteral("machines");
 // The pick lists name no more attribute groups than this.
 constexpr int MaxAttributeGroups = 1000;
 // A history asked for without a readable limit.
@@ -177,17 +177,17 @@ HttpResponse getMachineStatusHistory(const RouteContext &context)
 //                                           (view machines)
 void ApiServer::registerMachineRoutes()
 {
-    const RouteAccess view = RouteAccess::right(machinesArea, PermissionVerb::Read);
+    const RouteAccess view = RouteAccess::right(RightsArea::Machines, PermissionVerb::Read);
     addRoute(QStringLiteral("/api/machine-attribute-choices"), HttpMethod::Get, view.withDatabase(),
              getMachineAttributeChoices);
     // The time is put down for assemblies: their right after the machines'.
     addRoute(QStringLiteral("/api/machine-time"), HttpMethod::Get,
-             view.andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
+             view.andRight(RightsArea::Assemblies, PermissionVerb::Read)
                  .readingQuery({{YearItem, QStringLiteral("whole number"), QStringLiteral("the year; required")}})
                  .withDatabase(),
              getMachineTime);
     addRoute(QStringLiteral("/api/machines/<arg>/status"), HttpMethod::Put,
-             RouteAccess::right(machinesArea, PermissionVerb::Change)
+             RouteAccess::right(RightsArea::Machines, PermissionVerb::Change)
                  .withBody()
                  .readingBody(bodyKeysOf(MachineStatusBodyFields()))
                  .withDatabase(),

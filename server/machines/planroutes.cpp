@@ -5,6 +5,7 @@
 #include "server/api/commandroute.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/buildstats.h"
 #include "server/machines/estimate.h"
@@ -16,8 +17,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-const QString TemplatesArea = QStringLiteral("assemblyTemplates");
 
 const CDBFieldTable<CPlanAssemblyBody> &PlanAssemblyFields()
 {
@@ -247,26 +246,27 @@ void ApiServer::registerPlanRoutes()
 {
     const QString base = QStringLiteral("/api/assembly-templates/<arg>/");
     addRoute(base + QStringLiteral("reload-machine-attributes"), HttpMethod::Post,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withDatabase(), postReloadMachineAttributes);
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Change).withDatabase(),
+             postReloadMachineAttributes);
     addRoute(base + QStringLiteral("machine-options"), HttpMethod::Get,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Read)
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Read)
                  .readingQuery(
                      {{QuantityItem, QStringLiteral("whole number"), QStringLiteral("how many; 1 when absent")}})
                  .withDatabase(),
              getMachineOptions);
     addRoute(base + QStringLiteral("plan-assembly"), HttpMethod::Post,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Add)
-                 .andRight(TemplatesArea, PermissionVerb::Read)
+             RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Add)
+                 .andRight(RightsArea::AssemblyTemplates, PermissionVerb::Read)
                  .withBody()
                  .readingBody(bodyKeysOf(PlanAssemblyFields()))
                  .withDatabase(),
              postPlanAssembly);
     addRoute(base + QStringLiteral("apply-times"), HttpMethod::Post,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Change)
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Change)
                  .withBody()
                  .readingBody(bodyKeysOf(ApplyTimesFields()))
                  .withDatabase(),
              postApplyTimes);
     addRoute(base + QStringLiteral("builds"), HttpMethod::Get,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(), getTemplateBuilds);
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Read).withDatabase(), getTemplateBuilds);
 }

@@ -7,6 +7,7 @@
 #include "server/catalogue/attachmentroutes.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
 #include "server/db/writeunit.h"
@@ -21,7 +22,6 @@ namespace {
 
 const QString routesAssembliesTable = QStringLiteral("assemblies");
 const QString routesJobsTable = QStringLiteral("jobs");
-const QString scheduleMachinesArea = QStringLiteral("machines");
 // Longest value a body member may have: an ID column holds 200 characters, a time 30.
 constexpr int MaxScheduleValue = 200;
 
@@ -353,7 +353,7 @@ void ApiServer::registerScheduleRoutes()
     const QString job = QStringLiteral("/api/schedule/job");
     // The entries name assemblies and jobs: their right after the machines'.
     addRoute(QStringLiteral("/api/schedule"), HttpMethod::Get,
-             RouteAccess::right(scheduleMachinesArea, PermissionVerb::Read)
+             RouteAccess::right(RightsArea::Machines, PermissionVerb::Read)
                  .andRight(routesAssembliesTable, PermissionVerb::Read)
                  .readingQuery({{FromItem, QStringLiteral("text"), QStringLiteral("the entries from that time on")},
                                 {MachineItem, QStringLiteral("text"), QStringLiteral("one machine's ID")}})
@@ -361,18 +361,18 @@ void ApiServer::registerScheduleRoutes()
              getSchedule);
     addCommand(*this, job, HttpMethod::Get,
                RouteAccess::right(owners, PermissionVerb::Read)
-                   .andRight(scheduleMachinesArea, PermissionVerb::Read)
+                   .andRight(RightsArea::Machines, PermissionVerb::Read)
                    .readingQuery(ownerQueryItems()),
                getScheduleJobCommand());
     addCommand(*this, job, HttpMethod::Put,
                RouteAccess::right(owners, PermissionVerb::Change)
-                   .andRight(scheduleMachinesArea, PermissionVerb::Read)
+                   .andRight(RightsArea::Machines, PermissionVerb::Read)
                    .withBody()
                    .readingBody(bodyKeysOf(ScheduleOwnerBodyFields())),
                putScheduleJobCommand());
     addCommand(*this, job, HttpMethod::Delete,
                RouteAccess::right(owners, PermissionVerb::Change)
-                   .andRight(scheduleMachinesArea, PermissionVerb::Read)
+                   .andRight(RightsArea::Machines, PermissionVerb::Read)
                    .readingQuery(ownerQueryItems()),
                deleteScheduleJobCommand());
 }

@@ -5,6 +5,7 @@
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/additions.h"
 #include "server/production/assembly.h"
@@ -141,8 +142,8 @@ void registerAdditionRoutes(ApiServer &api)
                      .withDatabase(),
                  postJobAddAssemblies);
     api.addRoute(QStringLiteral("/api/assembly-templates/<arg>/add-parts"), HttpMethod::Post,
-                 RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Change)
-                     .andRight(QStringLiteral("parts"), PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Change)
+                     .andRight(RightsArea::Parts, PermissionVerb::Read)
                      .withBody()
                      .readingBody(bodyKeysOf(PartsFields()))
                      .withDatabase(),

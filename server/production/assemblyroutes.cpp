@@ -5,6 +5,7 @@
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/additionroutes.h"
 #include "server/production/assembly.h"
@@ -262,25 +263,24 @@ HttpResponse putCosting(const RouteContext &context)
 void ApiServer::registerAssemblyRoutes()
 {
     addRoute(QStringLiteral("/api/assembly-templates/<arg>/cost"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Read).withDatabase(),
-             getTemplateCost);
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Read).withDatabase(), getTemplateCost);
     addRoute(QStringLiteral("/api/assemblies/<arg>/parts"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(), getAssemblyParts);
+             RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Read).withDatabase(), getAssemblyParts);
     // The lots are stock: their right too, before the database.
     addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
-                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Read)
+             RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Read)
+                 .andRight(RightsArea::PartInventory, PermissionVerb::Read)
                  .withDatabase(),
              getAssemblyLots);
     addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+             RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Change)
                  .withBody()
                  .readingBody(bodyKeysOf(SubstituteFields()))
                  .withDatabase(),
              postSubstitute);
     // Reserving and releasing set stock aside and give it back: its right too.
-    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
-                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    const RouteAccess step = RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Change)
+                                 .andRight(RightsArea::PartInventory, PermissionVerb::Change);
     addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
              step.withBodyUnlessBlank().readingBody(bodyKeysOf(ChosenLotsKeys())).withDatabase(), postReserve);
     addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(), postRelease);

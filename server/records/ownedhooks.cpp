@@ -10,6 +10,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/supplierrules.h"
 #include "server/catalogue/variantrules.h"
+#include "server/db/rightsareas.h"
 #include "server/machines/jobrowrules.h"
 #include "server/machines/jobrowviews.h"
 #include "server/machines/machineattribute.h"
@@ -253,7 +254,7 @@ COwnedHooks<CDBRecord_JobWaste> OwnedHooksFor(const CDBRecord_JobWaste *)
     hooks.Validate = [](IDatabaseConnection &db, CDBRecord_JobWaste &row, bool adding) {
         return validateJobWaste(db, row, adding);
     };
-    hooks.FurtherArea = QStringLiteral("partInventory");
+    hooks.FurtherArea = RightsArea::PartInventory;
     hooks.FurtherAreaWhen = QStringLiteral("when the entry names a material (\"partId\")");
     hooks.AsksFurtherArea = [](const CDBRecord_JobWaste &entry) { return !entry.PartID.isEmpty(); };
     hooks.AddWrite = [](IDatabaseConnection &db, CDBRecord_JobWaste &entry, const QString &userName) {

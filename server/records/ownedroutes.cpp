@@ -3,6 +3,7 @@
 #include "server/catalogue/component.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/productpart.h"
+#include "server/db/rightsareas.h"
 #include "server/machines/jobwastereport.h"
 #include "server/records/ownedcollections.h"
 
@@ -239,13 +240,13 @@ void ApiServer::registerContactRoutes()
                                                                                       texts.SingularName);
     });
     addRoute(QStringLiteral("/api/waste-report"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("wasteTypes"), PermissionVerb::Read)
-                 .andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
+             RouteAccess::right(RightsArea::WasteTypes, PermissionVerb::Read)
+                 .andRight(RightsArea::Assemblies, PermissionVerb::Read)
                  .readingQuery({{WasteYearItem, QStringLiteral("whole number"), QStringLiteral("the year; required")}})
                  .withDatabase(),
              GuardedHandler(wasteReport));
     addRoute(QStringLiteral("/api/products/<arg>/used-in"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("products"), PermissionVerb::Read).withDatabase(),
+             RouteAccess::right(RightsArea::Products, PermissionVerb::Read).withDatabase(),
              GuardedHandler(productUsedIn));
     addCommand(*this, QStringLiteral("/api/parts/<arg>/used-in"), HttpMethod::Get,
                RouteAccess::right(QStringLiteral("parts|products"), PermissionVerb::Read).rightAskedByHandler(),

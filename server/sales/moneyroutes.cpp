@@ -3,6 +3,7 @@
 #include "server/api/commandroute.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/currency.h"
 #include "server/sales/moneyreports.h"
@@ -242,14 +243,13 @@ void ApiServer::registerMoneyRoutes()
                    .withBody()
                    .readingBody(bodyKeysOf(CurrencyFields())),
                putCurrencyCommand());
-    const RouteAccess viewProducts = RouteAccess::right(QStringLiteral("products"), PermissionVerb::Read);
+    const RouteAccess viewProducts = RouteAccess::right(RightsArea::Products, PermissionVerb::Read);
     addRoute(QStringLiteral("/api/product-margins"), HttpMethod::Get,
-             viewProducts.andRight(QStringLiteral("partInventory"), PermissionVerb::Read).withDatabase(),
-             getProductMargins);
+             viewProducts.andRight(RightsArea::PartInventory, PermissionVerb::Read).withDatabase(), getProductMargins);
     addRoute(QStringLiteral("/api/product-stock-value"), HttpMethod::Get, viewProducts.withDatabase(),
              getProductStockValue);
     addCommand(*this, QStringLiteral("/api/product-sales"), HttpMethod::Get,
-               viewProducts.andRight(QStringLiteral("customerOrders"), PermissionVerb::Read)
+               viewProducts.andRight(RightsArea::CustomerOrders, PermissionVerb::Read)
                    .readingQuery(
                        {{SalesYearItem, QStringLiteral("whole number"), QStringLiteral("the year; required")}}),
                productSalesCommand());

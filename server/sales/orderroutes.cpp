@@ -4,6 +4,7 @@
 #include "server/api/commandroute.h"
 #include "server/catalogue/customer.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/ordersummary.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-const QString OrdersArea = QStringLiteral("customerOrders");
-const QString PartInventoryArea = QStringLiteral("partInventory");
 const QString OrderPath = QStringLiteral("/api/customer-orders/<arg>/");
 
 // The name of the order's customer; empty without one, or when it cannot be read (deleted).
@@ -67,10 +66,10 @@ void addOrderStepRoute(ApiServer &api, const QString &word, OrderStep step)
                             QStringLiteral("That could not be done; nothing was changed."));
     };
     route.done = [](const RouteContext &context, OrderStepWork &) { return orderSummaryAnswer(context); };
-    addCommand(
-        api, OrderPath + word, HttpMethod::Post,
-        RouteAccess::right(OrdersArea, PermissionVerb::Change).andRight(PartInventoryArea, PermissionVerb::Change),
-        std::move(route));
+    addCommand(api, OrderPath + word, HttpMethod::Post,
+               RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Change)
+                   .andRight(RightsArea::PartInventory, PermissionVerb::Change),
+               std::move(route));
 }
 
 } // namespace
@@ -111,7 +110,7 @@ void ApiServer::registerOrderRoutes()
 {
     registerShippingRoutes(*this);
     addRoute(OrderPath + QStringLiteral("summary"), HttpMethod::Get,
-             RouteAccess::right(OrdersArea, PermissionVerb::Read).withDatabase(), getOrderSummary);
+             RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read).withDatabase(), getOrderSummary);
     registerOrderShortagesRoute(*this);
     addOrderStepRoute(*this, QStringLiteral("reserve"), OrderStep::Reserve);
     addOrderStepRoute(*this, QStringLiteral("release"), OrderStep::Release);

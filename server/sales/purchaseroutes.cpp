@@ -2,6 +2,7 @@
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/customer.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/purchaseorder.h"
 #include "server/sales/purchasereceipts.h"
@@ -16,9 +17,6 @@ Q_LOGGING_CATEGORY(lcPurchase, "vellart.purchase")
 
 namespace {
 
-const QString PurchaseOrdersArea = QStringLiteral("purchaseOrders");
-const QString PurchasePartInventoryArea = QStringLiteral("partInventory");
-const QString ProductsArea = QStringLiteral("products");
 const QString PurchaseNothingChanged = QStringLiteral("That could not be done; nothing was changed.");
 
 QString noSuchOrder(const QString &orderId)
@@ -75,11 +73,11 @@ bool stockRightsRefused(const RouteContext &context, bool parts, bool products, 
 {
     QStringList areas;
     if (products && !parts)
-        areas = {ProductsArea};
+        areas = {RightsArea::Products};
     else if (products)
-        areas = {PurchasePartInventoryArea, ProductsArea};
+        areas = {RightsArea::PartInventory, RightsArea::Products};
     else
-        areas = {PurchasePartInventoryArea};
+        areas = {RightsArea::PartInventory};
     for (const QString &area : std::as_const(areas)) {
         if (GuardAnswer refused = context.permitWhen(area)) {
             error = refusalText(*refused);
@@ -297,24 +295,24 @@ CommandRoute<DraftWork> draftCommand()
 void ApiServer::registerPurchaseRoutes()
 {
     const QString base = QStringLiteral("/api/purchase-orders/<arg>/");
-    const RouteAccess view = RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Change);
+    const RouteAccess view = RouteAccess::right(RightsArea::PurchaseOrders, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(RightsArea::PurchaseOrders, PermissionVerb::Change);
     addRoute(base + QStringLiteral("receipts"), HttpMethod::Get, view.withDatabase(), getReceipts);
     addCommand(*this, base + QStringLiteral("receipts/<arg>/undo"), HttpMethod::Post,
                change
-                   .andRightWhen(PurchasePartInventoryArea, PermissionVerb::Change,
+                   .andRightWhen(RightsArea::PartInventory, PermissionVerb::Change,
                                  QStringLiteral("when the delivery holds a part's line, or is not found"))
-                   .andRightWhen(ProductsArea, PermissionVerb::Change,
+                   .andRightWhen(RightsArea::Products, PermissionVerb::Change,
                                  QStringLiteral("when the delivery holds a product's line")),
                undoCommand());
     addRoute(base + QStringLiteral("summary"), HttpMethod::Get, view.withDatabase(),
              [](const RouteContext &context) { return summaryAnswer(context.database(), context.argument()); });
-    const RouteAccess stockViews = RouteAccess::right(QStringLiteral("parts"), PermissionVerb::Read)
-                                       .andRight(PurchasePartInventoryArea, PermissionVerb::Read);
+    const RouteAccess stockViews = RouteAccess::right(RightsArea::Parts, PermissionVerb::Read)
+                                       .andRight(RightsArea::PartInventory, PermissionVerb::Read);
     addCommand(*this, QStringLiteral("/api/reorder-list/purchase-orders"), HttpMethod::Post,
-               RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Add)
-                   .andRight(QStringLiteral("parts"), PermissionVerb::Read)
-                   .andRight(PurchasePartInventoryArea, PermissionVerb::Read)
+               RouteAccess::right(RightsArea::PurchaseOrders, PermissionVerb::Add)
+                   .andRight(RightsArea::Parts, PermissionVerb::Read)
+                   .andRight(RightsArea::PartInventory, PermissionVerb::Read)
                    .withBodyUnlessBlank()
                    .readingBody(bodyKeysOf(ReorderDraftBodyFields())),
                draftCommand());
@@ -325,9 +323,10 @@ void ApiServer::registerPurchaseRoutes()
                                                        {QStringLiteral("close"), PurchaseStep::Close}};
     const RouteAccess receive =
         change
-            .andRightWhen(PurchasePartInventoryArea, PermissionVerb::Change,
+            .andRightWhen(RightsArea::PartInventory, PermissionVerb::Change,
                           QStringLiteral("when a line sent is a part's, or none is a line of the order"))
-            .andRightWhen(ProductsArea, PermissionVerb::Change, QStringLiteral("when a line sent is a product's"))
+            .andRightWhen(RightsArea::Products, PermissionVerb::Change,
+                          QStringLiteral("when a line sent is a product's"))
             .withBody()
             .readingBody(bodyKeysOf(PurchaseDeliveryKeys()));
     for (const auto &[word, step] : steps) {

@@ -4,6 +4,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/customerreturns.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-const QString ShippingOrdersArea = QStringLiteral("customerOrders");
-const QString ShippingPartInventoryArea = QStringLiteral("partInventory");
-const QString ShippingProductsArea = QStringLiteral("products");
 const QString OrderStepPath = QStringLiteral("/api/customer-orders/<arg>/");
 const QString ShippingNothingChanged = QStringLiteral("That could not be done; nothing was changed.");
 
@@ -97,7 +95,7 @@ CommandRoute<ReturnWork> returnCommand()
             return errorResponse(400, error);
         // Goods going back into stock make product lots.
         if (work.request.AnyRestock())
-            return context.permitWhen(ShippingProductsArea);
+            return context.permitWhen(RightsArea::Products);
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, ReturnWork &work, QString &error) {
@@ -151,12 +149,12 @@ CommandRoute<ShipWork> shipCommand()
 
 void registerShippingRoutes(ApiServer &api)
 {
-    const RouteAccess view = RouteAccess::right(ShippingOrdersArea, PermissionVerb::Read).withDatabase();
+    const RouteAccess view = RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read).withDatabase();
     api.addRoute(OrderStepPath + QStringLiteral("shipments"), HttpMethod::Get, view, getShipments);
     api.addRoute(OrderStepPath + QStringLiteral("returns"), HttpMethod::Get, view, getReturns);
     addCommand(api, OrderStepPath + QStringLiteral("return"), HttpMethod::Post,
-               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change)
-                   .andRightWhen(ShippingProductsArea, PermissionVerb::Change,
+               RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Change)
+                   .andRightWhen(RightsArea::Products, PermissionVerb::Change,
                                  QStringLiteral("when a line's \"restock\" is true (or absent)"))
                    .withBody()
                    .readingBody(bodyKeysOf(CustomerReturnRequestKeys())),
@@ -166,8 +164,8 @@ void registerShippingRoutes(ApiServer &api)
 void registerOrderShortagesRoute(ApiServer &api)
 {
     api.addRoute(QStringLiteral("/api/order-shortages"), HttpMethod::Get,
-                 RouteAccess::right(ShippingOrdersArea, PermissionVerb::Read)
-                     .andRight(ShippingPartInventoryArea, PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read)
+                     .andRight(RightsArea::PartInventory, PermissionVerb::Read)
                      .withDatabase(),
                  getOrderShortages);
 }
@@ -175,8 +173,8 @@ void registerOrderShortagesRoute(ApiServer &api)
 void registerShipStepRoute(ApiServer &api)
 {
     addCommand(api, OrderStepPath + QStringLiteral("ship"), HttpMethod::Post,
-               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change)
-                   .andRight(ShippingPartInventoryArea, PermissionVerb::Change)
+               RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Change)
+                   .andRight(RightsArea::PartInventory, PermissionVerb::Change)
                    .withBodyUnlessBlank()
                    .readingBody(bodyKeysOf(ShipRequestKeys())),
                shipCommand());

@@ -6,6 +6,7 @@
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/stockcounts.h"
@@ -29,9 +30,6 @@ const CDBFieldTable<CountNoteBody> &CountNoteFields()
     return table;
 }
 
-const QString CountPartInventoryArea = QStringLiteral("partInventory");
-const QString PartsArea = QStringLiteral("parts");
-const QString CountProductsArea = QStringLiteral("products");
 // The sheet is one walk along the shelves, longer than a page of a list.
 constexpr int DefaultSheetRows = 200;
 const QString CountNotRead = QStringLiteral("The stock could not be read.");
@@ -72,7 +70,7 @@ Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QSt
         work.limit = DefaultSheetRows;
     }
     // Without the right to view products the sheet holds part lots only.
-    work.products = !permissionRefusal(context.caller, CountProductsArea, PermissionVerb::Read);
+    work.products = !permissionRefusal(context.caller, RightsArea::Products, PermissionVerb::Read);
 
     // A sheet of a thousand lots takes tens of milliseconds to read and write out: kept per
     // version of the lots and the texts it shows, so a sheet asked for again (the next person
@@ -156,7 +154,7 @@ void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAcc
 {
     CommandRoute<KeptListWork> route;
     route.body = [](const RouteContext &context, KeptListWork &) {
-        return permitEach(context, {CountPartInventoryArea, PartsArea});
+        return permitEach(context, {RightsArea::PartInventory, RightsArea::Parts});
     };
     route.execute = readStockCountSheet;
     route.answers = [](const RouteContext &, const KeptListWork &) {
@@ -170,7 +168,7 @@ void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &ac
 {
     CommandRoute<KeptListWork> route;
     route.body = [](const RouteContext &context, KeptListWork &) {
-        return permitEach(context, {CountProductsArea, CountPartInventoryArea});
+        return permitEach(context, {RightsArea::Products, RightsArea::PartInventory});
     };
     route.execute = readMakeList;
     route.answers = [](const RouteContext &, const KeptListWork &) {
@@ -183,7 +181,8 @@ void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &ac
 RouteAccess stockCountAccess(const RouteAccess &access)
 {
     return access
-        .andRightWhen(CountProductsArea, PermissionVerb::Change, QStringLiteral("when a counted lot is a product lot"))
+        .andRightWhen(RightsArea::Products, PermissionVerb::Change,
+                      QStringLiteral("when a counted lot is a product lot"))
         .withBody()
         .readingBody(bodyKeysOf(StockCountEntryKeys()) + bodyKeysOf(CountNoteFields()))
         .withDatabase();
@@ -201,7 +200,7 @@ HttpResponse postStockCount(const RouteContext &context)
     }
     // Counting a product lot changes product stock.
     if (products) {
-        if (GuardAnswer refused = context.permitWhen(CountProductsArea))
+        if (GuardAnswer refused = context.permitWhen(RightsArea::Products))
             return std::move(*refused);
     }
 

@@ -6,6 +6,7 @@
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/countroutes.h"
@@ -25,7 +26,6 @@
 namespace {
 
 // The permission area, and the key of the lot list.
-const QString InventoryArea = QStringLiteral("partInventory");
 
 const QString KeyPart = QStringLiteral("part");
 const QString KeyLimit = QStringLiteral("limit");
@@ -125,7 +125,7 @@ HttpResponse listLots(const RouteContext &context)
             json.key(QLatin1StringView("limit"));
             json.integer(limit);
         }
-        const QByteArray key = InventoryArea.toLatin1();
+        const QByteArray key = RightsArea::PartInventory.toLatin1();
         json.key(QLatin1StringView(key));
         json.beginArray();
         for (const CDBRecord_PartInventory &each : std::as_const(found))
@@ -153,7 +153,7 @@ HttpResponse listLots(const RouteContext &context)
         json.insert(QStringLiteral("reservedFor"), ReservedForText(reservations, each));
         list.append(json);
     }
-    return HttpResponse(QJsonObject{{InventoryArea, list}});
+    return HttpResponse(QJsonObject{{RightsArea::PartInventory, list}});
 }
 
 // Adding a lot: read and checked before the database is asked, then its part checked and
@@ -438,8 +438,8 @@ void ApiServer::registerInventoryRoutes()
     using Method = HttpMethod;
     const QString lots = QStringLiteral("/api/part-inventory");
     const QString lot = lots + QStringLiteral("/<arg>");
-    const RouteAccess view = RouteAccess::right(InventoryArea, PermissionVerb::Read);
-    const RouteAccess remove = RouteAccess::right(InventoryArea, PermissionVerb::Delete);
+    const RouteAccess view = RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Read);
+    const RouteAccess remove = RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Delete);
 
     const QList<RouteInput> partItem{
         {KeyPart, QStringLiteral("text"), QStringLiteral("a part's ID: its lots, with what each is reserved for")}};
@@ -447,13 +447,13 @@ void ApiServer::registerInventoryRoutes()
     const QList<RouteInput> movementKeys = bodyKeysOf(LotMovementFields());
     // A new lot is read and checked before the database is asked for.
     addCommand(*this, lots, Method::Post,
-               RouteAccess::right(InventoryArea, PermissionVerb::Add)
+               RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Add)
                    .withBody()
                    .readingBody(bodyKeysOf(CDBRecord_PartInventory::Fields()) + movementKeys),
                addLotCommand());
     // A change reads the stored lot before it looks at the body.
     addRoute(lot, Method::Put,
-             RouteAccess::right(InventoryArea, PermissionVerb::Change)
+             RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Change)
                  .withBody()
                  .readingBody(bodyKeysOf(LotChangeFields()) + movementKeys)
                  .withDatabase(),
@@ -467,9 +467,10 @@ void ApiServer::registerInventoryRoutes()
     // The sheet needs the right to view parts as well; the handler asks for both in turn.
     const QString countPath = QStringLiteral("/api/stock-count");
     addStockCountSheetRoute(*this, countPath,
-                            RouteAccess::right(InventoryArea + QStringLiteral("|parts"), PermissionVerb::Read));
-    addRoute(countPath, Method::Post, stockCountAccess(RouteAccess::right(InventoryArea, PermissionVerb::Change)),
-             postStockCount);
+                            RouteAccess::right(RightsArea::PartInventory + QStringLiteral("|parts"),
+                                               PermissionVerb::Read));
+    addRoute(countPath, Method::Post,
+             stockCountAccess(RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Change)), postStockCount);
     addCommand(*this, QStringLiteral("/api/stock-movements"), Method::Get,
                view.readingQuery({{KeyPart, QStringLiteral("text"), QStringLiteral("the part's ID; required")},
                                   {KeyLimit, QStringLiteral("whole number"), QStringLiteral("the most rows")}}),

@@ -5,6 +5,7 @@
 #include "server/api/outcome.h"
 #include "server/catalogue/product.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/lotfields.h"
@@ -21,9 +22,6 @@ Q_LOGGING_CATEGORY(lcMaking, "vellart.making")
 
 namespace {
 
-const QString MakingProductsArea = QStringLiteral("products");
-const QString MakingPartsArea = QStringLiteral("parts");
-const QString MakingPartInventoryArea = QStringLiteral("partInventory");
 const QString MakingKeyQuantity = QStringLiteral("quantity");
 const QString KeyMoveStock = QStringLiteral("moveStock");
 const QString KeyVariantId = QStringLiteral("variantId");
@@ -45,9 +43,9 @@ GuardAnswer moveStockRights(const RouteContext &context, bool moveStock)
 {
     if (!moveStock)
         return std::nullopt;
-    if (GuardAnswer refused = context.permitWhen(MakingPartInventoryArea))
+    if (GuardAnswer refused = context.permitWhen(RightsArea::PartInventory))
         return refused;
-    return context.permitWhen(MakingProductsArea);
+    return context.permitWhen(RightsArea::Products);
 }
 
 // Making pieces of a product: how many, where they go (texts whatever the body holds,
@@ -397,18 +395,18 @@ void registerMakingRoutes(ApiServer &api)
 {
     using Method = HttpMethod;
     // Making and taking apart change part stock as well as product stock.
-    const RouteAccess changeBoth = RouteAccess::right(MakingProductsArea, PermissionVerb::Change)
-                                       .andRight(MakingPartInventoryArea, PermissionVerb::Change)
+    const RouteAccess changeBoth = RouteAccess::right(RightsArea::Products, PermissionVerb::Change)
+                                       .andRight(RightsArea::PartInventory, PermissionVerb::Change)
                                        .withBody();
     // Moving stock changes part lots and product lots besides adding products.
     const QString moving = QStringLiteral("when \"%1\" is true").arg(KeyMoveStock);
-    const RouteAccess promote = RouteAccess::right(MakingProductsArea, PermissionVerb::Add)
-                                    .andRight(MakingPartsArea, PermissionVerb::Read)
-                                    .andRightWhen(MakingPartInventoryArea, PermissionVerb::Change, moving)
-                                    .andRightWhen(MakingProductsArea, PermissionVerb::Change, moving)
+    const RouteAccess promote = RouteAccess::right(RightsArea::Products, PermissionVerb::Add)
+                                    .andRight(RightsArea::Parts, PermissionVerb::Read)
+                                    .andRightWhen(RightsArea::PartInventory, PermissionVerb::Change, moving)
+                                    .andRightWhen(RightsArea::Products, PermissionVerb::Change, moving)
                                     .withBody();
     api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
-                 RouteAccess::right(MakingProductsArea, PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::Products, PermissionVerb::Read)
                      .readingQuery({{MakingKeyQuantity, QStringLiteral("whole number"),
                                      QStringLiteral("how many pieces; 1 when absent")}})
                      .withDatabase(),
@@ -418,8 +416,8 @@ void registerMakingRoutes(ApiServer &api)
     addCommand(api, QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post,
                changeBoth.readingBody(bodyKeysOf(TakeApartFields())), takeApartCommand());
     api.addRoute(QStringLiteral("/api/part-promotion/candidates"), Method::Get,
-                 RouteAccess::right(MakingPartsArea, PermissionVerb::Read)
-                     .andRight(MakingProductsArea, PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::Parts, PermissionVerb::Read)
+                     .andRight(RightsArea::Products, PermissionVerb::Read)
                      .readingQuery(
                          {{KeyFilter, QStringLiteral("text"), QStringLiteral("a pattern of the parts' names")}})
                      .withDatabase(),

@@ -7,6 +7,7 @@
 #include "server/catalogue/variantattributes.h"
 #include "server/db/amounts.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/lotfields.h"
@@ -23,7 +24,6 @@ Q_LOGGING_CATEGORY(lcProductStock, "vellart.productstock")
 
 namespace {
 
-const QString StockProductsArea = QStringLiteral("products");
 const QString ProductItem = QStringLiteral("product");
 const QString StockLimitItem = QStringLiteral("limit");
 constexpr int DefaultMovementLimit = 100;
@@ -173,7 +173,8 @@ Outcome readStockPage(const RouteContext &context, StockPageWork &work, QString 
             << QStringLiteral("reading what was made of product %1 failed: %2").arg(product, error);
         work.takeApart.clear();
     }
-    if (CDBAccess_ProductVariants::ListByOwner(db, StockProductsArea, product, work.variants, error) != DBResult::Done
+    if (CDBAccess_ProductVariants::ListByOwner(db, RightsArea::Products, product, work.variants, error)
+            != DBResult::Done
         || !CDBAccess_ProductVariants::AttributeNamesOfProduct(db, product, work.names, error)) {
         qCWarning(lcProductStock).noquote()
             << QStringLiteral("reading the variants of product %1 failed: %2").arg(product, error);
@@ -437,8 +438,8 @@ CommandRoute<SetSeveralWork> setSeveralVariantsCommand()
 void ApiServer::registerProductStockRoutes()
 {
     using Method = HttpMethod;
-    const RouteAccess view = RouteAccess::right(StockProductsArea, PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(StockProductsArea, PermissionVerb::Change);
+    const RouteAccess view = RouteAccess::right(RightsArea::Products, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(RightsArea::Products, PermissionVerb::Change);
     const QString lots = QStringLiteral("/api/product-inventory");
     const QString lot = lots + QStringLiteral("/<arg>");
     // Routes whose request can be refused without the database ask for it in the handler,
@@ -460,6 +461,6 @@ void ApiServer::registerProductStockRoutes()
                change.withBody().readingBody(bodyKeysOf(SetSeveralFields())), setSeveralVariantsCommand());
     // The make list reads part stock too; the handler asks for both rights in turn.
     addMakeListRoute(*this, QStringLiteral("/api/make-list"),
-                     RouteAccess::right(StockProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read));
+                     RouteAccess::right(RightsArea::Products + QStringLiteral("|partInventory"), PermissionVerb::Read));
     registerMakingRoutes(*this);
 }
