@@ -367,6 +367,15 @@ bool CDBAccess_Schedule::DeleteByOwner(IDatabaseConnection &db, const QString &o
            == DBResult::Done;
 }
 
+bool CDBAccess_Schedule::DeleteByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                                        QString &error)
+{
+    return WriteOverKeys(db,
+                         QStringLiteral(
+                             "DELETE FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID IN (SELECT Key FROM K)"),
+                         ownerIds, {BindText(ownerTable)}, error);
+}
+
 bool CDBAccess_Schedule::DeleteByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable,
                                                  const QString &ownerId, const QString &machineId, QString &error)
 {

@@ -119,6 +119,8 @@ public:
                      QList<CDBRecord_ScheduleEntry> &out, QString &error);
     static bool DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                               QString &error);
+    static bool DeleteByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                               QString &error);
     static bool DeleteByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                         const QString &machineId, QString &error);
     static bool DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error);

@@ -96,6 +96,22 @@ bool CDBAccess_StockReservations::ReleaseAllOfOwner(IDatabaseConnection &db, con
     return true;
 }
 
+bool CDBAccess_StockReservations::ReleaseAllOfOwners(IDatabaseConnection &db, const QString &ownerTable,
+                                                     const QStringList &ownerIds, QString &error)
+{
+    QHash<QString, QList<CDBRecord_StockReservation>> reservations;
+    if (!ListReservationsOfOwners(db, ownerTable, ownerIds, reservations, error))
+        return false;
+    // Each owner's in its own order, the owners in the order given, as one by one.
+    for (const QString &ownerId : ownerIds) {
+        for (const CDBRecord_StockReservation &reservation : reservations.value(ownerId)) {
+            if (!Remove(db, reservation, error))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool CDBAccess_StockReservations::ListByOwner(IDatabaseConnection &db, const QString &ownerTable,
                                               const QString &ownerId, QList<CDBRecord_StockReservation> &out,
                                               QString &error)

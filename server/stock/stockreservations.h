@@ -38,6 +38,9 @@ public:
     static bool Remove(IDatabaseConnection &db, const CDBRecord_StockReservation &reservation, QString &error);
     static bool ReleaseAllOfOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                   QString &error);
+    // The same for many owners of one collection: their reservations read in one statement.
+    static bool ReleaseAllOfOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                                   QString &error);
     static bool ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                             QList<CDBRecord_StockReservation> &out, QString &error);
     // The reservations of every owner of the table whose ID the statement ownerIdSelect (a
