@@ -118,6 +118,23 @@ ConsequenceOperationForIds CountsOf(bool (*counts)(IDatabaseConnection &, const 
     };
 }
 
+// The same by an operation that counts for many owners of the owner key at once.
+ConsequenceOperationForIds CountsOfOwners(bool (*counts)(IDatabaseConnection &, const QString &, const QStringList &,
+                                                         QHash<QString, int> &, QString &))
+{
+    return [counts](IDatabaseConnection &db, const QString &ownerKey, const QStringList &ids, CDeleteCounts &found,
+                    QString &error) {
+        QHash<QString, int> counted;
+        if (!counts(db, ownerKey, ids, counted, error))
+            return false;
+        for (auto each = counted.cbegin(); each != counted.cend(); ++each) {
+            if (each.value() > 0)
+                found[each.key()].Rows = each.value();
+        }
+        return true;
+    };
+}
+
 // The names of the second column of the rows of sql (over the IDs as K.Key, ExecOverKeys) under
 // the ID of their first, each ID's in the statement's order.
 bool NamesOfIds(IDatabaseConnection &db, const QString &sql, const QStringList &ids, CDeleteCounts &found,
@@ -237,7 +254,8 @@ QList<CDeleteStep> OrderAndMachineSteps()
                  {ConsequenceRef("VL_CustomerReturnLines", "OrderID")}),
         Covering(CountedAtTurnOf(ByOperation(Counted(22, orders, "VL_StockReservations", "OwnerID",
                                                      "The stock it has reserved will be released (%1).", "lot", "lots"),
-                                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
+                                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner),
+                                             CountsOfOwners(&CDBAccess_StockReservations::CountByOwners)),
                                  19),
                  {ConsequenceRef("VL_ProductReservations", "OwnerID")}),
         unshipped,
@@ -263,11 +281,12 @@ QList<CDeleteStep> OrderAndMachineSteps()
         }(),
         ByOperation(Counted(28, jobOwners, "VL_Schedule", "OwnerID", "It will be taken off the schedule.", "", "",
                             CDeleteFill::NoNumber),
-                    CountOfOwner(&CDBAccess_Schedule::CountByOwner)),
+                    CountOfOwner(&CDBAccess_Schedule::CountByOwner),
+                    CountsOfOwners(&CDBAccess_Schedule::CountByOwners)),
         ByOperation(Counted(29, Keys("machines"), "VL_Schedule", "MachineID",
                             "%1 on it will be taken off the schedule.", "assembly that is scheduled",
                             "assemblies that are scheduled"),
-                    CountOf(&CDBAccess_Schedule::CountByMachine)),
+                    CountOf(&CDBAccess_Schedule::CountByMachine), CountsOf(&CDBAccess_Schedule::CountByMachines)),
         Counted(30, Keys("machines"), "VL_JobMachines", "MachineID", "It will be taken out of %1.",
                 "assembly or job it processed", "assemblies and jobs it processed"),
     };
@@ -311,7 +330,8 @@ QList<CDeleteStep> ProductionSteps()
         // What it needs and what it made go with what it reserved.
         Covering(ByOperation(Counted(36, {AssemblyOwnerTable()}, "VL_StockReservations", "OwnerID",
                                      "The parts it has reserved will be released (%1).", "lot", "lots"),
-                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
+                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner),
+                             CountsOfOwners(&CDBAccess_StockReservations::CountByOwners)),
                  {ConsequenceRef("VL_AssemblyParts", "AssemblyID"),
                   ConsequenceRef("VL_AssemblyOutputs", "AssemblyID")}),
         Counted(37, parts, "VL_AssemblyTemplateParts", "PartID", "It will be taken out of %1.", "assembly template",

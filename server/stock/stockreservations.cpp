@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/rowsets.h"
+#include "server/db/sqlhelpers.h"
 #include "server/stock/lotsets.h"
 
 #include <QUuid>
@@ -110,6 +111,16 @@ bool CDBAccess_StockReservations::ReleaseAllOfOwners(IDatabaseConnection &db, co
         }
     }
     return true;
+}
+
+bool CDBAccess_StockReservations::CountByOwners(IDatabaseConnection &db, const QString &ownerTable,
+                                                const QStringList &ownerIds, QHash<QString, int> &counts,
+                                                QString &error)
+{
+    return CountForEachKey(db,
+                           QStringLiteral(
+                               "SELECT COUNT(*) FROM VL_StockReservations WHERE OwnerTable = ? AND OwnerID = K.Key"),
+                           ownerIds, {BindText(ownerTable)}, counts, error);
 }
 
 bool CDBAccess_StockReservations::ListByOwner(IDatabaseConnection &db, const QString &ownerTable,

@@ -333,6 +333,30 @@ TEST_P(Consequences, SeveralKeysGiveEachTheSentencesOfItsOwn)
     }
 }
 
+// The consequences of many keys run the same statements as those of one: one per step, not one
+// per step and key.
+TEST_P(Consequences, ManyKeysRunNoMoreStatementsThanOne)
+{
+    const auto statementsFor = [this](const char *ownerKey, int keys) {
+        QStringList ids;
+        for (int i = 0; i < keys; ++i)
+            ids.append(QStringLiteral("K%1").arg(i));
+        QList<DeleteConsequences> lines;
+        QString error;
+        const int before = faulty->statements.size();
+        EXPECT_TRUE(ListDeleteConsequencesOfIds(*faulty, QString::fromLatin1(ownerKey), ids, lines, error))
+            << error.toStdString();
+        EXPECT_EQ(lines.size(), keys);
+        return faulty->statements.size() - before;
+    };
+    for (const char *ownerKey : {"parts", "assemblies", "jobs", "machines", "manufacturers"}) {
+        SCOPED_TRACE(ownerKey);
+        const int one = statementsFor(ownerKey, 1);
+        EXPECT_GT(one, 0);
+        EXPECT_EQ(statementsFor(ownerKey, 60), one);
+    }
+}
+
 TEST_P(Consequences, SeveralKeysAreReadOnceEachInOrder)
 {
     insertRecord("VL_Parts", "P1");
