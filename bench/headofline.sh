@@ -132,8 +132,8 @@ hol_request() {
     echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" '{ printf "%s %s %s%s %.0f\n", $1, $2, $3, ($5 == 200 ? "" : "!"), t * 1000 / hz }'
 }
 
-# A time, or the status when it was not 2xx.
-hol_cell() { if [[ "$1" == 2* ]]; then echo "$2"; else echo "status $1"; fi; }
+# A time, and the status beside it when it was not 2xx (a refusal is timed too).
+hol_cell() { if [[ "$1" == 2* ]]; then echo "$2"; else echo "status $1, $2"; fi; }
 
 hol_median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -195,11 +195,11 @@ run_head_of_line() {
             warm=""
             for _ in 1 2 3; do
                 read -r status ms health cpu <<<"$(hol_request "$method" "${list[2]}" "$body_kind")"
-                [[ "$status" == 2* ]] || warm="status $status"
+                [[ "$status" == 2* ]] || warm="status $status, "
                 warm_times+=("$ms")
                 waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
             done
-            [ -n "$warm" ] || warm="$(hol_median "${warm_times[@]}")"
+            warm="$warm$(hol_median "${warm_times[@]}")"
         fi
         # The first number of a bound is its milliseconds.
         local limit="${bound%% *}"

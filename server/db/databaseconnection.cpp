@@ -426,10 +426,13 @@ public:
         // cache and is read back at the next open), a lost power supply may lose the last
         // commits but never leaves the file damaged, and a backup ("VACUUM INTO") reads one
         // consistent state and writes a file of its own in rollback mode. The mode stays with
-        // the file; in memory it has no log and keeps its own. A mode in InitSql still wins.
+        // the file; in memory it has no log and keeps its own. A mode in InitSql still wins. A
+        // large transaction (an index made again over a million rows) grows the log to its size;
+        // the checkpoint after it gives back all but 64 MB of that.
         if (Settings.Driver == QLatin1String("QSQLITE") && Settings.WriteAheadLog) {
             Exec(QStringLiteral("PRAGMA journal_mode = WAL"), {});
             Exec(QStringLiteral("PRAGMA synchronous = NORMAL"), {});
+            Exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"), {});
         }
 
         for (const QString &statement : Settings.InitSql) {

@@ -59,6 +59,8 @@ TEST(SqliteCache, AFileKeepsItsChangesInAWriteAheadLog)
         ASSERT_TRUE(db->Open(error)) << error.toStdString();
         EXPECT_EQ(db->Exec(QStringLiteral("PRAGMA journal_mode")).Value(0, 0).toString(), QLatin1String(c.mode));
         EXPECT_EQ(db->Exec(QStringLiteral("PRAGMA synchronous")).Value(0, 0).toInt(), c.synchronous);
+        EXPECT_EQ(db->Exec(QStringLiteral("PRAGMA journal_size_limit")).Value(0, 0).toLongLong(),
+                  c.writeAheadLog ? 67108864 : -1);
         ASSERT_TRUE(db->Exec(QStringLiteral("CREATE TABLE T (X INTEGER)")).Ok);
         ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO T VALUES (1)")).Ok);
         db->Close();
