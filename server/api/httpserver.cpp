@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -31,9 +30,6 @@ namespace {
 // Past this many unsent answer bytes a connection reads no further requests until the
 // client has taken them.
 constexpr qint64 maxUnsentBytes = 16 * 1024;
-// A body larger than this is written in pieces of this size as the socket drains: the
-// socket then never holds more than a piece or two of it, encrypted or not.
-constexpr qsizetype answerPieceBytes = 32 * 1024;
 // How long a connection that is closing may take to hand over its last answer.
 constexpr int closingGraceMs = 5000;
 constexpr qint64 readBufferBytes = 16 * 1024;
@@ -114,70 +110,6 @@ int descriptorLimit()
 #endif
 }
 
-struct StandardHeaders
-{
-    QByteArray plain;
-    QByteArray secure;
-};
-
-const StandardHeaders &securityHeaderText()
-{
-    static const StandardHeaders text = [] {
-        StandardHeaders t;
-        HttpHeaderList plain;
-        addSecurityHeaders(QStringLiteral("http"), plain);
-        for (const auto &h : plain)
-            t.plain += h.first + ": " + h.second + "\r\n";
-        HttpHeaderList secure;
-        addSecurityHeaders(QStringLiteral("https"), secure);
-        for (const auto &h : secure)
-            t.secure += h.first + ": " + h.second + "\r\n";
-        return t;
-    }();
-    return text;
-}
-
-// The headers that frame the answer are the layer's own: one a route set would contradict them.
-bool isFramingHeader(const QByteArray &name)
-{
-    static const QByteArray framing[] = {QByteArrayLiteral("Content-Length"), QByteArrayLiteral("Transfer-Encoding"),
-                                         QByteArrayLiteral("Connection"), QByteArrayLiteral("Date")};
-    for (const QByteArray &f : framing) {
-        if (sameTextNoCase(name, f))
-            return true;
-    }
-    return false;
-}
-
-// A header name is a token, a value holds no line break or NUL: anything else would end the
-// head early and let the rest be read as headers or as another answer.
-bool isWritableHeader(const HttpResponse::Header &header)
-{
-    if (header.first.isEmpty())
-        return false;
-    for (const char c : header.first) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 32 || u >= 127 || c == ':')
-            return false;
-    }
-    for (const char c : header.second) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            return false;
-    }
-    return true;
-}
-
-void appendNumber(QByteArray &out, qint64 n)
-{
-    char digits[24];
-    int at = int(sizeof digits);
-    do {
-        digits[--at] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    out.append(digits + at, int(sizeof digits) - at);
-}
-
 // Large blocks (an answer's body, a file's content) come straight from the system and go
 // straight back when freed. Left to itself the allocator raises that bound to the largest
 // block freed so far, and every later block below it stays in the heap once freed.
@@ -215,80 +147,6 @@ FirstBytes classifyFirstBytes(QByteArrayView bytes)
 QString useHttpsText(const QString &host, quint16 port)
 {
     return QStringLiteral("This port speaks HTTPS: use https://%1:%2/ instead of http://.").arg(host).arg(port);
-}
-
-QByteArray httpDate()
-{
-    // The text changes once a second; every answer carries it.
-    thread_local std::time_t cachedSecond = -1;
-    thread_local QByteArray cached;
-    const std::time_t now = std::time(nullptr);
-    if (now != cachedSecond) {
-        std::tm utc{};
-        gmtime_r(&now, &utc);
-        static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        char text[40];
-        std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
-                      months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
-        cached = QByteArray(text);
-        cachedSecond = now;
-    }
-    return cached;
-}
-
-QByteArray serializeAnswer(const HttpResponse &response, bool https, bool headOnly, bool close, bool confirmKeepAlive)
-{
-    QByteArray out = serializeAnswerHead(response, https, close, confirmKeepAlive);
-    if (!headOnly)
-        out += response.data();
-    return out;
-}
-
-QByteArray serializeAnswerHead(const HttpResponse &response, bool https, bool close, bool confirmKeepAlive)
-{
-    const int status = int(response.statusCode());
-    const QByteArray &data = response.data();
-    const QByteArray &mimeType = response.mimeType();
-    QByteArray out;
-    out.reserve(256 + (data.size() <= answerPieceBytes ? data.size() : 0));
-    out += "HTTP/1.1 ";
-    appendNumber(out, status);
-    out += ' ';
-    out += reasonPhrase(status);
-    out += "\r\n";
-    if (!mimeType.isEmpty()) {
-        out += "Content-Type: ";
-        out += mimeType;
-        out += "\r\n";
-    }
-    for (const HttpResponse::Header &header : response.headers()) {
-        if (isFramingHeader(header.first))
-            continue;
-        if (!isWritableHeader(header)) {
-            qCWarning(lcApi).noquote() << QStringLiteral("an answer's header %1 was left out: it is no valid header")
-                                              .arg(QString::fromLatin1(header.first.left(64).toPercentEncoding()));
-            continue;
-        }
-        out += header.first;
-        out += ": ";
-        out += header.second;
-        out += "\r\n";
-    }
-    const StandardHeaders &standard = securityHeaderText();
-    out += https ? standard.secure : standard.plain;
-    out += "Content-Length: ";
-    appendNumber(out, data.size());
-    out += "\r\nDate: ";
-    out += httpDate();
-    out += "\r\n";
-    if (close)
-        out += "Connection: close\r\n";
-    else if (confirmKeepAlive)
-        out += "Connection: keep-alive\r\n";
-    out += "\r\n";
-    return out;
 }
 
 // One accepted socket: the only reader of its bytes. Reads one request at a time, answers
@@ -407,6 +265,7 @@ public:
 
     // The body waiting for room: who holds it, when it began, what it holds and what waits.
     const QString &bodyHolder() const { return holder; }
+    bool anonymousBody() const { return anonymous; }
     qint64 bodyBegan() const { return bodyOrder; }
     qint64 heldBody() const { return held; }
     qint64 pendingBody() const { return framer.bodyBytes() - held; }
@@ -651,16 +510,34 @@ private:
         match = handlers.match ? handlers.match(request) : RouteMatch();
         const qint64 plainLimit = limits.defaultBodyBytes > 0 ? limits.defaultBodyBytes : limits.maxBodyBytes;
         const qint64 bodyLimit = match.bodyLimit > 0 ? match.bodyLimit : plainLimit;
-        const HeadVerdict verdict =
-            judgeHead(head, bodyLimit, plainLimit, [this] { return server.admitRequest(address); });
+        // A body is counted to the caller's login, or, without one, to its address among the
+        // bodies without a login, which may be far smaller.
         holder = address;
+        anonymous = false;
+        if ((head.chunked || head.contentLength > 0) && handlers.bodyHolder) {
+            const QString known = handlers.bodyHolder(request);
+            anonymous = known.isEmpty() && !match.openBody;
+            holder = known.isEmpty() ? address : known;
+        }
+        const qint64 anonymousLimit = anonymous ? qMin(bodyLimit, limits.anonymousBodyBytes) : 0;
+        const HeadVerdict verdict = judgeHead(
+            head, bodyLimit, plainLimit, [this] { return server.admitRequest(address); }, anonymousLimit);
         inPlaceRefusal.reset();
         closeAfter = head.closeAfter;
         confirmKeepAlive = head.minorVersion == 0 && !head.closeAfter;
-        if (verdict.status == 429 && !head.chunked && head.contentLength <= plainLimit) {
+        if (verdict.status == 429 && !head.chunked && head.contentLength <= (anonymous ? anonymousLimit : plainLimit)) {
             // The client may simply come back: its connection stays, its body is passed over.
             inPlaceRefusal = layerRefusal(verdict.status, verdict.message);
         } else if (verdict.status != 0) {
+            // A client whose login has ended hears that, not that its body is too large for
+            // somebody without one: it logs in again and sends the same body.
+            if (verdict.status == 413 && anonymous && handlers.largeBodyRefusal
+                && !request.header(QByteArrayLiteral("Authorization")).isEmpty()) {
+                if (std::optional<HttpResponse> refused = handlers.largeBodyRefusal(request, match, holder)) {
+                    refuseWith(*refused);
+                    return false;
+                }
+            }
             refuse(verdict.status, verdict.message);
             return false;
         } else if (verdict.largeBody && handlers.largeBodyRefusal) {
@@ -672,7 +549,7 @@ private:
         }
         if (verdict.sendContinue && !inPlaceRefusal)
             send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
-        framer.readBody(bodyLimit);
+        framer.readBody(anonymous ? anonymousLimit : bodyLimit);
         bodyOrder = server.nextBodyOrder();
         // From here on the body must keep moving, window by window.
         bodyExpected = head.chunked ? -1 : head.contentLength;
@@ -697,10 +574,10 @@ private:
     bool holdBody()
     {
         const qint64 now = framer.bodyBytes();
-        if (now > held && !server.takeBody(this, holder, now - held))
+        if (now > held && !server.takeBody(this, holder, anonymous, now - held))
             return false;
         if (now < held)
-            server.releaseBody(holder, held - now);
+            server.releaseBody(holder, anonymous, held - now);
         held = now;
         return true;
     }
@@ -708,7 +585,7 @@ private:
     void releaseBody()
     {
         if (held > 0)
-            server.releaseBody(holder, held);
+            server.releaseBody(holder, anonymous, held);
         held = 0;
     }
 
@@ -1011,8 +888,10 @@ private:
     qint64 lastWriteAt = 0;
     qint64 headStartedAt = 0; // when the unfinished head (or the handshake) began
     qint64 lastActiveAt = 0;  // when the last answer was given
-    // The session or address the body bytes it holds are counted to, and how many.
+    // The session or address the body bytes it holds are counted to, whether they are of a
+    // request without a login, and how many.
     QString holder;
+    bool anonymous = false;
     qint64 held = 0;
     qint64 bodyExpected = 0; // -1: chunked
     qint64 bodyOrder = 0;    // when the body began, in the server's count
@@ -1317,33 +1196,43 @@ bool HttpServer::admitRequest(const QString &address)
     return rate.admit(address, clock.elapsed());
 }
 
-bool HttpServer::bodyFits(const QString &holder, qint64 bytes) const
+bool HttpServer::bodyFits(const QString &holder, bool anonymous, qint64 bytes) const
 {
+    if (anonymous
+        && (anonymousBodies + bytes > configured.anonymousBodyRoom()
+            || bodiesByHolder.value(holder) + bytes > configured.anonymousBodyShare()))
+        return false;
     return bufferedBodies + bytes <= configured.maxBufferedBodyBytes
            && bodiesByHolder.value(holder) + bytes <= configured.bodyShare();
 }
 
-bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, qint64 bytes)
+bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, qint64 bytes)
 {
-    if (!bodyFits(holder, bytes))
+    if (!bodyFits(holder, anonymous, bytes))
         return false;
     // Bodies go through in the order they began: one that waits for the room these bytes
-    // would take (all room, or its holder's share) goes first.
+    // would take (all room, the room of bodies without a login, or its holder's share) goes
+    // first. A body with a login does not wait behind those without one that wait for theirs.
     for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
         if (waiting == connection || waiting->bodyBegan() > connection->bodyBegan())
             continue;
-        if (waiting->bodyHolder() == holder
-            || bufferedBodies + waiting->pendingBody() > configured.maxBufferedBodyBytes)
+        if (waiting->bodyHolder() == holder || bufferedBodies + waiting->pendingBody() > configured.maxBufferedBodyBytes
+            || (anonymous && waiting->anonymousBody()
+                && anonymousBodies + waiting->pendingBody() > configured.anonymousBodyRoom()))
             return false;
     }
     bodiesByHolder[holder] += bytes;
     bufferedBodies += bytes;
+    if (anonymous)
+        anonymousBodies += bytes;
     return true;
 }
 
-void HttpServer::releaseBody(const QString &holder, qint64 bytes)
+void HttpServer::releaseBody(const QString &holder, bool anonymous, qint64 bytes)
 {
     bufferedBodies = qMax<qint64>(0, bufferedBodies - bytes);
+    if (anonymous)
+        anonymousBodies = qMax<qint64>(0, anonymousBodies - bytes);
     const auto it = bodiesByHolder.find(holder);
     if (it != bodiesByHolder.end()) {
         it.value() -= bytes;
@@ -1391,23 +1280,31 @@ void HttpServer::admitWaitingBodies()
     // from is held by bodies that wait, none of them can finish: the latest of them that holds
     // bytes is refused (and told when to come back), which gives them back to the others.
     qint64 heldByWaiting = 0;
+    qint64 anonymousHeldByWaiting = 0;
     QHash<QString, qint64> heldByWaitingOf;
     for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
         heldByWaiting += waiting->heldBody();
+        anonymousHeldByWaiting += waiting->anonymousBody() ? waiting->heldBody() : 0;
         heldByWaitingOf[waiting->bodyHolder()] += waiting->heldBody();
     }
     for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
         const QString &holder = waiting->bodyHolder();
         const qint64 pending = waiting->pendingBody();
+        const qint64 share = waiting->anonymousBody() ? configured.anonymousBodyShare() : configured.bodyShare();
         const bool allStuck =
             bufferedBodies + pending > configured.maxBufferedBodyBytes && bufferedBodies == heldByWaiting;
-        const bool shareStuck = bodiesByHolder.value(holder) + pending > configured.bodyShare()
+        const bool shareStuck = bodiesByHolder.value(holder) + pending > share
                                 && bodiesByHolder.value(holder) == heldByWaitingOf.value(holder);
-        if (!allStuck && !shareStuck)
+        const bool anonymousStuck = waiting->anonymousBody()
+                                    && anonymousBodies + pending > configured.anonymousBodyRoom()
+                                    && anonymousBodies == anonymousHeldByWaiting;
+        if (!allStuck && !shareStuck && !anonymousStuck)
             continue;
         HttpConnection *latest = nullptr;
         for (HttpConnection *other : std::as_const(bodyWaiters)) {
-            if (other->heldBody() > 0 && (allStuck || other->bodyHolder() == holder))
+            if (other->heldBody() > 0
+                && (allStuck || (shareStuck && other->bodyHolder() == holder)
+                    || (anonymousStuck && other->anonymousBody())))
                 latest = other;
         }
         if (!latest)

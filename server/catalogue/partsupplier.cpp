@@ -33,6 +33,13 @@ CDBFieldTable<CDBRecord_PartSupplier> CDBRecord_PartSupplier::BindFields()
                               {&R::SupplierID, &R::SupplierPartNumber, &R::PackQuantity, &R::PackPrice, &R::Notes});
 }
 
+QList<QPair<QString, QString>> CDBRecord_PartSupplier::JsonKeys()
+{
+    return JsonKeysOf(Fields().Fields)
+           + QList<QPair<QString, QString>>{
+               {KeyPreferred, QStringLiteral("true/false (or the text \"true\" or \"yes\")")}};
+}
+
 bool CDBRecord_PartSupplier::FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error)
 {
     CDBRecord_PartSupplier read;

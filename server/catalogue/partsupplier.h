@@ -29,6 +29,8 @@ struct CDBRecord_PartSupplier : CDBOwnedRecord<CDBRecord_PartSupplier>
 
     // Fills out only when every key was read; trims the pack quantity and price.
     static bool FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     // "packUnitCost" is worked out from this line's own pack fields alone.
     QJsonObject ToJson() const;
     // The full check of a new line: owner, IDs, then ValidateValues.

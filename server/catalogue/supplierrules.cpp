@@ -6,6 +6,7 @@
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/rulehelpers.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
 #include <QList>
@@ -82,7 +83,7 @@ bool ChooseMainSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &l
     }
     bool written = true;
     if (line.PreferredGiven && line.Preferred) {
-        written = CDBAccess_PartSuppliers::SetMainSupplier(db, partId, supplierId, utcNowText(), error);
+        written = CDBAccess_PartSuppliers::SetMainSupplier(db, partId, supplierId, UtcNowSeconds(), error);
     } else if (line.PreferredGiven && CDBAccess_PartSuppliers::GetMainSupplier(db, partId) == supplierId) {
         QList<CDBRecord_PartSupplier> lines;
         if (CDBAccess_PartSuppliers::ListByOwner(db, line.OwnerTable, partId, lines, error) != DBResult::Done)
@@ -94,7 +95,7 @@ bool ChooseMainSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &l
                 break;
             }
         }
-        written = CDBAccess_PartSuppliers::SetMainSupplier(db, partId, next, utcNowText(), error);
+        written = CDBAccess_PartSuppliers::SetMainSupplier(db, partId, next, UtcNowSeconds(), error);
     } else if (adding) {
         written = CDBAccess_PartSuppliers::SetMainSupplierIfNone(db, partId, supplierId, error);
     }

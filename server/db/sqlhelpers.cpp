@@ -170,9 +170,14 @@ int InsertRow(IDatabaseConnection &connection, const char *table, const char *co
     return ExecWrite(connection, sql, values, error);
 }
 
-QString utcNowText()
+QString UtcNowSeconds()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString UtcNowMilliseconds()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
 QString NewId()

@@ -58,7 +58,10 @@ QString BindText(const QString &text);
 
 // The current UTC time as ISO 8601 with seconds and a trailing Z, such as
 // 2025-03-01T10:20:30Z: how dates added and schema times are kept.
-QString utcNowText();
+QString UtcNowSeconds();
+// The same with milliseconds, such as 2025-03-01T10:20:30.123Z: what history rows and
+// workflow steps carry, so changes within one second keep their order.
+QString UtcNowMilliseconds();
 // The same for bytes: an empty, non-null array for a null one.
 QByteArray BindBytes(const QByteArray &bytes);
 

@@ -1,5 +1,6 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
@@ -10,17 +11,10 @@
 #include "server/stock/lotfields.h"
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
-
-// Steps carry milliseconds into what they write, so changes within one second keep their order.
-QString nowWithMilliseconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 QString noJobText(const QString &id)
 {
@@ -114,8 +108,8 @@ HttpResponse JobView(const RouteContext &context)
     CDBRecord_ScheduleEntry own;
     QString problem;
     QList<ScheduleMachineOption> options;
-    if (CDBAccess_Schedule::LoadForOwner(db, QStringLiteral("jobs"), id, utcNowText(), hasEntry, own, problem, options,
-                                         error)
+    if (CDBAccess_Schedule::LoadForOwner(db, QStringLiteral("jobs"), id, UtcNowSeconds(), hasEntry, own, problem,
+                                         options, error)
         == DBResult::Error)
         qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule of job %1 failed: %2").arg(id, error);
     answer.insert(QStringLiteral("ownSchedule"), hasEntry ? own.ToJson() : QJsonObject());
@@ -162,7 +156,7 @@ HttpResponse postJobReserve(const RouteContext &context)
         return errorResponse(404, noJobText(context.argument()));
     QString error;
     const int result = CDBAccess_Jobs::Reserve(context.database(), context.argument(), context.caller.userName,
-                                               nowWithMilliseconds(), error);
+                                               UtcNowMilliseconds(), error);
     return stepAnswer(context, QStringLiteral("reserve"), result, error);
 }
 
@@ -181,7 +175,7 @@ HttpResponse postJobBuild(const RouteContext &context)
         return errorResponse(404, noJobText(context.argument()));
     QString error;
     const int result = CDBAccess_Jobs::Build(context.database(), context.argument(), ReadLotLocations(context.body),
-                                             context.caller.userName, nowWithMilliseconds(), error);
+                                             context.caller.userName, UtcNowMilliseconds(), error);
     return stepAnswer(context, QStringLiteral("build"), result, error);
 }
 
@@ -214,5 +208,6 @@ void ApiServer::registerJobRoutes()
                                  .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
     api.addRoute(jobs + QStringLiteral("reserve"), Method::Post, step.withDatabase(), postJobReserve);
     api.addRoute(jobs + QStringLiteral("release"), Method::Post, step.withDatabase(), postJobRelease);
-    api.addRoute(jobs + QStringLiteral("build"), Method::Post, step.withBody().withDatabase(), postJobBuild);
+    api.addRoute(jobs + QStringLiteral("build"), Method::Post,
+                 step.withBody().readingBody(bodyKeysOf(LotLocationKeys())).withDatabase(), postJobBuild);
 }

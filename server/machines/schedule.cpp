@@ -5,6 +5,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/recordaccess.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
@@ -720,7 +721,7 @@ void ReadEntryRow(const QVariantList &row, const CScheduleFacts &facts, CDBRecor
     read.machine.Found = !row.at(13).isNull();
     const QString machineName = CellText(row, 14);
     const QString machineStatus = CellText(row, 15);
-    read.machine.Name = machineName.isEmpty() ? entry.MachineID : machineName;
+    read.machine.Name = NameOrId(machineName, entry.MachineID);
     read.machine.Status = machineStatus.isEmpty() ? DefaultMachineStatus() : machineStatus;
     read.putDown = false;
     read.hours.clear();

@@ -1,6 +1,7 @@
 #include "server/production/assemblyoutput.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/schemadatamoves.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -66,7 +67,7 @@ QJsonObject MadePartToJson(const CDBMadePart &made)
 {
     return QJsonObject{
         {QStringLiteral("partId"), made.partId},
-        {QStringLiteral("partName"), made.partName.isEmpty() ? made.partId : made.partName},
+        {QStringLiteral("partName"), NameOrId(made.partName, made.partId)},
         {QStringLiteral("quantity"), made.quantity},
         {QStringLiteral("material"), made.material},
         {QStringLiteral("main"), made.main},
@@ -81,8 +82,8 @@ QString MadePartsText(const QList<CDBMadePart> &made, int builds)
     const qint64 times = builds < 2 ? 1 : builds;
     QStringList pieces;
     for (const CDBMadePart &part : made) {
-        pieces.append(QStringLiteral("%1 %2").arg(QString::number(part.quantity * times),
-                                                  part.partName.isEmpty() ? part.partId : part.partName));
+        pieces.append(
+            QStringLiteral("%1 %2").arg(QString::number(part.quantity * times), NameOrId(part.partName, part.partId)));
     }
     return pieces.join(QStringLiteral(", "));
 }

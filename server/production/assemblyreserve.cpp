@@ -1,4 +1,5 @@
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
@@ -15,7 +16,7 @@ const QString ReservePlanned = QStringLiteral("Planned");
 
 QString NameOf(const CDBAssemblyPartLine &line)
 {
-    return line.partName.isEmpty() ? line.partId : line.partName;
+    return NameOrId(line.partName, line.partId);
 }
 
 // The refusal of a step on an assembly that is not in the state it needs.
@@ -267,14 +268,20 @@ bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString 
             return false;
     }
     const CDBQueryResult assemblies =
-        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE %1").arg(UnbuiltAssembliesUsingPartWhere()), twice);
+        db.Exec(QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE %1").arg(UnbuiltAssembliesUsingPartWhere()),
+                twice);
     if (!assemblies.Ok) {
         error = assemblies.Error;
         return false;
     }
     QStringList assemblyIds;
-    for (int row = 0; row < assemblies.Rows.size(); ++row)
+    QStringList jobs;
+    for (int row = 0; row < assemblies.Rows.size(); ++row) {
         assemblyIds.append(RowText(assemblies, row, 0));
+        const QString job = RowText(assemblies, row, 1);
+        if (!job.isEmpty() && !jobs.contains(job))
+            jobs.append(job);
+    }
     if (!assemblyIds.isEmpty() && !assemblyDependants(db, assemblyIds, error))
         return false;
     // Their rows in one statement: the search index's work of a delete is done once for all of
@@ -285,6 +292,11 @@ bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString 
                        why)) {
         error = QStringLiteral("deleting the assemblies in progress: %1").arg(why);
         return false;
+    }
+    // The built assemblies of the jobs that lost some take their new shares, once per job.
+    for (const QString &job : std::as_const(jobs)) {
+        if (!UpdateJobShares(db, job, error))
+            return false;
     }
     return ExecStep(db,
                     QStringLiteral("DELETE FROM VL_AssemblyTemplateOutputs WHERE ID IN (SELECT ID FROM "

@@ -1,5 +1,6 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/guards.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
@@ -12,7 +13,6 @@
 #include "server/production/costviews.h"
 #include "server/stock/lotfields.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 
 namespace {
@@ -176,8 +176,7 @@ HttpResponse postReserve(const RouteContext &context)
     const QString &id = context.argument();
     QString error;
     const int result = CDBAccess_Assemblies::Reserve(context.database(), id, context.caller.userName,
-                                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error,
-                                                     ChosenLotsFromJson(context.body));
+                                                     UtcNowMilliseconds(), error, ChosenLotsFromJson(context.body));
     return assemblyStepAnswer(context, result, error, QStringLiteral("reserve of assembly %1 failed").arg(id));
 }
 
@@ -195,7 +194,7 @@ HttpResponse postBuild(const RouteContext &context)
     const QStringList locations = ReadLotLocations(context.body);
     QString error;
     const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
-                                                   QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
+                                                   UtcNowMilliseconds(), error);
     return assemblyStepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
 }
 
@@ -221,7 +220,7 @@ HttpResponse putCosting(const RouteContext &context)
     }
     if (!AssemblyCostingFromJson(context.body, costing, error))
         return errorResponse(400, error);
-    if (!SaveAssemblyCosting(context.database(), costing, utcNowText(), error)) {
+    if (!SaveAssemblyCosting(context.database(), costing, UtcNowSeconds(), error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("storing the assembly costing failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The setting could not be stored."));
     }
@@ -274,16 +273,19 @@ void ApiServer::registerAssemblyRoutes()
                  .withDatabase(),
              getAssemblyLots);
     addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
+             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
+                 .withBody()
+                 .readingBody(bodyKeysOf(SubstituteFields()))
+                 .withDatabase(),
              postSubstitute);
     // Reserving and releasing set stock aside and give it back: its right too.
     const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
                                  .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
     addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
-             step.withBodyUnlessBlank().withDatabase(), postReserve);
+             step.withBodyUnlessBlank().readingBody(bodyKeysOf(ChosenLotsKeys())).withDatabase(), postReserve);
     addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(), postRelease);
-    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post, step.withBody().withDatabase(),
-             postBuild);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post,
+             step.withBody().readingBody(bodyKeysOf(LotLocationKeys())).withDatabase(), postBuild);
     const QString costing = QStringLiteral("/api/assembly-costing");
     addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), getCosting);
     // Who may change it is settled before the body and the database are looked at.
@@ -291,6 +293,7 @@ void ApiServer::registerAssemblyRoutes()
              RouteAccess::administrators()
                  .refusingWith(QStringLiteral("Only an administrator may change how assemblies are costed."))
                  .withBody()
+                 .readingBody(bodyKeysOf(AssemblyCostingKeys()))
                  .withDatabase(),
              putCosting);
     registerAdditionRoutes(*this);

@@ -1,5 +1,6 @@
 #include "server/production/jobattribute.h"
 
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/validators.h"
@@ -230,7 +231,7 @@ bool AssembliesOfJob(IDatabaseConnection &db, const QString &jobId, QList<CAssem
     for (int row = 0; row < rows.Rows.size(); ++row) {
         const QString id = RowText(rows, row, 0);
         const QString name = RowText(rows, row, 1);
-        out.append({id, name.isEmpty() ? id : name});
+        out.append({id, NameOrId(name, id)});
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "server/sales/purchaseorder.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -204,8 +205,10 @@ const QStringList &CDBRecord_PurchaseOrderProductLine::OwnerTables()
     return CDBRecord_PurchaseOrderLine::OwnerTables();
 }
 
-bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out,
-                                                  QString &error)
+namespace {
+
+// The keys of a product line's body, each a text.
+const QList<QPair<QString, QString CDBRecord_PurchaseOrderProductLine::*>> &ProductLineKeys()
 {
     using R = CDBRecord_PurchaseOrderProductLine;
     static const QList<QPair<QString, QString R::*>> keys = {
@@ -220,8 +223,25 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
         {PurchaseKeyNotes, &R::Notes},
         {QStringLiteral("dateAdded"), &R::DateAdded},
     };
+    return keys;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> CDBRecord_PurchaseOrderProductLine::JsonKeys()
+{
+    QList<QPair<QString, QString>> keys;
+    for (const auto &key : ProductLineKeys())
+        keys.append({key.first, QStringLiteral("text")});
+    return keys;
+}
+
+bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out,
+                                                  QString &error)
+{
+    using R = CDBRecord_PurchaseOrderProductLine;
     R read;
-    for (const auto &key : keys) {
+    for (const auto &key : ProductLineKeys()) {
         const QJsonValue value = json.value(key.first);
         if (value.isUndefined() || value.isNull())
             continue;
@@ -231,6 +251,7 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
         }
         read.*key.second = value.toString();
     }
+    read.VariantNamed = !read.Variant.isEmpty();
     read.Variant = read.Variant.trimmed();
     read.Quantity = read.Quantity.trimmed();
     read.UnitCost = read.UnitCost.trimmed();
@@ -508,5 +529,5 @@ int CDBAccess_PurchaseOrderProductLines::DeleteByOwner(IDatabaseConnection &db, 
 
 QString PurchaseOrderLabel(const CDBRecord_PurchaseOrder &order)
 {
-    return QStringLiteral("Purchase order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(PurchaseMaxLabel);
+    return QStringLiteral("Purchase order %1").arg(NameOrId(order.Name, order.ID)).left(PurchaseMaxLabel);
 }

@@ -84,6 +84,9 @@ struct CDBRecord_PurchaseOrderProductLine
     QString Received;
     QString Notes;
     QString DateAdded;
+    // Not stored: the request named the variant by a text, even one of blanks only, which
+    // then decides over VariantID (FromJson sets it before trimming the text).
+    bool VariantNamed = false;
 
     static constexpr int MaxQuantity = 999999;
     static constexpr int MaxVariant = 1000;
@@ -92,6 +95,8 @@ struct CDBRecord_PurchaseOrderProductLine
     // Trims the variant, the quantity and the unit cost; out is written only when every key
     // was a text (or absent or null).
     static bool FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     QJsonObject ToJson() const;
     bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;

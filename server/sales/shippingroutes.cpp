@@ -4,6 +4,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
+#include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/customerreturns.h"
 #include "server/sales/orderroutes.h"
@@ -12,7 +13,6 @@
 #include "server/sales/ordersummary.h"
 #include "server/sales/shippingbodies.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 
 namespace {
@@ -22,11 +22,6 @@ const QString ShippingPartInventoryArea = QStringLiteral("partInventory");
 const QString ShippingProductsArea = QStringLiteral("products");
 const QString OrderStepPath = QStringLiteral("/api/customer-orders/<arg>/");
 const QString ShippingNothingChanged = QStringLiteral("That could not be done; nothing was changed.");
-
-QString shippingNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 // An engine's step on one order, answered as the other order steps are.
 OutcomeAnswers orderStepAnswers(const QString &doing, const QString &orderId)
@@ -68,8 +63,9 @@ HttpResponse getOrderShortages(const RouteContext &context)
 {
     QList<OrderShortageRow> rows;
     int openOrders = 0;
+    QList<OrderNotCounted> notCounted;
     QString error;
-    if (!OpenOrderShortages(context.database(), rows, openOrders, error)) {
+    if (!OpenOrderShortages(context.database(), rows, openOrders, notCounted, error)) {
         qCWarning(lcApi).noquote()
             << QStringLiteral("working out what the open orders are short of failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The orders could not be read."));
@@ -77,8 +73,12 @@ HttpResponse getOrderShortages(const RouteContext &context)
     QJsonArray parts;
     for (const OrderShortageRow &row : std::as_const(rows))
         parts.append(row.ToJson());
+    QJsonArray uncounted;
+    for (const OrderNotCounted &order : std::as_const(notCounted))
+        uncounted.append(order.ToJson());
     return HttpResponse(QJsonObject{{QStringLiteral("openOrders"), openOrders},
                                     {QStringLiteral("parts"), parts},
+                                    {QStringLiteral("notCounted"), uncounted},
                                     {QStringLiteral("summary"), OrderShortageSummaryText(rows, openOrders)}});
 }
 
@@ -97,15 +97,14 @@ CommandRoute<ReturnWork> returnCommand()
             return errorResponse(400, error);
         // Goods going back into stock make product lots.
         if (work.request.AnyRestock())
-            return permissionRefusal(context.caller, ShippingProductsArea, PermissionVerb::Change);
+            return context.permitWhen(ShippingProductsArea);
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, ReturnWork &work, QString &error) {
         const CustomerReturnRequest &request = work.request;
-        return checkedWriteOutcome(
-            CDBAccess_CustomerReturns::ReturnShipment(context.database(), context.argument(), request.shipmentId,
-                                                      request.lines, request.locations, request.reason,
-                                                      context.caller.userName, shippingNow(), work.recorded, error));
+        return checkedWriteOutcome(CDBAccess_CustomerReturns::ReturnShipment(
+            context.database(), context.argument(), request.shipmentId, request.lines, request.locations,
+            request.reason, context.caller.userName, UtcNowMilliseconds(), work.recorded, error));
     };
     route.answers = [](const RouteContext &context, const ReturnWork &) {
         return orderStepAnswers(QStringLiteral("a return of customer order %1").arg(context.argument()),
@@ -137,7 +136,8 @@ CommandRoute<ShipWork> shipCommand()
     };
     route.execute = [](const RouteContext &context, ShipWork &work, QString &error) {
         return checkedWriteOutcome(CDBAccess_CustomerOrders::Ship(context.database(), context.argument(), work.lines,
-                                                                  context.caller.userName, shippingNow(), error));
+                                                                  context.caller.userName, UtcNowMilliseconds(),
+                                                                  error));
     };
     route.answers = [](const RouteContext &context, const ShipWork &) {
         return orderStepAnswers(QStringLiteral("ship of customer order %1").arg(context.argument()),
@@ -155,7 +155,12 @@ void registerShippingRoutes(ApiServer &api)
     api.addRoute(OrderStepPath + QStringLiteral("shipments"), HttpMethod::Get, view, getShipments);
     api.addRoute(OrderStepPath + QStringLiteral("returns"), HttpMethod::Get, view, getReturns);
     addCommand(api, OrderStepPath + QStringLiteral("return"), HttpMethod::Post,
-               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change).withBody(), returnCommand());
+               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change)
+                   .andRightWhen(ShippingProductsArea, PermissionVerb::Change,
+                                 QStringLiteral("when a line's \"restock\" is true (or absent)"))
+                   .withBody()
+                   .readingBody(bodyKeysOf(CustomerReturnRequestKeys())),
+               returnCommand());
 }
 
 void registerOrderShortagesRoute(ApiServer &api)
@@ -172,6 +177,7 @@ void registerShipStepRoute(ApiServer &api)
     addCommand(api, OrderStepPath + QStringLiteral("ship"), HttpMethod::Post,
                RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change)
                    .andRight(ShippingPartInventoryArea, PermissionVerb::Change)
-                   .withBodyUnlessBlank(),
+                   .withBodyUnlessBlank()
+                   .readingBody(bodyKeysOf(ShipRequestKeys())),
                shipCommand());
 }

@@ -6,12 +6,12 @@
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -67,7 +67,7 @@ HttpResponse keptListAnswer(const RouteContext &, KeptListWork &work)
 
 Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QString &error)
 {
-    if (!readListQuery(context.request, work.search, work.limit)) {
+    if (!readListQuery(context, work.search, work.limit)) {
         work.search.clear();
         work.limit = DefaultSheetRows;
     }
@@ -163,7 +163,7 @@ void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAcc
         return OutcomeAnswers(lcApi, QStringLiteral("reading the stock to count"), CountNotRead);
     };
     route.done = keptListAnswer;
-    addCommand(api, path, HttpMethod::Get, access, std::move(route));
+    addCommand(api, path, HttpMethod::Get, access.readingQuery(listQueryItems()), std::move(route));
 }
 
 void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &access)
@@ -180,6 +180,15 @@ void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &ac
     addCommand(api, path, HttpMethod::Get, access, std::move(route));
 }
 
+RouteAccess stockCountAccess(const RouteAccess &access)
+{
+    return access
+        .andRightWhen(CountProductsArea, PermissionVerb::Change, QStringLiteral("when a counted lot is a product lot"))
+        .withBody()
+        .readingBody(bodyKeysOf(StockCountEntryKeys()) + bodyKeysOf(CountNoteFields()))
+        .withDatabase();
+}
+
 HttpResponse postStockCount(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
@@ -192,7 +201,7 @@ HttpResponse postStockCount(const RouteContext &context)
     }
     // Counting a product lot changes product stock.
     if (products) {
-        if (GuardAnswer refused = permissionRefusal(context.caller, CountProductsArea, PermissionVerb::Change))
+        if (GuardAnswer refused = context.permitWhen(CountProductsArea))
             return std::move(*refused);
     }
 
@@ -200,7 +209,7 @@ HttpResponse postStockCount(const RouteContext &context)
     if (!CountNoteFields().ReadChecked(context.body, counted, error))
         return errorResponse(400, error);
     const QString &note = counted.Note;
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = UtcNowMilliseconds();
     StockCountResult result;
     const int posted = PostStockCount(db, entries, note, context.caller.userName, now, result, error);
     const Outcome outcome = stockCountOutcome(posted);
