@@ -3,6 +3,7 @@
 #include "server/catalogue/jsonkeys.h"
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/validators.h"
 
@@ -96,6 +97,13 @@ int CDBAccess_PartSuppliers::CountForPart(IDatabaseConnection &db, const QString
 {
     return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_PartSuppliers WHERE PartID = ?"), {BindText(partId)},
                     error);
+}
+
+bool CDBAccess_PartSuppliers::CountForParts(IDatabaseConnection &db, const QStringList &partIds,
+                                            QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db, QStringLiteral("SELECT COUNT(*) FROM VL_PartSuppliers WHERE PartID = K.Key"), partIds,
+                           {}, counts, error);
 }
 
 bool CDBAccess_PartSuppliers::PartNamesOfSupplier(IDatabaseConnection &db, const QString &supplierId,

@@ -5,6 +5,7 @@
 #include "server/db/recordaccess.h"
 #include "server/db/tabletemplate.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -66,6 +67,9 @@ public:
     }
     // The number of lines, or -1 with the error.
     static int CountForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement: counts gets each of partIds.
+    static bool CountForParts(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, int> &counts,
+                              QString &error);
     // The names of the parts the supplier is on (the part ID where the part is gone), sorted.
     static bool PartNamesOfSupplier(IDatabaseConnection &db, const QString &supplierId, QStringList &names,
                                     QString &error);

@@ -180,6 +180,8 @@ bool CheckBackupCopy(const QString &path, QString &error)
     CDatabaseSettings settings;
     settings.Driver = QLatin1String(BackupDriver);
     settings.DatabaseName = path;
+    // The copy stays a file of its own, in the rollback mode VACUUM INTO gave it.
+    settings.WriteAheadLog = false;
     std::unique_ptr<IDatabaseConnection> copy = CreateDatabaseConnection(settings);
     if (!copy->Open(error))
         return false;

@@ -418,6 +418,23 @@ public:
         if (Settings.Driver == QLatin1String("QSQLITE"))
             Exec(QStringLiteral("PRAGMA cache_size = -32768"), {});
 
+        // A rollback journal costs every commit two to four waits for the disk and a copy of
+        // every page it changes: a delete of 500 records, each committed on its own, waited
+        // about 2,000 times. In WAL mode a commit appends the pages it changed to the log and
+        // waits for nothing; with synchronous NORMAL the log is made durable at each
+        // checkpoint. A killed server loses nothing it committed (the log is in the system's
+        // cache and is read back at the next open), a lost power supply may lose the last
+        // commits but never leaves the file damaged, and a backup ("VACUUM INTO") reads one
+        // consistent state and writes a file of its own in rollback mode. The mode stays with
+        // the file; in memory it has no log and keeps its own. A mode in InitSql still wins. A
+        // large transaction (an index made again over a million rows) grows the log to its size;
+        // the checkpoint after it gives back all but 64 MB of that.
+        if (Settings.Driver == QLatin1String("QSQLITE") && Settings.WriteAheadLog) {
+            Exec(QStringLiteral("PRAGMA journal_mode = WAL"), {});
+            Exec(QStringLiteral("PRAGMA synchronous = NORMAL"), {});
+            Exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"), {});
+        }
+
         for (const QString &statement : Settings.InitSql) {
             const CDBQueryResult result = Exec(statement, {});
             if (!result.Ok) {

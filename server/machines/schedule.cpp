@@ -343,9 +343,24 @@ int CDBAccess_Schedule::CountByOwner(IDatabaseConnection &db, const QString &own
     return CountWhere(db, ownerCondition, {BindText(ownerTable), BindText(ownerId)}, error);
 }
 
+bool CDBAccess_Schedule::CountByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                                       QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db,
+                           QStringLiteral("SELECT COUNT(*) FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID = K.Key"),
+                           ownerIds, {BindText(ownerTable)}, counts, error);
+}
+
 int CDBAccess_Schedule::CountByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
 {
     return CountWhere(db, machineCondition, {BindText(machineId)}, error);
+}
+
+bool CDBAccess_Schedule::CountByMachines(IDatabaseConnection &db, const QStringList &machineIds,
+                                         QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db, QStringLiteral("SELECT COUNT(*) FROM VL_Schedule WHERE MachineID = K.Key"), machineIds,
+                           {}, counts, error);
 }
 
 bool CDBAccess_Schedule::List(IDatabaseConnection &db, const QString &condition, const QVariantList &values,
@@ -366,6 +381,15 @@ bool CDBAccess_Schedule::DeleteByOwner(IDatabaseConnection &db, const QString &o
     return ExecStatement(db, QStringLiteral("DELETE FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID = ?"),
                          {BindText(ownerTable), BindText(ownerId)}, error)
            == DBResult::Done;
+}
+
+bool CDBAccess_Schedule::DeleteByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                                        QString &error)
+{
+    return WriteOverKeys(db,
+                         QStringLiteral(
+                             "DELETE FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID IN (SELECT Key FROM K)"),
+                         ownerIds, {BindText(ownerTable)}, error);
 }
 
 bool CDBAccess_Schedule::DeleteByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable,

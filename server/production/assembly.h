@@ -236,16 +236,21 @@ public:
     // For the deletion of an assembly: its reservations given back, what it made and what it
     // needs deleted. Inside the caller's transaction.
     static bool DeleteDependants(IDatabaseConnection &db, const QString &id, QString &error);
+    // The same for many assemblies, each kind of row in one statement.
+    static bool DeleteDependantsOfMany(IDatabaseConnection &db, const QStringList &ids, QString &error);
     // What else goes with a record that the deletion of a part deletes: for a template its
     // pictures, lists, machines and waste and the job-template lines that name it; for an
     // assembly its reservations, lines, machine time, waste, schedule and attributes. Run for
     // each such record before its row goes, false with the error.
     using OwnedDependants = std::function<bool(IDatabaseConnection &db, const QString &id, QString &error)>;
-    // For the deletion of a part: the unbuilt assemblies that make or need it (each with
-    // assemblyDependants), the templates that make it (each with templateDependants) and the rows
-    // that name it, and its reservations. Built assemblies stay. Inside the caller's transaction.
+    // The same for many records at once.
+    using OwnedDependantsOfMany = std::function<bool(IDatabaseConnection &db, const QStringList &ids, QString &error)>;
+    // For the deletion of a part: the unbuilt assemblies that make or need it (all of them with
+    // assemblyDependants, then their rows in one statement), the templates that make it (each
+    // with templateDependants) and the rows that name it, and its reservations. Built assemblies
+    // stay. Inside the caller's transaction.
     static bool DeleteForPart(IDatabaseConnection &db, const QString &partId, const OwnedDependants &templateDependants,
-                              const OwnedDependants &assemblyDependants, QString &error);
+                              const OwnedDependantsOfMany &assemblyDependants, QString &error);
 
     // The parts-and-cost view of the assembly: planned lines at the average of their part's
     // costed lots, reserved ones by what is reserved (at the average, or at the lots' own unit

@@ -165,6 +165,17 @@ int CDBAccess_AssemblyOutputs::CountForPart(IDatabaseConnection &db, const QStri
                     {BindText(partId), BindText(partId)}, error);
 }
 
+bool CDBAccess_AssemblyOutputs::CountForParts(IDatabaseConnection &db, const QStringList &partIds,
+                                              QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db,
+                           QStringLiteral(
+                               "SELECT COUNT(*) FROM VL_AssemblyTemplateOutputs O WHERE O.PartID = K.Key AND "
+                               "O.TemplateID IN (SELECT T.ID FROM VL_AssemblyTemplates T WHERE T.PartID <> "
+                               "K.Key)"),
+                           partIds, {}, counts, error);
+}
+
 bool CDBAccess_AssemblyOutputs::AddMainOutputs(IDatabaseConnection &db, const QString &dateAdded, int &count,
                                                QString &error)
 {
@@ -276,6 +287,13 @@ bool CDBAccess_AssemblyOutputs::WriteBuilt(IDatabaseConnection &db, const QStrin
         }
         return true;
     });
+}
+
+bool CDBAccess_AssemblyOutputs::DeleteBuiltOfMany(IDatabaseConnection &db, const QStringList &assemblyIds,
+                                                  QString &error)
+{
+    return WriteOverKeys(db, QStringLiteral("DELETE FROM VL_AssemblyOutputs WHERE AssemblyID IN (SELECT Key FROM K)"),
+                         assemblyIds, {}, error);
 }
 
 bool CDBAccess_AssemblyOutputs::DeleteBuilt(IDatabaseConnection &db, const QString &assemblyId, QString &error)

@@ -1,6 +1,7 @@
 #include "server/production/jobattribute.h"
 
 #include "server/db/recordlabel.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/validators.h"
 
@@ -194,6 +195,14 @@ int CDBAccess_JobAttributes::Delete(IDatabaseConnection &db, const QString &kind
     return DBAccess::WriteWhenPresent(Exists(db, kind, id, error), db,
                                       QStringLiteral("DELETE FROM VL_JobAttributes WHERE ID = ? AND Kind = ?"),
                                       {BindText(id), kind}, error);
+}
+
+int CDBAccess_JobAttributes::DeleteByAssemblies(IDatabaseConnection &db, const QStringList &assemblyIds, QString &error)
+{
+    return WriteOverKeys(db, QStringLiteral("DELETE FROM VL_JobAttributes WHERE AssemblyID IN (SELECT Key FROM K)"),
+                         assemblyIds, {}, error)
+               ? DBResult::Done
+               : DBResult::Error;
 }
 
 int CDBAccess_JobAttributes::DeleteByAssembly(IDatabaseConnection &db, const QString &assemblyId, QString &error)

@@ -72,23 +72,36 @@ int ListLines(IDatabaseConnection &db, const QString &condition, const QString &
         .ReadAll(out, CDBAccess_PurchaseOrderLines::MaxLines, &CDBRecord_PurchaseOrderLine::ReadRow, error);
 }
 
+// The lines that match (a condition on the line's part or product) in orders that still wait for
+// their goods, the two statuses bound next: of them, those of which nothing came in are
+// unfinished.
+QString WaitingLinesWhere(const QString &match)
+{
+    return match
+           + QStringLiteral(" AND OrderID NOT IN (SELECT ID FROM VL_PurchaseOrders WHERE Status = ? OR Status = ?)");
+}
+
+// Whether a line of an order that waits, of which Received came in, is unfinished.
+bool NothingCameIn(const QVariant &received)
+{
+    return ThousandthsOrZero(received.toString()) <= 0;
+}
+
 // The lines that column names value in orders that still wait for their goods, less those of
 // which something came in: their receipts name them, and their Received is part of what the
 // order had. What deleting the part or product deletes of the order lines.
 bool UnfinishedLines(IDatabaseConnection &db, const QString &column, const QString &value, QStringList &ids,
                      QString &error)
 {
-    const CDBQueryResult lines =
-        db.Exec(QStringLiteral("SELECT ID, Received FROM VL_PurchaseOrderLines WHERE %1 = ? AND OrderID NOT IN "
-                               "(SELECT ID FROM VL_PurchaseOrders WHERE Status = ? OR Status = ?)")
-                    .arg(column),
-                {BindText(value), PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed});
+    const CDBQueryResult lines = db.Exec(QStringLiteral("SELECT ID, Received FROM VL_PurchaseOrderLines WHERE %1")
+                                             .arg(WaitingLinesWhere(column + QStringLiteral(" = ?"))),
+                                         {BindText(value), PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed});
     if (!lines.Ok) {
         error = lines.Error;
         return false;
     }
     for (const QVariantList &line : lines.Rows) {
-        if (ThousandthsOrZero(line.value(1).toString()) <= 0)
+        if (NothingCameIn(line.value(1)))
             ids.append(line.value(0).toString());
     }
     return true;
@@ -412,6 +425,24 @@ int CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfProduct(IDatabaseConnection 
 int CDBAccess_PurchaseOrderLines::CountUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error)
 {
     return CountUnfinished(db, QStringLiteral("PartID"), partId, error);
+}
+
+bool CDBAccess_PurchaseOrderLines::CountUnfinishedOfParts(IDatabaseConnection &db, const QStringList &partIds,
+                                                          QHash<QString, int> &counts, QString &error)
+{
+    for (const QString &partId : partIds)
+        counts.insert(partId, 0);
+    return ExecOverKeys(
+        db,
+        QStringLiteral("SELECT K.Key, L.Received FROM K JOIN VL_PurchaseOrderLines L ON %1")
+            .arg(WaitingLinesWhere(QStringLiteral("L.PartID = K.Key"))),
+        partIds, {PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed},
+        [&counts](const QVariantList &row) {
+            if (NothingCameIn(row.value(1)))
+                ++counts[row.value(0).toString()];
+            return true;
+        },
+        error);
 }
 
 int CDBAccess_PurchaseOrderLines::CountUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId,

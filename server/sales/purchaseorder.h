@@ -3,6 +3,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -169,6 +170,9 @@ public:
     // The number of lines those two would delete, or -1 with the error.
     static int CountUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error);
     static int CountUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    // The first for many parts in one statement: counts gets each of partIds.
+    static bool CountUnfinishedOfParts(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, int> &counts,
+                                       QString &error);
     // The engines' one writer of what came in.
     static int SetReceived(IDatabaseConnection &db, const QString &lineId, const QString &received, QString &error);
 };
