@@ -724,6 +724,20 @@ private:
     void finishRequest()
     {
         request.setBody(framer.takeBody());
+        // A request that may write waits while an answer is made in slices: that answer reads
+        // the database as its first slice found it.
+        const HttpMethod method = request.method();
+        if (!inPlaceRefusal && method != HttpMethod::Get && method != HttpMethod::Head && server.holdsWrites()) {
+            parked = true;
+            setDeadline(server.now() + limits.keepAliveMs, Phase::Idle);
+            server.parkUntilSlicesEnd(this);
+            return;
+        }
+        answerRequest();
+    }
+
+    void answerRequest()
+    {
         const HttpHandlers &handlers = server.handlers();
         const bool headOnly = request.method() == HttpMethod::Head;
         HttpResponse response = errorResponse(404, QString());
@@ -738,6 +752,18 @@ private:
         }
         request = HttpRequest();
         releaseBody();
+        if (response.slices()) {
+            slicing = response.takeSlices();
+            slicedHeadOnly = headOnly;
+            setDeadline(server.now() + limits.keepAliveMs, Phase::Idle);
+            server.addSlices(this);
+            return;
+        }
+        writeAnswer(std::move(response), headOnly);
+    }
+
+    void writeAnswer(HttpResponse &&response, bool headOnly)
+    {
         if (headOnly || response.data().size() <= answerPieceBytes) {
             send(serializeAnswer(response, https, headOnly, closeAfter, confirmKeepAlive));
             answerWritten();
@@ -751,11 +777,45 @@ private:
         pump();
     }
 
-    bool streaming() const { return answer.data().size() > answerAt; }
+    // Busy with an answer: writing it, making it in slices, or holding a write back until the
+    // slices of an answer are made.
+    bool streaming() const { return slicing || parked || answer.data().size() > answerAt; }
 
+public:
+    // Makes the next slice of its sliced answer; true once that is made (and written) or the
+    // connection is gone.
+    bool nextSlice()
+    {
+        if (finished || !slicing) {
+            slicing.reset();
+            return true;
+        }
+        if (!slicing->next())
+            return false;
+        HttpResponse response = std::exchange(slicing, nullptr)->take();
+        writeAnswer(std::move(response), slicedHeadOnly);
+        goOn();
+        return true;
+    }
+
+    // Answers the write that waited for the slices of an answer.
+    void unpark()
+    {
+        if (!parked)
+            return;
+        parked = false;
+        if (finished)
+            return;
+        answerRequest();
+        goOn();
+    }
+
+private:
     // Writes the next pieces of the answer's body while the socket has taken the last ones.
     void pump()
     {
+        if (slicing || parked)
+            return;
         const QByteArray &body = answer.data();
         while (!finished && answerAt < body.size() && socket->bytesToWrite() < answerPieceBytes) {
             if (!server.unsentRoom()) {
@@ -774,6 +834,16 @@ private:
         answerWritten();
         if (phase != Phase::Closing && !finished)
             resume();
+    }
+
+    // Reads on after an answer made outside process(): the next request may be there.
+    void goOn()
+    {
+        if (finished || streaming() || phase == Phase::Closing)
+            return;
+        process();
+        if (!waitingForWrite && !finished)
+            readSocket();
     }
 
     // What follows a whole answer: the end of the connection or the next request.
@@ -974,6 +1044,7 @@ private:
         floorTimer.stop();
         answer = HttpResponse();
         answerAt = 0;
+        slicing.reset();
         countUnsent();
         releaseBody();
         server.forget(this, address);
@@ -998,6 +1069,11 @@ private:
     // The answer whose body is being written in pieces, and how far.
     HttpResponse answer;
     qsizetype answerAt = 0;
+    // The answer being made in slices, and whether its request was a HEAD.
+    std::shared_ptr<SlicedAnswer> slicing;
+    bool slicedHeadOnly = false;
+    // A write held back while an answer is made in slices (its request is kept as read).
+    bool parked = false;
     // This socket's unsent bytes as the server counts them; what its client took since the
     // last look at the floor rate.
     qint64 countedUnsent = 0;
@@ -1198,6 +1274,10 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
 void HttpServer::forget(HttpConnection *connection, const QString &address)
 {
     waitingForRoom.remove(connection);
+    parkedWrites.removeOne(connection);
+    // The writes it held back are answered in the next turn, not inside this one's end.
+    if (slicing.removeOne(connection) && slicing.isEmpty() && !parkedWrites.isEmpty())
+        sliceTimer->start(0);
     if (bodyWaiters.removeOne(connection))
         admitBodiesSoon();
     if (!connections.remove(connection))
@@ -1430,6 +1510,48 @@ void HttpServer::addUnsent(qint64 bytes)
             QMetaObject::invokeMethod(
                 connection, [connection] { connection->resume(); }, Qt::QueuedConnection);
     }
+}
+
+void HttpServer::addSlices(HttpConnection *connection)
+{
+    slicing.append(connection);
+    if (!sliceTimer) {
+        sliceTimer = new QTimer(this);
+        sliceTimer->setSingleShot(true);
+        sliceTimer->setTimerType(Qt::PreciseTimer);
+        connect(sliceTimer, &QTimer::timeout, this, [this] { runSlice(); });
+    }
+    sliceTimer->start(0);
+}
+
+void HttpServer::runSlice()
+{
+    if (slicing.isEmpty()) {
+        answerParkedWrites();
+        return;
+    }
+    // One slice of one answer a turn of the event loop, the answers in turn: what came
+    // meanwhile is answered before the next slice.
+    HttpConnection *connection = slicing.takeFirst();
+    if (!connection->nextSlice())
+        slicing.append(connection);
+    if (!slicing.isEmpty())
+        sliceTimer->start(gapBetweenSlicesMs);
+    else
+        answerParkedWrites();
+}
+
+void HttpServer::parkUntilSlicesEnd(HttpConnection *connection)
+{
+    parkedWrites.append(connection);
+}
+
+void HttpServer::answerParkedWrites()
+{
+    // All of them now, in the order they came: a sliced answer that began after them would
+    // otherwise find them half answered.
+    while (slicing.isEmpty() && !parkedWrites.isEmpty())
+        parkedWrites.takeFirst()->unpark();
 }
 
 void HttpServer::waitForRoom(HttpConnection *connection)

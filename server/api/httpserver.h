@@ -135,6 +135,12 @@ public:
     // the ceiling.
     void waitForRoom(HttpConnection *connection);
     void noteLargeAnswer(qint64 bytes);
+    // Answers made in slices (HttpResponse::sliced): one slice a turn of the event loop.
+    void addSlices(HttpConnection *connection);
+    // Whether an answer is being made in slices: a write then waits (parkUntilSlicesEnd) and
+    // is answered once the last of them is made.
+    bool holdsWrites() const { return !slicing.isEmpty(); }
+    void parkUntilSlicesEnd(HttpConnection *connection);
     RefusalLogThrottle &refusalLog() { return refusals; }
 
 private:
@@ -182,6 +188,15 @@ private:
     QList<QPointer<HttpConnection>> readTurnsWaiting;
     bool readTurnEnding = false;
     void endReadTurnSoon();
+    QList<HttpConnection *> slicing; // in turn; a connection leaves when it is forgotten
+    QList<HttpConnection *> parkedWrites;
+    QTimer *sliceTimer = nullptr; // a child
+    // A timer of 0 ms fires in the same turn as the sockets that became readable during the
+    // slice before; they would be read only after the next slice. A request that came during
+    // a slice is answered before the next one once the loop has waited that long for it.
+    static constexpr int gapBetweenSlicesMs = 1;
+    void runSlice();
+    void answerParkedWrites();
     qint64 unsent = 0;
     QSet<HttpConnection *> waitingForRoom;
     // What was let go since memory was last handed back to the system: after many closed
