@@ -2,13 +2,15 @@
 // server answers on one thread, so the health request waits for whatever that request holds it.
 // Both connections are made first (TLS included), then the request is sent, and the health
 // request on the other connection a moment later (--delay-ms, 2), so that it is queued behind
-// the request rather than before it. Prints one line:
+// the request rather than before it; while the request is not answered, the health request
+// goes again as soon as its answer came (an answer made in slices lets it through between
+// them, so each of its slices is timed). Prints one line:
 //
 //   STATUS MS HEALTH-MS BYTES HEALTH-STATUS
 //
-// MS from the request sent to the last byte of its answer, HEALTH-MS from the health request
-// sent to the last byte of its answer (or to the connection closed without it: HEALTH-STATUS
-// 0), BYTES the size of the request's answer body.
+// MS from the request sent to the last byte of its answer, HEALTH-MS the longest from a health
+// request sent to the last byte of its answer (or to the connection closed without it:
+// HEALTH-STATUS 0), BYTES the size of the request's answer body.
 //
 //   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2] PATH
 #include <QCommandLineParser>
@@ -168,6 +170,12 @@ int main(int argc, char *argv[])
 
     QElapsedTimer clock;
     QEventLoop loop;
+    qint64 longestHealth = 0;
+    int healthStatus = 0;
+    const auto sendHealth = [&]() {
+        health.sentAt = clock.nsecsElapsed();
+        health.socket.write(requestText("GET", "/api/health", QByteArray(), QByteArray(), port));
+    };
     const auto watch = [&](Exchange &exchange) {
         const auto read = [&]() {
             exchange.reader.feed(exchange.socket.readAll());
@@ -175,6 +183,17 @@ int main(int argc, char *argv[])
                 exchange.reader.closed();
             if (exchange.reader.done && exchange.doneAt < 0) {
                 exchange.doneAt = clock.nsecsElapsed();
+                if (&exchange == &health) {
+                    longestHealth = qMax(longestHealth, health.doneAt - health.sentAt);
+                    healthStatus = health.reader.status;
+                    // Again while the request waits for its answer.
+                    if (request.doneAt < 0 && healthStatus != 0) {
+                        health.reader = AnswerReader();
+                        health.doneAt = -1;
+                        sendHealth();
+                        return;
+                    }
+                }
                 if (request.doneAt >= 0 && health.doneAt >= 0)
                     loop.quit();
             }
@@ -190,10 +209,7 @@ int main(int argc, char *argv[])
     request.socket.write(requestText(parser.value(methodOption).toLatin1(),
                                      parser.positionalArguments().constFirst().toLatin1(), token,
                                      parser.value(bodyOption).toUtf8(), port));
-    QTimer::singleShot(parser.value(delayOption).toInt(), Qt::PreciseTimer, [&]() {
-        health.sentAt = clock.nsecsElapsed();
-        health.socket.write(requestText("GET", "/api/health", QByteArray(), QByteArray(), port));
-    });
+    QTimer::singleShot(parser.value(delayOption).toInt(), Qt::PreciseTimer, sendHealth);
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     loop.exec();
     if (request.doneAt < 0 || health.doneAt < 0) {
@@ -201,7 +217,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("%d %.1f %.1f %lld %d\n", request.reader.status, double(request.doneAt - request.sentAt) / 1e6,
-                double(health.doneAt - health.sentAt) / 1e6, static_cast<long long>(request.reader.body),
-                health.reader.status);
+                double(longestHealth) / 1e6, static_cast<long long>(request.reader.body), healthStatus);
     return 0;
 }
