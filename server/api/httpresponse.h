@@ -60,7 +60,7 @@ class SlicedAnswer
 public:
     // What a slice should take of the thread at most, in milliseconds: a request that comes
     // meanwhile waits no longer than a slice (and its own answer).
-    static constexpr int sliceMs = 40;
+    static constexpr int sliceMs = 25;
 
     virtual ~SlicedAnswer() = default;
     // Does the next slice of the work; true once the answer is made (it may be a failure's).

@@ -528,7 +528,7 @@ struct CReorderListWriter::State
 
     IDatabaseConnection &db;
     Stage stage = Stage::Planned;
-    int pageParts = 250;
+    int pageParts = 125;
     int runParts = 8192;
     LineReads reads;
     QList<ListPart> parts;
