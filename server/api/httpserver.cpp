@@ -1576,6 +1576,12 @@ void HttpServer::trimSoon()
         trimTimer = new QTimer(this);
         trimTimer->setSingleShot(true);
         connect(trimTimer, &QTimer::timeout, this, [this] {
+            // A trim of a large heap holds the thread for a few hundred milliseconds: not
+            // while an answer is made in slices so that others are answered meanwhile.
+            if (!slicing.isEmpty()) {
+                trimTimer->start(1000);
+                return;
+            }
             closedSinceTrim = 0;
             largeAnswerBytes = 0;
             returnFreeMemory();
