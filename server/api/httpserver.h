@@ -44,6 +44,10 @@ struct HttpHandlers
     std::function<HttpResponse(const HttpRequest &, const RouteMatch &)> answer;
 };
 
+// A body larger than this is written in pieces of this size as the socket drains: the socket
+// then never holds more than a piece or two of it, encrypted or not.
+constexpr qsizetype answerPieceBytes = 32 * 1024;
+
 // The answer as it goes on the wire: status line, Content-Type, the response's headers,
 // the security headers, Content-Length, Date and, when the connection closes after it,
 // Connection: close (or, for an HTTP/1.0 client whose connection stays, keep-alive).
