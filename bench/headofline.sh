@@ -26,7 +26,7 @@ hol_cases=(
     "GET /api/parts?search=washer&limit=32|part|GET|/api/parts?search=washer&limit=32|-|"
     "GET /api/parts?search=w&limit=32|part|GET|/api/parts?search=w&limit=32|200|"
     "PUT /api/parts/<id> (a new name)|none|PUT|/api/parts/P-000011 /api/parts/P-000012 /api/parts/P-000013|20 on PostgreSQL|part-name"
-    "POST /api/parts/consequences (500 parts)|part|POST|/api/parts/consequences|-|consequences"
+    "POST /api/parts/consequences (500 parts)|part|POST|/api/parts/consequences|200|consequences"
     "GET /api/part-promotion/candidates|part|GET|/api/part-promotion/candidates|-|"
     "GET /api/part-promotion/candidates?filter=washer|part|GET|/api/part-promotion/candidates?filter=washer|-|"
     "GET /api/part-promotion/candidates?filter=m6|part|GET|/api/part-promotion/candidates?filter=m6|200|"
@@ -62,10 +62,14 @@ hol_cases=(
     "GET /api/parts/<id>/consequences (a much-used part)|part|GET|/api/parts/P-000600/consequences|200|"
     # P-000001 to P-000500 without cascade: they are in use, so each request works out what
     # names them and refuses (409); last, beside a cascade that would take them away.
-    "POST /api/parts/delete-several (500 parts in use, refused)|none|POST|/api/parts/delete-several|-|consequences"
+    "POST /api/parts/delete-several (500 parts in use, refused)|none|POST|/api/parts/delete-several|200|consequences"
     # The same with the cascade: each request takes 500 parts of their own away (P-010001 on),
     # with their lots, history and supplier lines.
-    "POST /api/parts/delete-several (500 parts, cascade)|none|POST|/api/parts/delete-several|-|delete-cascade"
+    "POST /api/parts/delete-several (500 parts, cascade)|none|POST|/api/parts/delete-several|1000|delete-cascade"
+    # JP-1 is needed by every planned assembly of JOB-125, JOB-500 and JOB-2000: its cascade takes
+    # those 2,625 assemblies with their needs. JP-2 and JP-3 then go with nothing more. Last: the
+    # job cases read those jobs.
+    "DELETE /api/parts/<id>?cascade=true (2625 planned assemblies)|none|DELETE|/api/parts/JP-1?cascade=true /api/parts/JP-2?cascade=true /api/parts/JP-3?cascade=true|1000|"
 )
 
 # A part as a change sends it (every key a change takes, read from the server), with a new name:
@@ -130,8 +134,8 @@ hol_request() {
     echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" '{ printf "%s %s %s%s %.0f\n", $1, $2, $3, ($5 == 200 ? "" : "!"), t * 1000 / hz }'
 }
 
-# A time, or the status when it was not 2xx.
-hol_cell() { if [[ "$1" == 2* ]]; then echo "$2"; else echo "status $1"; fi; }
+# A time, and the status beside it when it was not 2xx (a refusal is timed too).
+hol_cell() { if [[ "$1" == 2* ]]; then echo "$2"; else echo "status $1, $2"; fi; }
 
 hol_median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -193,11 +197,11 @@ run_head_of_line() {
             warm=""
             for _ in 1 2 3; do
                 read -r status ms health cpu <<<"$(hol_request "$method" "${list[2]}" "$body_kind")"
-                [[ "$status" == 2* ]] || warm="status $status"
+                [[ "$status" == 2* ]] || warm="status $status, "
                 warm_times+=("$ms")
                 waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
             done
-            [ -n "$warm" ] || warm="$(hol_median "${warm_times[@]}")"
+            warm="$warm$(hol_median "${warm_times[@]}")"
         fi
         # The first number of a bound is its milliseconds; "health N": the health beside it.
         local limit="${bound%% *}"

@@ -13,23 +13,23 @@ const QByteArray kSalt = QByteArrayLiteral("0123456789abcdef");
 void BM_Pbkdf2Ours(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(pbkdf2HmacSha256(kPassword, kSalt, kPasswordIterations));
+        benchmark::DoNotOptimize(pbkdf2HmacSha256(kPassword, kSalt, PasswordIterations));
 }
 
 void BM_Pbkdf2Libcrypto(benchmark::State &state)
 {
-    unsigned char key[kPasswordKeyBytes];
+    unsigned char key[PasswordKeyBytes];
     for (auto _ : state) {
         PKCS5_PBKDF2_HMAC(kPassword.constData(), static_cast<int>(kPassword.size()),
                           reinterpret_cast<const unsigned char *>(kSalt.constData()), static_cast<int>(kSalt.size()),
-                          kPasswordIterations, EVP_sha256(), kPasswordKeyBytes, key);
+                          PasswordIterations, EVP_sha256(), PasswordKeyBytes, key);
         benchmark::DoNotOptimize(key);
     }
 }
 
 void BM_VerifyPassword(benchmark::State &state)
 {
-    const QString stored = hashPassword(QString::fromUtf8(kPassword), kPasswordIterations);
+    const QString stored = hashPassword(QString::fromUtf8(kPassword), PasswordIterations);
     for (auto _ : state)
         benchmark::DoNotOptimize(verifyPassword(QString::fromUtf8(kPassword), stored));
 }

@@ -19,9 +19,9 @@ endfunction()
 
 # Files that compile alone (none now): a file whose private helpers cannot share a batch with
 # another file's. A build with VELLART_UNITY on that fails with "redefinition of" or "is
-# ambiguous" has two files using one name for their own helpers in a batch: give one of them a
-# name of its own, or make real copies one shared helper; list a file here only where neither
-# is simple.
+# ambiguous" has two files using one name for their own helpers in a batch: make real copies
+# one shared helper; where the two mean different things, name each for what it does (not the
+# same name in another case). List a file here only where neither is simple.
 set(VELLART_UNITY_ALONE)
 if(VELLART_UNITY AND VELLART_UNITY_ALONE)
     list(TRANSFORM VELLART_UNITY_ALONE PREPEND ${CMAKE_SOURCE_DIR}/)

@@ -63,6 +63,14 @@ inline QList<FramedRequest> frameInPieces(QByteArrayView stream, const QList<qsi
                     FUZZ_CHECK(!h.first.isEmpty() && !h.first.contains(' ') && !h.second.contains('\n'),
                                QString::fromLatin1(h.first));
                 out.append(request);
+                // The bound on a request without a login only adds refusals of lengths past it.
+                const qint64 anonymousLimit = qMax<qint64>(1, bodyLimit / 2);
+                const HeadVerdict known = judgeHead(head, bodyLimit, bodyLimit, {});
+                const HeadVerdict anonymous = judgeHead(head, bodyLimit, bodyLimit, {}, anonymousLimit);
+                FUZZ_CHECK(anonymous.status == known.status || (known.status == 0 && anonymous.status == 413),
+                           QStringLiteral("%1 with a login, %2 without").arg(known.status).arg(anonymous.status));
+                FUZZ_CHECK(anonymous.status != 0 || head.chunked || head.contentLength <= anonymousLimit,
+                           QString::number(head.contentLength));
                 if (!head.chunked && head.contentLength > bodyLimit) {
                     FramedRequest refused;
                     refused.refusal = 413;

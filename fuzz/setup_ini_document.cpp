@@ -1,5 +1,6 @@
-// The setup tool's line-preserving settings file: any text parses, and a value set with
-// setValue reads back unchanged, in the document and after it was written out and read again.
+// The setup tool's line-preserving settings file: any bytes come back as they were, any text
+// parses, and a value set with setValue reads back unchanged from the line it was set in, in the
+// document and after it was written out and read again.
 #include "fuzz/fuzzsupport.h"
 
 #include "setup/inidocument.h"
@@ -9,7 +10,11 @@ FUZZ_TARGET(setup_ini_document)(const uint8_t *data, size_t size)
     const QByteArray bytes = fuzzBytes(data, size);
     // The file up to the first NUL, the value after it.
     const int split = bytes.indexOf('\0');
-    const QString text = QString::fromUtf8(split < 0 ? bytes : bytes.left(split));
+    const QByteArray file = split < 0 ? bytes : bytes.left(split);
+    const QString text = decodeIniBytes(file);
+    FUZZ_CHECK(encodeIniText(text) == file, "the bytes come back as they were");
+    if (QString::fromUtf8(file).toUtf8() == file && !file.startsWith("\xEF\xBB\xBF"))
+        FUZZ_CHECK(text == QString::fromUtf8(file), "text that is UTF-8 decodes as UTF-8");
     const QString value = split < 0 ? QString() : QString::fromUtf8(bytes.mid(split + 1));
 
     IniDocument document;
@@ -32,18 +37,22 @@ FUZZ_TARGET(setup_ini_document)(const uint8_t *data, size_t size)
         const QString section = QLatin1String(place.section);
         const QString key = QLatin1String(place.key);
         document.value(section, key, QStringLiteral("fallback"));
-        IniDocument changed = document;
-        const bool set = changed.setValue(section, key, value);
-        FUZZ_CHECK(set == !hasControlCharacter(value), "only values with control characters are refused");
-        if (!set) {
-            FUZZ_CHECK(changed.lines == document.lines, "a refused value changes nothing");
-            continue;
+        for (const IniDocument::Occurrence occurrence :
+             {IniDocument::Occurrence::First, IniDocument::Occurrence::Last}) {
+            IniDocument changed = document;
+            const bool set = changed.setValue(section, key, value, occurrence);
+            FUZZ_CHECK(set == !hasControlCharacter(value), "only values with control characters are refused");
+            if (!set) {
+                FUZZ_CHECK(changed.lines == document.lines, "a refused value changes nothing");
+                continue;
+            }
+            FUZZ_CHECK(changed.value(section, key, QString(), occurrence) == value, "the value reads back unchanged");
+            FUZZ_CHECK(changed.lines.size() <= document.lines.size() + 3, "at most a header, a blank and the line");
+            IniDocument reread;
+            reread.parse(decodeIniBytes(encodeIniText(changed.lines.join(changed.lineEnding) + changed.lineEnding)));
+            FUZZ_CHECK(reread.value(section, key, QString(), occurrence) == value,
+                       "the value reads back from the written text");
         }
-        FUZZ_CHECK(changed.value(section, key) == value, "the value reads back unchanged");
-        FUZZ_CHECK(changed.lines.size() <= document.lines.size() + 3, "at most a header, a blank and the line");
-        IniDocument reread;
-        reread.parse(changed.lines.join(changed.lineEnding) + changed.lineEnding);
-        FUZZ_CHECK(reread.value(section, key) == value, "the value reads back from the written text");
     }
     return 0;
 }

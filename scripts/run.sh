@@ -1,29 +1,49 @@
 #!/usr/bin/env bash
-# Installs, builds the server (only the program, into build-run/), prepares data/ (settings,
-# SQLite database settings, a self-made certificate) on first use, and runs the server in the
-# console.
+# Installs, builds the server (only the program, into build-run/), prepares the data folder
+# (settings, SQLite database settings, a self-made certificate) on first use, and runs the
+# server in the console.
 #
-#   scripts/run.sh                   on 127.0.0.1:8443
+#   scripts/run.sh                   on 127.0.0.1:8443, with its files in data/
+#   scripts/run.sh --port PORT       on that port instead (kept in the settings for later runs)
+#   scripts/run.sh --data FOLDER     with its files in that folder instead of data/
 #   scripts/run.sh --lan             on every IPv4 address of this machine, answering discovery, with
 #                                    a certificate that names this machine (made anew when its
 #                                    names or addresses changed)
-#   scripts/run.sh --add-admin NAME  makes an administrator for data/ (asks the password), then exits
+#   scripts/run.sh --add-admin NAME  makes an administrator for the data folder (asks the password),
+#                                    then exits
+# --port and --data go with any of the others.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 usage() {
-    echo "usage: scripts/run.sh [--lan | --add-admin NAME]" >&2
+    echo "usage: scripts/run.sh [--port PORT] [--data FOLDER] [--lan | --add-admin NAME]" >&2
     exit 2
 }
 
 lan=false
 admin=""
-case "${1:-}" in
-"") [ $# -eq 0 ] || usage ;;
---lan) [ $# -eq 1 ] || usage; lan=true ;;
---add-admin) [ $# -eq 2 ] && [ -n "$2" ] || usage; admin=$2 ;;
-*) usage ;;
-esac
+port=""
+data=data
+data_given=false
+while [ $# -gt 0 ]; do
+    case $1 in
+    --lan) lan=true; shift ;;
+    --add-admin) [ $# -ge 2 ] && [ -n "$2" ] || usage; admin=$2; shift 2 ;;
+    --port)
+        [ $# -ge 2 ] || usage
+        # A number from 1 to 65535, written without a leading zero.
+        [[ $2 =~ ^[1-9][0-9]{0,4}$ ]] && [ "$2" -le 65535 ] || { echo "scripts/run.sh: no port: $2" >&2; exit 2; }
+        port=$2; shift 2 ;;
+    --data)
+        [ $# -ge 2 ] && [ -n "$2" ] || usage
+        # Named from where the script was started; the script itself works from the checkout.
+        data=$(realpath -m -- "$2"); data_given=true; shift 2 ;;
+    *) usage ;;
+    esac
+done
+if $lan && [ -n "$admin" ]; then
+    usage
+fi
+cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 # Its own folder without the tests: a build of everything takes many times as long, and
@@ -67,41 +87,41 @@ certificate_names() {
     echo "$names"
 }
 
-# data/server.names holds the names the self-made certificate was made with. A certificate
+# $data/server.names holds the names the self-made certificate was made with. A certificate
 # without it is somebody's own and is left alone, unless it is the loopback one this script
 # made before it kept that file.
 self_made() {
-    [ -f data/server.names ] && return 0
-    [ "$(openssl x509 -in data/server.crt -noout -subject -issuer -nameopt compat 2>/dev/null)" \
+    [ -f "$data/server.names" ] && return 0
+    [ "$(openssl x509 -in "$data/server.crt" -noout -subject -issuer -nameopt compat 2>/dev/null)" \
         = $'subject=/CN=localhost\nissuer=/CN=localhost' ]
 }
 
 make_certificate() {
     local names=$1 common_name=localhost
     $lan && common_name=$(hostname)
-    rm -f data/server.key data/server.crt
+    rm -f "$data/server.key" "$data/server.crt"
     # umask: the key is never readable by others, not even for a moment.
     (umask 077 && openssl req -x509 -newkey rsa:2048 -nodes -days 825 -subj "/CN=$common_name" \
-        -addext "subjectAltName=$names" -keyout data/server.key -out data/server.crt 2>/dev/null)
-    chmod 600 data/server.key
-    chmod 644 data/server.crt
-    echo "$names" > data/server.names
-    echo "Made data/server.crt for $names"
+        -addext "subjectAltName=$names" -keyout "$data/server.key" -out "$data/server.crt" 2>/dev/null)
+    chmod 600 "$data/server.key"
+    chmod 644 "$data/server.crt"
+    echo "$names" > "$data/server.names"
+    echo "Made $data/server.crt for $names"
 }
 
-mkdir -p data
+mkdir -p "$data"
 names=$(certificate_names)
-if [ ! -f data/server.crt ]; then
+if [ ! -f "$data/server.crt" ]; then
     make_certificate "$names"
 elif $lan; then
     if ! self_made; then
-        echo "data/server.crt is not self-made here and is kept: it must name $names" >&2
-    elif [ "$(cat data/server.names 2>/dev/null)" != "$names" ]; then
+        echo "$data/server.crt is not self-made here and is kept: it must name $names" >&2
+    elif [ "$(cat "$data/server.names" 2>/dev/null)" != "$names" ]; then
         make_certificate "$names"
     fi
 fi
-if [ ! -f data/VellartServer.ini ]; then
-    cat > data/VellartServer.ini <<'INI'
+if [ ! -f "$data/VellartServer.ini" ]; then
+    cat > "$data/VellartServer.ini" <<'INI'
 [Server]
 Name=VellartServer
 LogFile=logs/VellartServer.log
@@ -124,11 +144,14 @@ ConfigFile=VellartDB.ini
 INI
 fi
 if $lan; then
-    set_ini_value data/VellartServer.ini Https Address 0.0.0.0
-    set_ini_value data/VellartServer.ini Discovery Enabled true
+    set_ini_value "$data/VellartServer.ini" Https Address 0.0.0.0
+    set_ini_value "$data/VellartServer.ini" Discovery Enabled true
 fi
-if [ ! -f data/VellartDB.ini ]; then
-    cat > data/VellartDB.ini <<'INI'
+if [ -n "$port" ]; then
+    set_ini_value "$data/VellartServer.ini" Https Port "$port"
+fi
+if [ ! -f "$data/VellartDB.ini" ]; then
+    cat > "$data/VellartDB.ini" <<'INI'
 [Database]
 Driver=QSQLITE
 DatabaseName=vellart.sqlite
@@ -138,10 +161,12 @@ INI
 fi
 
 if [ -n "$admin" ]; then
-    exec "$program" --config data/VellartServer.ini --add-admin "$admin"
+    exec "$program" --config "$data/VellartServer.ini" --add-admin "$admin"
 fi
-if [ -z "$("$program" --config data/VellartServer.ini --list-admins 2>/dev/null || true)" ]; then
+data_option=""
+$data_given && data_option=" --data $(printf '%q' "$data")"
+if [ -z "$("$program" --config "$data/VellartServer.ini" --list-admins 2>/dev/null || true)" ]; then
     echo "Nobody can log in to this server yet. Make the first administrator (asks for a password):"
-    echo "    scripts/run.sh --add-admin NAME"
+    echo "    scripts/run.sh${data_option} --add-admin NAME"
 fi
-exec "$program" --config data/VellartServer.ini --console
+exec "$program" --config "$data/VellartServer.ini" --console

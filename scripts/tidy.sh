@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks that .clang-tidy names over the server, the shared code, the
-# tests, the fuzz targets and the benchmark's programs, and fails on any finding. Arguments
-# narrow it to the files whose path starts with one of them, e.g. scripts/tidy.sh server/stock/
+# setup tool, the tests, the fuzz targets and the benchmark's programs, and fails on any
+# finding. Arguments narrow it to the files whose path starts with one of them, e.g.
+# scripts/tidy.sh server/stock/
 # It reads the compile commands of a configure-only folder, build-tidy/ (no precompiled headers).
 # All files take about half an hour of one core (5 to 8 s a file, Qt's headers parsed for each),
 # so CI leaves it out: run it on the folders a change touched.
@@ -19,7 +20,7 @@ if [ $# -gt 0 ]; then
     filter="$(printf '%s|' "${@%/}")"
     filter="${filter%|}"
 else
-    filter="server|shared|tests|fuzz|bench"
+    filter="server|shared|setup|tests|fuzz|bench"
 fi
 set +e
 run-clang-tidy-14 -p build-tidy -j"$(nproc)" -quiet "^$root/($filter)(/|$)" 2>&1 \

@@ -37,7 +37,7 @@ QPushButton *addButton(QHBoxLayout *row, const QString &text, const QString &obj
 } // namespace
 
 AdvancedDialog::AdvancedDialog(ServerSetup *setup, std::shared_ptr<ServerMachine> machine, QWidget *parent)
-    : QDialog(parent), setup(setup), machine(std::move(machine))
+    : QDialog(parent), setup(setup), openUrlHook(&QDesktopServices::openUrl), machine(std::move(machine))
 {
     setWindowTitle(QStringLiteral("Advanced Server Settings"));
     auto *layout = new QVBoxLayout(this);
@@ -123,7 +123,7 @@ QWidget *AdvancedDialog::buildServerGroup()
 
     auto *folderRow = new QHBoxLayout;
     QPushButton *openData =
-        addButton(folderRow, QStringLiteral("Open the Data F&older"), QString(),
+        addButton(folderRow, QStringLiteral("Open the &Data Folder"), QString(),
                   QStringLiteral("Where the server keeps its settings, its database, the backups and its log."), group);
     QPushButton *openLog = addButton(folderRow, QStringLiteral("Open the &Log"), QString(), QString(), group);
     folderRow->addStretch();
@@ -148,13 +148,25 @@ QWidget *AdvancedDialog::buildServerGroup()
     const QString logPath = setup->logFilePath();
     openLog->setEnabled(!logPath.isEmpty() && QFileInfo::exists(logPath));
     connect(openData, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(this->setup->dataDir)); });
+            [this] { openPath(this->setup->dataDir, QStringLiteral("The data folder")); });
     connect(openLog, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(this->setup->logFilePath())); });
+            [this] { openPath(this->setup->logFilePath(), QStringLiteral("The log")); });
     connect(uninstall, &QPushButton::clicked, this, &AdvancedDialog::uninstallRequested);
     connect(another, &QPushButton::clicked, this, &AdvancedDialog::addServerRequested);
     connect(remove, &QPushButton::clicked, this, &AdvancedDialog::removeServerRequested);
     return group;
+}
+
+void AdvancedDialog::openPath(const QString &path, const QString &what)
+{
+    if (openUrlHook && openUrlHook(QUrl::fromLocalFile(path))) {
+        showMessage(messageLabel, QString(), false);
+        return;
+    }
+    showMessage(messageLabel,
+                QStringLiteral("%1 could not be opened: no program on this system is set to open it. It is %2.")
+                    .arg(what, QDir::toNativeSeparators(path)),
+                true);
 }
 
 ServerSetup::HttpsSettings AdvancedDialog::currentSettings() const

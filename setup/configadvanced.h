@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -12,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QUrl;
 
 // The "Advanced Server Settings" dialog: where the server answers and whether the apps find it,
 // its service, its folders, and the requests to uninstall, add a server or remove this one,
@@ -28,6 +30,9 @@ public:
     ServerSetup::HttpsSettings currentSettings() const;
 
     ServerSetup *setup = nullptr;
+    // Opens a folder or a file with the desktop's program for it; false when there is none.
+    // Tests put another in.
+    std::function<bool(const QUrl &url)> openUrlHook;
     // Set once settings were written; the main window then reads everything again.
     bool saved = false;
 
@@ -47,6 +52,8 @@ private:
     QWidget *buildServerGroup();
     void updateSaveButton();
     void refreshStatus();
+    // Opens the folder or file; says so when nothing on this system opens it.
+    void openPath(const QString &path, const QString &what);
 
     std::shared_ptr<ServerMachine> machine;
     QComboBox *addressBox = nullptr;

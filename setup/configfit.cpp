@@ -57,16 +57,27 @@ QPointer<Fitter> &theFitter()
     return fitter;
 }
 
-QMargins frameMargins(const QDialog *dialog)
+QMargins frameMargins(const QWidget *window)
 {
-    const QRect frame = dialog->frameGeometry();
-    const QRect inner = dialog->geometry();
-    if (dialog->isVisible() && frame.isValid() && frame != inner && frame.contains(inner))
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (window->isVisible() && frame.isValid() && frame != inner && frame.contains(inner))
         return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                         frame.bottom() - inner.bottom());
-    const int frameWidth = dialog->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, dialog) + 6;
-    const int titleBar = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog);
+    const int frameWidth = window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, window) + 6;
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     return QMargins(frameWidth, titleBar + frameWidth, frameWidth, frameWidth);
+}
+
+QSize spaceIn(const QRect &area, const QMargins &margins)
+{
+    return QSize(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
+}
+
+QRect screenArea(const QWidget *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 bool tooLarge(const QSize &size, const QSize &space)
@@ -118,12 +129,27 @@ bool clampPosition(QDialog *dialog, const QRect &area, const QMargins &margins)
     return true;
 }
 
+// The width a dialog is read at: its own, but no wider than its layout asks for, so that one
+// made wider by hand can be made narrow again.
+int readingWidth(const QDialog *dialog)
+{
+    const QLayout *layout = dialog->layout();
+    return layout ? std::min(dialog->width(), layout->totalSizeHint().width()) : dialog->width();
+}
+
 bool fitOtherDialog(QDialog *dialog, const QSize &space)
 {
     bool changed = false;
-    const QSize minimum = dialog->layout() ? dialog->layout()->minimumSize() : dialog->minimumSizeHint();
+    QSize minimum = readableMinimumSize(dialog, readingWidth(dialog), space);
     if (tooLarge(minimum, space) && wrapInScrollArea(dialog)) {
         dialog->layout()->activate();
+        changed = true;
+        minimum = readableMinimumSize(dialog, readingWidth(dialog), space);
+    }
+    // It grows to what it shows, as far as the space allows.
+    const QSize declared(std::min(minimum.width(), space.width()), std::min(minimum.height(), space.height()));
+    if (dialog->layout() && declared != dialog->minimumSize()) {
+        dialog->setMinimumSize(declared);
         changed = true;
     }
     const QSize target(std::min(dialog->width(), space.width()), std::min(dialog->height(), space.height()));
@@ -203,6 +229,41 @@ void collectLabels(QWidget *widget, FitScrollArea *area)
 
 } // namespace
 
+int readableHeight(const QWidget *window, int width)
+{
+    const QLayout *layout = window->layout();
+    if (!layout)
+        return window->minimumSizeHint().height();
+    int height = layout->totalMinimumSize().height();
+    // Wrapped texts need their height at this width, which the plain minimum does not count.
+    if (layout->hasHeightForWidth())
+        height = std::max(height, layout->totalMinimumHeightForWidth(width));
+    return height;
+}
+
+QSize readableMinimumSize(const QWidget *window, int width, const QSize &space)
+{
+    const QLayout *layout = window->layout();
+    int w = std::max(width, layout ? layout->totalMinimumSize().width() : window->minimumSizeHint().width());
+    int h = readableHeight(window, w);
+    // Narrow, wrapped texts grow tall: wider, until the height fits the space.
+    constexpr int Step = 16;
+    while (h > space.height() && w < space.width()) {
+        w = std::min(w + Step, space.width());
+        h = readableHeight(window, w);
+    }
+    return QSize(w, h);
+}
+
+void declareReadableMinimum(QWidget *window)
+{
+    const QRect area = screenArea(window);
+    const QSize space = area.isValid() ? spaceIn(area, frameMargins(window)) : QSize(WidgetSizeMax, WidgetSizeMax);
+    const QSize minimum = readableMinimumSize(window, 0, space);
+    if (minimum != window->minimumSize())
+        window->setMinimumSize(minimum);
+}
+
 void installDialogFitter()
 {
     QPointer<Fitter> &fitter = theFitter();
@@ -220,19 +281,13 @@ bool fitDialog(QDialog *dialog, const QRect &givenArea)
         if (dialog->inherits(untouched))
             return false;
     }
-    QRect area = givenArea;
-    if (!area.isValid()) {
-        QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            area = screen->availableGeometry();
-    }
+    const QRect area = givenArea.isValid() ? givenArea : screenArea(dialog);
     if (!area.isValid())
         return false;
 
     dialog->setProperty(BusyProperty, true);
     const QMargins margins = frameMargins(dialog);
-    const QSize space(area.width() - margins.left() - margins.right(),
-                      area.height() - margins.top() - margins.bottom());
+    const QSize space = spaceIn(area, margins);
     bool changed = false;
     if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
         if (tooLarge(box->size(), space))

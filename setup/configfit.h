@@ -5,11 +5,24 @@
 #include <QSize>
 
 class QDialog;
+class QWidget;
 class QMessageBox;
 
 // Every dialog of the tool, message boxes too, is fitted into its screen when it is shown or
 // laid out again: shrunk with its content in a scroll area when it is too large, moved back in
 // when it sticks out. One application-wide filter does it; no dialog has to take part.
+
+// The least height at which the window's layout shows everything it holds at that width,
+// wrapped texts at their height for that width.
+int readableHeight(const QWidget *window, int width);
+// The least size at which everything the window holds is readable: from the width given (at
+// least the layout's own minimum width) and that height; wider while the height does not fit
+// the space.
+QSize readableMinimumSize(const QWidget *window, int width, const QSize &space);
+// Makes that, for the narrowest width whose height fits the window's screen, the window's
+// declared minimum; a window smaller than it grows. For a window whose content changes: run it
+// whenever its layout is asked again.
+void declareReadableMinimum(QWidget *window);
 
 // Installs the filter once per application; again while it exists does nothing.
 void installDialogFitter();

@@ -14,7 +14,8 @@ QString settingsProblemText(bool opened, const QString &loadError)
 {
     if (opened)
         return loadError;
-    return QStringLiteral("The server's settings cannot be opened. On the PC the server is installed on, start this "
-                          "program and allow it when Windows asks.\n\n%1")
+    // This system never asks for rights on the program's behalf: the user starts it with them.
+    return QStringLiteral("The server's settings cannot be opened. Start this program as a user who may read and "
+                          "change them - the one the server runs as, or root.\n\n%1")
         .arg(loadError);
 }

@@ -1,5 +1,6 @@
 #include "setup/configwindow.h"
 
+#include "setup/configfit.h"
 #include "setup/qrcodewidget.h"
 #include "shared/setupcode.h"
 
@@ -46,6 +47,15 @@ QHBoxLayout *labelRow(QLabel *label, const QList<QPushButton *> &buttons)
     for (QPushButton *button : buttons)
         row->addWidget(button);
     return row;
+}
+
+// Where the desktop app on this PC reaches the server: localhost when the server listens on
+// every address, else the one address it listens on, as its setup code names it.
+QString thisPcUrl(const QString &address, int port, const QStringList &urls)
+{
+    if (isWildcardAddress(address) || urls.isEmpty())
+        return QStringLiteral("https://localhost:%1").arg(port);
+    return urls.first();
 }
 
 QString fingerprintGroups(const QString &fingerprint)
@@ -116,10 +126,17 @@ ConfigWindow::ConfigWindow(ServerSetup *setup, std::shared_ptr<ServerMachine> ma
 
 ConfigWindow::~ConfigWindow() = default;
 
+bool ConfigWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        declareReadableMinimum(this);
+    return handled;
+}
+
 void ConfigWindow::bindHooks()
 {
     ServerSetup *const setup = this->setup;
-    const std::shared_ptr<ServerMachine> machine = this->machine;
     uninstallHook = [setup](bool removeData, QString &error) {
         if (!setup->uninstall(removeData, error))
             return false;
@@ -127,20 +144,16 @@ void ConfigWindow::bindHooks()
         return true;
     };
     openWindowHook = [this](const QString &dataDir) { openServerWindow(dataDir); };
-    addInstanceHook = [setup](const QString &name, const QString &address, int port, QString &newDataDir,
-                              QString &error) { return setup->addInstance(name, address, port, newDataDir, error); };
-    removeInstanceHook = [setup](QString &error) { return setup->removeInstance(error); };
-    instancesHook = [setup] { return ServerSetup::instances(setup->primaryDataDir()); };
-    serviceProgramHook = [setup, machine] { return machine->serviceProgram(setup->serviceName()); };
-    serviceStateHook = [setup, machine] { return machine->serviceState(setup->service()); };
-    if (machine->firewallAvailable()) {
-        firewallOpenHook = [setup, machine] {
-            return machine->firewallRuleExists(ServerMachine::appsRuleName(setup->serviceName()));
-        };
-        publicNetworksHook = [machine] { return machine->publicNetworks(); };
-    }
-    portInUseHook = [machine](int port) { return machine->portInUse(port); };
-    folderUsableHook = [machine](const QString &folder) { return machine->folderUsableByService(folder); };
+}
+
+QList<ServerSetup::Instance> ConfigWindow::instances() const
+{
+    return ServerSetup::instances(setup->primaryDataDir());
+}
+
+bool ConfigWindow::serverRunning() const
+{
+    return machine->serviceState(setup->service()) == ServerMachine::ServiceState::Running;
 }
 
 void ConfigWindow::buildLayout()
@@ -221,7 +234,7 @@ QGroupBox *ConfigWindow::buildServerStep()
                                    box);
     connect(backupsHereButton, &QPushButton::clicked, this, &ConfigWindow::keepBackupsHere);
     backupFolderButton =
-        makeButton(QStringLiteral("Backup &Folder..."), QStringLiteral("backupFolder"), QString(), box);
+        makeButton(QStringLiteral("Bac&kup Folder..."), QStringLiteral("backupFolder"), QString(), box);
     connect(backupFolderButton, &QPushButton::clicked, this, &ConfigWindow::chooseBackupFolder);
     layout->addLayout(labelRow(backupStatus, {backupsHereButton, backupFolderButton}));
 
@@ -263,7 +276,7 @@ QGroupBox *ConfigWindow::buildLoginStep()
 
     loginProblem = makeWrappedLabel(QStringLiteral("loginProblem"), box);
     layout->addWidget(loginProblem);
-    anotherLoginButton = makeButton(QStringLiteral("Add A&nother Login..."), QStringLiteral("anotherLogin"),
+    anotherLoginButton = makeButton(QStringLiteral("Add Another &Login..."), QStringLiteral("anotherLogin"),
                                     QStringLiteral("For a second person who looks after the server - or when a "
                                                    "password was forgotten. Everybody else is added in the desktop "
                                                    "app, under Server > Users and Groups."),
@@ -305,7 +318,7 @@ QGroupBox *ConfigWindow::buildConnectStep()
     connectProblem = makeWrappedLabel(QStringLiteral("connectProblem"), box);
     layout->addWidget(connectProblem);
     saveCertificateButton =
-        makeButton(QStringLiteral("Save the Certificate for Another &PC..."), QStringLiteral("saveCertificate"),
+        makeButton(QStringLiteral("Save the C&ertificate for Another PC..."), QStringLiteral("saveCertificate"),
                    QStringLiteral("The desktop app on another PC is given this file once, under "
                                   "Server > Server Settings > Trusted certificate."),
                    box);
@@ -336,15 +349,14 @@ void ConfigWindow::refresh()
 
 void ConfigWindow::refreshService()
 {
-    const QString problem = setup->serviceProblem(serviceProgramHook ? serviceProgramHook() : QString());
+    const QString problem = setup->serviceProblem(machine->serviceProgram(setup->serviceName()));
     repairButton->setVisible(!problem.isEmpty());
     if (!problem.isEmpty()) {
         serverStatus->setText(problem + QStringLiteral(" Press Repair."));
         startButton->setVisible(false);
         return;
     }
-    const ServerMachine::ServiceState state =
-        serviceStateHook ? serviceStateHook() : ServerMachine::ServiceState::Unreadable;
+    const ServerMachine::ServiceState state = machine->serviceState(setup->service());
     QString text = ServerMachine::serviceStateText(state);
     if (state == ServerMachine::ServiceState::Stopped) {
         const QString failure = startFailureText(setup->lastStartFailure());
@@ -363,7 +375,7 @@ void ConfigWindow::refreshServer()
                                    .arg(setup->displayName())
                              : QStringLiteral("This server is called %1. The apps show that name.").arg(configured));
 
-    const QList<ServerSetup::Instance> instances = instancesHook ? instancesHook() : QList<ServerSetup::Instance>();
+    const QList<ServerSetup::Instance> instances = this->instances();
     const bool wasBlocked = serverChoice->blockSignals(true);
     serverChoice->clear();
     const QString own = QDir::cleanPath(setup->dataDir);
@@ -394,15 +406,15 @@ void ConfigWindow::refreshNetwork()
         ownNetworkButton->setVisible(false);
         return;
     }
-    if (!firewallOpenHook) {
+    if (!machine->firewallAvailable()) {
         showMessage(firewallStatus,
                     QStringLiteral("Allowing the server through the firewall is not available on this system."), false);
         allowFirewallButton->setVisible(false);
         ownNetworkButton->setVisible(false);
         return;
     }
-    const bool ruleExists = firewallOpenHook();
-    const QStringList publicNetworks = ruleExists && publicNetworksHook ? publicNetworksHook() : QStringList();
+    const bool ruleExists = machine->firewallRuleExists(ServerMachine::appsRuleName(setup->serviceName()));
+    const QStringList publicNetworks = ruleExists ? machine->publicNetworks() : QStringList();
     if (!ruleExists)
         showMessage(firewallStatus, QStringLiteral("The firewall of this PC keeps other devices from reaching it."),
                     true);
@@ -421,7 +433,7 @@ void ConfigWindow::refreshNetwork()
 void ConfigWindow::refreshBackups()
 {
     const ServerSetup::BackupInfo info = setup->backupInfo();
-    const bool usable = info.folder.isEmpty() || !folderUsableHook || folderUsableHook(info.folder);
+    const bool usable = info.folder.isEmpty() || machine->folderUsableByService(info.folder);
     showMessage(backupStatus, backupStatusText(info, usable, QDateTime::currentDateTimeUtc()), true);
     backupsHereButton->setVisible(backupFolderUnusable(info.folder, usable));
     backupFolderButton->setToolTip(
@@ -485,7 +497,8 @@ void ConfigWindow::showSetupInfo(const QJsonObject &info)
     setupCodeWidget->setVisible(hasCode);
     setupDetails->setVisible(hasCode);
 
-    const int port = setup->httpsSettings().port;
+    const ServerSetup::HttpsSettings https = setup->httpsSettings();
+    const int port = https.port;
     if (!hasCode) {
         connectText->setText(QStringLiteral("The phones are connected with a code that is shown here."));
         return;
@@ -493,9 +506,8 @@ void ConfigWindow::showSetupInfo(const QJsonObject &info)
     connectText->setText(
         QStringLiteral("<b>A phone:</b> in the phone app open Server Settings, tap Scan Setup Code and point the "
                        "camera at this code. Then tap Save and log in. The phone has to be in the same network "
-                       "(Wi-Fi) as this PC.<br><b>This PC:</b> the desktop app finds the server at "
-                       "https://localhost:%1.")
-            .arg(port));
+                       "(Wi-Fi) as this PC.<br><b>This PC:</b> the desktop app finds the server at %1.")
+            .arg(thisPcUrl(https.address, port, urls).toHtmlEscaped()));
     setupDetails->setText(QStringLiteral("%1 of this PC: %2 (port %3)\nCertificate fingerprint: %4")
                               .arg(addresses.size() == 1 ? QStringLiteral("Address") : QStringLiteral("Addresses"),
                                    addresses.join(QStringLiteral(", ")))
@@ -523,7 +535,7 @@ int ConfigWindow::findFreePort(const QList<ServerSetup::Instance> &instances) co
     QList<ServerSetup::Instance> taken = instances;
     for (int inUse = 0; inUse < PortSearchLimit; ++inUse) {
         const int port = ServerSetup::suggestedPort(taken);
-        if (!portInUseHook || !portInUseHook(port))
+        if (!machine->portInUse(port))
             return port;
         ServerSetup::Instance placeholder;
         placeholder.port = port;
@@ -537,7 +549,7 @@ void ConfigWindow::checkAddServerInput(const AddServerInput &input) const
     const int port = input.port->value();
     QString problem =
         ServerSetup::checkNewServer(input.name->text(), input.network->currentData().toString(), port, input.instances);
-    if (problem.isEmpty() && portInUseHook && portInUseHook(port))
+    if (problem.isEmpty() && machine->portInUse(port))
         problem = QStringLiteral("Another program on this PC uses port %1 already. Give this server another port - "
                                  "%2 is free.")
                       .arg(port)

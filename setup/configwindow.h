@@ -13,6 +13,7 @@
 #include <memory>
 
 class QCheckBox;
+class QEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -36,8 +37,8 @@ struct AddServerInput
 
 // The setup tool's main window for one server instance: three steps (the server, the first
 // login, connecting the apps), each read again from the PC by its refresh. It reaches the
-// service manager, the firewall, the networks and the other instances only through the hooks,
-// so tests can drive it without them.
+// service manager, the firewall, the networks, ports and folders only through its
+// ServerMachine, so tests can drive it on a fake one.
 class ConfigWindow : public QWidget
 {
     Q_OBJECT
@@ -49,20 +50,11 @@ public:
     ConfigWindow(ServerSetup *setup, std::shared_ptr<ServerMachine> machine, QWidget *parent = nullptr);
     ~ConfigWindow() override;
 
-    // The hooks, bound by the constructor; callers may replace them. Where the machine has no
-    // firewall, firewallOpenHook and publicNetworksHook stay empty and the network line says so.
+    // What ends this program (uninstalling, opening another instance's window), bound by the
+    // constructor; tests replace them. What the window asks of or does to the service, the
+    // firewall, the networks, the ports and the folders goes to its machine.
     std::function<bool(bool removeData, QString &error)> uninstallHook;
     std::function<void(const QString &dataDir)> openWindowHook;
-    std::function<bool(const QString &name, const QString &address, int port, QString &newDataDir, QString &error)>
-        addInstanceHook;
-    std::function<bool(QString &error)> removeInstanceHook;
-    std::function<QList<ServerSetup::Instance>()> instancesHook;
-    std::function<QString()> serviceProgramHook;
-    std::function<ServerMachine::ServiceState()> serviceStateHook;
-    std::function<bool()> firewallOpenHook;
-    std::function<QStringList()> publicNetworksHook;
-    std::function<bool(int port)> portInUseHook;
-    std::function<bool(const QString &folder)> folderUsableHook;
 
     // Each reads one part of the window again.
     void refreshService();
@@ -107,8 +99,15 @@ public slots:
     void askToRemoveServer();
     void askToUninstall();
 
+protected:
+    // Keeps the declared minimum one at which every text is whole, as the texts change.
+    bool event(QEvent *event) override;
+
 private:
     void bindHooks();
+    // The server instances of this PC, read from their folders.
+    QList<ServerSetup::Instance> instances() const;
+    bool serverRunning() const;
     void buildLayout();
     QGroupBox *buildServerStep();
     QGroupBox *buildLoginStep();

@@ -7,8 +7,86 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+constexpr char16_t ByteEscape = 0xDC00;
+
+// The length of the UTF-8 character at i, or 0 when the bytes there are none.
+int utf8Length(const QByteArray &bytes, qsizetype i)
+{
+    const auto at = [&](qsizetype k) { return k < bytes.size() ? uchar(bytes.at(k)) : 0u; };
+    const auto tail = [&](qsizetype k) { return (at(k) & 0xC0u) == 0x80u; };
+    const uint lead = at(i);
+    if (lead < 0x80u)
+        return 1;
+    if (lead >= 0xC2u && lead <= 0xDFu)
+        return tail(i + 1) ? 2 : 0;
+    if (lead >= 0xE0u && lead <= 0xEFu) {
+        const uint second = at(i + 1);
+        // No overlong forms and no surrogates.
+        const bool secondOk = lead == 0xE0u   ? second >= 0xA0u && second <= 0xBFu
+                              : lead == 0xEDu ? second >= 0x80u && second <= 0x9Fu
+                                              : tail(i + 1);
+        return secondOk && tail(i + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0u && lead <= 0xF4u) {
+        const uint second = at(i + 1);
+        const bool secondOk = lead == 0xF0u   ? second >= 0x90u && second <= 0xBFu
+                              : lead == 0xF4u ? second >= 0x80u && second <= 0x8Fu
+                                              : tail(i + 1);
+        return secondOk && tail(i + 2) && tail(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool isByteEscape(const QString &text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    return c >= ByteEscape + 0x80 && c <= ByteEscape + 0xFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
 
 } // namespace
+
+QString decodeIniBytes(const QByteArray &bytes)
+{
+    // Character by character: Qt's own decoder would also drop a byte-order mark at the start of
+    // each run between two bytes that are none.
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const int length = utf8Length(bytes, i);
+        const auto byte = [&](int k) { return char32_t(uchar(bytes.at(i + k))); };
+        if (length == 0) {
+            text += QChar(char16_t(ByteEscape + byte(0)));
+            ++i;
+            continue;
+        }
+        char32_t code = length == 1   ? byte(0)
+                        : length == 2 ? byte(0) & 0x1Fu
+                        : length == 3 ? byte(0) & 0x0Fu
+                                      : byte(0) & 0x07u;
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (byte(k) & 0x3Fu);
+        text += QStringView(QChar::fromUcs4(code));
+        i += length;
+    }
+    return text;
+}
+
+QByteArray encodeIniText(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isByteEscape(text, i))
+            continue;
+        bytes += QStringView(text).mid(start, i - start).toUtf8();
+        bytes += char(text.at(i).unicode() - ByteEscape);
+        start = i + 1;
+    }
+    bytes += QStringView(text).mid(start).toUtf8();
+    return bytes;
+}
 
 QString iniSectionName(const QString &line)
 {
@@ -60,7 +138,7 @@ bool IniDocument::load(const QString &path, QString &error)
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    parse(QString::fromUtf8(bytes));
+    parse(decodeIniBytes(bytes));
     return true;
 }
 
@@ -86,7 +164,7 @@ bool IniDocument::save(const QString &path, QString &error) const
     // The new file takes the old one's place: it keeps the old one's permission bits.
     if (before != QFileDevice::Permissions())
         file.setPermissions(before);
-    const QByteArray content = lines.isEmpty() ? QByteArray() : (lines.join(lineEnding) + lineEnding).toUtf8();
+    const QByteArray content = lines.isEmpty() ? QByteArray() : encodeIniText(lines.join(lineEnding) + lineEnding);
     if (file.write(content) != content.size() || !file.commit()) {
         error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
         return false;
@@ -94,11 +172,12 @@ bool IniDocument::save(const QString &path, QString &error) const
     return true;
 }
 
-int IniDocument::findKey(const QString &section, const QString &key) const
+int IniDocument::findKey(const QString &section, const QString &key, Occurrence occurrence) const
 {
     if (key.isEmpty())
         return -1;
     QString current;
+    int found = -1;
     for (int i = 0; i < lines.size(); ++i) {
         const QString name = iniSectionName(lines.at(i));
         if (!name.isEmpty()) {
@@ -106,10 +185,13 @@ int IniDocument::findKey(const QString &section, const QString &key) const
             continue;
         }
         if (current.compare(section, Qt::CaseInsensitive) == 0
-            && iniKeyName(lines.at(i)).compare(key, Qt::CaseInsensitive) == 0)
-            return i;
+            && iniKeyName(lines.at(i)).compare(key, Qt::CaseInsensitive) == 0) {
+            if (occurrence == Occurrence::First)
+                return i;
+            found = i;
+        }
     }
-    return -1;
+    return found;
 }
 
 int IniDocument::sectionEnd(const QString &section) const
@@ -130,9 +212,10 @@ int IniDocument::sectionEnd(const QString &section) const
     return result;
 }
 
-QString IniDocument::value(const QString &section, const QString &key, const QString &fallback) const
+QString IniDocument::value(const QString &section, const QString &key, const QString &fallback,
+                           Occurrence occurrence) const
 {
-    const int i = findKey(section, key);
+    const int i = findKey(section, key, occurrence);
     if (i < 0)
         return fallback;
     const QString &line = lines.at(i);
@@ -150,12 +233,12 @@ QString IniDocument::value(const QString &section, const QString &key, const QSt
     return result;
 }
 
-bool IniDocument::setValue(const QString &section, const QString &key, const QString &value)
+bool IniDocument::setValue(const QString &section, const QString &key, const QString &value, Occurrence occurrence)
 {
     if (hasControlCharacter(value) || hasControlCharacter(key) || hasControlCharacter(section))
         return false;
     const QString line = key + QLatin1Char('=') + quoteIniValue(value);
-    const int i = findKey(section, key);
+    const int i = findKey(section, key, occurrence);
     if (i >= 0) {
         lines[i] = line;
         return true;

@@ -9,6 +9,12 @@
 class IniDocument
 {
 public:
+    // Which line of a key written twice counts: the server's settings reader keeps the last,
+    // its own line reader the first, and the tool has to read and change the one it uses.
+    enum class Occurrence { First, Last };
+
+    // A line that is not UTF-8 is held with each byte that does not decode as a character of
+    // its own (U+DC80 to U+DCFF) and written back as that byte, so it stays as it was.
     QStringList lines;
     QString lineEnding = QStringLiteral("\r\n");
 
@@ -18,12 +24,14 @@ public:
     bool save(const QString &path, QString &error) const;
     void parse(const QString &text);
 
-    QString value(const QString &section, const QString &key, const QString &fallback = QString()) const;
+    QString value(const QString &section, const QString &key, const QString &fallback = QString(),
+                  Occurrence occurrence = Occurrence::First) const;
     // False, and nothing changed, for a value that holds a control character: a line break
     // would add lines, and so keys, to the file.
-    bool setValue(const QString &section, const QString &key, const QString &value);
+    bool setValue(const QString &section, const QString &key, const QString &value,
+                  Occurrence occurrence = Occurrence::First);
 
-    int findKey(const QString &section, const QString &key) const;
+    int findKey(const QString &section, const QString &key, Occurrence occurrence = Occurrence::First) const;
     int sectionEnd(const QString &section) const;
 };
 
@@ -32,3 +40,7 @@ QString iniKeyName(const QString &line);
 QString quoteIniValue(const QString &value);
 // True when the text holds a line break or any other control character.
 bool hasControlCharacter(const QString &text);
+// UTF-8 both ways, except that a byte that is not part of a UTF-8 character becomes a character
+// of its own (U+DC80 to U+DCFF) and that character that byte again.
+QString decodeIniBytes(const QByteArray &bytes);
+QByteArray encodeIniText(const QString &text);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <cerrno>
@@ -19,6 +20,9 @@
 namespace {
 
 enum class Claim { Free, Held, Unknown };
+
+// As much of a failed start's error output as a message shows.
+constexpr qint64 MaxErrorOutput = 4096;
 
 // Whether an instance's socket takes connections: only a running instance listens there, and
 // a connection that says nothing and closes asks it for nothing. Unlike taking the lock for a
@@ -41,6 +45,17 @@ Claim instanceClaim(const QString &name)
     if (result == 0)
         return Claim::Held;
     return code == ENOENT || code == ECONNREFUSED || code == ENOTDIR ? Claim::Free : Claim::Unknown;
+}
+
+// The server's own last sentence in its error output: the libraries it uses write there too.
+QString serverSentence(const QString &errorOutput)
+{
+    const QStringList lines = errorOutput.split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(QLatin1String("VellartServer: ")))
+            return cleanServerError(*line);
+    }
+    return QString();
 }
 
 bool processGone(qint64 pid)
@@ -93,14 +108,25 @@ bool LinuxServerMachine::startService(const Service &service, QString &error)
 {
     const ServiceState before = serviceState(service);
     qint64 pid = 0;
+    // What the server says on its error output before it has a log (its settings, say) would be
+    // lost: it goes to a file of its own, gone again when this start is judged.
+    QTemporaryFile errorOutput(QDir(QDir::tempPath()).filePath(QStringLiteral("VellartServer-start-XXXXXX.txt")));
     if (before != ServiceState::Running && before != ServiceState::Starting) {
         if (!QFileInfo::exists(service.program)) {
             error =
                 QStringLiteral("The server program was not found (%1).").arg(QDir::toNativeSeparators(service.program));
             return false;
         }
-        const QStringList arguments{QStringLiteral("--hidden"), QStringLiteral("--config"), service.settingsPath};
-        if (!QProcess::startDetached(service.program, arguments, service.dataDir, &pid)) {
+        QProcess process;
+        process.setProgram(service.program);
+        process.setArguments({QStringLiteral("--hidden"), QStringLiteral("--config"), service.settingsPath});
+        process.setWorkingDirectory(service.dataDir);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        if (errorOutput.open()) {
+            errorOutput.close();
+            process.setStandardErrorFile(errorOutput.fileName());
+        }
+        if (!process.startDetached(&pid)) {
             error = QStringLiteral("Starting the server did not work: the server program could not be started.");
             return false;
         }
@@ -109,7 +135,12 @@ bool LinuxServerMachine::startService(const Service &service, QString &error)
     const bool started = waitForState([&] { return int(serviceState(service)); }, int(ServiceState::Running), sleepMs,
                                       limits.waitMs, limits.stepMs, [pid] { return processGone(pid); });
     if (!started) {
-        error = QStringLiteral("The server did not start. Its log says why.");
+        QString said;
+        QFile file(errorOutput.fileName());
+        if (file.open(QIODevice::ReadOnly))
+            said = serverSentence(QString::fromLocal8Bit(file.read(MaxErrorOutput)));
+        error = said.isEmpty() ? QStringLiteral("The server did not start. Its log says why.")
+                               : QStringLiteral("The server did not start: %1").arg(said);
         return false;
     }
     return true;

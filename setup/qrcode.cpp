@@ -401,7 +401,7 @@ int maskPenalty(const QList<QByteArray> &modules)
     long long dark = 0;
     for (const QByteArray &row : modules)
         dark += std::count_if(row.cbegin(), row.cend(), [](char module) { return module != 0; });
-    const long long total = (long long)n * n;
+    const long long total = static_cast<long long>(n) * n;
     if (total > 0)
         penalty += int(10 * (std::llabs(20 * dark - 10 * total) / total));
     return penalty;

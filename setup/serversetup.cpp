@@ -55,9 +55,24 @@ QString ServerSetup::resolvePath(const QString &path) const
     return QDir::cleanPath(QDir(dataDir).absoluteFilePath(path));
 }
 
+IniDocument::Occurrence serverOccurrence(const QString &section, const QString &key)
+{
+    const auto is = [&](const char *s, const char *k) {
+        return section.compare(QLatin1String(s), Qt::CaseInsensitive) == 0
+               && key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
+    };
+    return is("Server", "ServerName") || is("Https", "Pkcs12Passphrase") ? IniDocument::Occurrence::First
+                                                                         : IniDocument::Occurrence::Last;
+}
+
+QString ServerSetup::serverValue(const QString &section, const QString &key, const QString &fallback) const
+{
+    return settings.value(section, key, fallback, serverOccurrence(section, key));
+}
+
 QString ServerSetup::serviceName() const
 {
-    return settings.value(QStringLiteral("Server"), QStringLiteral("Name"), defaultServiceName()).trimmed();
+    return serverValue(QStringLiteral("Server"), QStringLiteral("Name"), defaultServiceName()).trimmed();
 }
 
 QString ServerSetup::configuredServerName() const
@@ -88,16 +103,27 @@ QString ServerSetup::primaryDataDir() const
     QDir grandparent = parent;
     if (!grandparent.cdUp())
         return own;
-    return QDir::cleanPath(grandparent.absoluteFilePath(QStringLiteral("Server")));
+    const QString named = QDir::cleanPath(grandparent.absoluteFilePath(QStringLiteral("Server")));
+    if (QFileInfo::exists(QDir(named).absoluteFilePath(SettingsFileName)))
+        return named;
+    // The first server's folder may have another name: the one beside "Servers" whose settings
+    // name the first server's service.
+    for (const QString &folder : subfolderNames(grandparent.absolutePath(), true)) {
+        if (folder.compare(parent.dirName(), Qt::CaseInsensitive) == 0)
+            continue;
+        ServerSetup candidate(grandparent.absoluteFilePath(folder), QString());
+        QString error;
+        if (QFileInfo::exists(candidate.settingsPath()) && candidate.load(error) && candidate.isFirstServer())
+            return candidate.dataDir;
+    }
+    return named;
 }
 
 ServerSetup::HttpsSettings ServerSetup::httpsSettings() const
 {
     HttpsSettings https;
     const QString address =
-        settings.value(QStringLiteral("Https"), QStringLiteral("Address"), QStringLiteral("0.0.0.0"))
-            .trimmed()
-            .toLower();
+        serverValue(QStringLiteral("Https"), QStringLiteral("Address"), QStringLiteral("0.0.0.0")).trimmed().toLower();
     if (address.isEmpty() || address == QLatin1String("*") || address == QLatin1String("any"))
         https.address = QStringLiteral("0.0.0.0");
     else if (address == QLatin1String("localhost"))
@@ -105,9 +131,9 @@ ServerSetup::HttpsSettings ServerSetup::httpsSettings() const
     else
         https.address = address;
     bool ok = false;
-    const int port = settings.value(QStringLiteral("Https"), QStringLiteral("Port"), QStringLiteral("8443")).toInt(&ok);
+    const int port = serverValue(QStringLiteral("Https"), QStringLiteral("Port"), QStringLiteral("8443")).toInt(&ok);
     https.port = ok ? port : DefaultPort;
-    https.discovery = parseSettingsBool(settings.value(QStringLiteral("Discovery"), QStringLiteral("Enabled")), true);
+    https.discovery = parseSettingsBool(serverValue(QStringLiteral("Discovery"), QStringLiteral("Enabled")), true);
     return https;
 }
 
@@ -145,7 +171,8 @@ bool ServerSetup::writeSettings(const QList<QPair<QString, QPair<QString, QStrin
     if (!document.load(settingsPath(), error))
         return false;
     for (const auto &entry : values)
-        document.setValue(entry.first, entry.second.first, entry.second.second);
+        document.setValue(entry.first, entry.second.first, entry.second.second,
+                          serverOccurrence(entry.first, entry.second.first));
     if (!document.save(settingsPath(), error))
         return false;
     settings = document;

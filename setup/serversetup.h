@@ -107,17 +107,27 @@ public:
 
     // Readings of the backups, the log and the certificate.
     BackupInfo backupInfo() const;
+    // The driver the instance's database settings name; empty when they cannot be read.
+    QString databaseDriver() const { return databaseValue(QStringLiteral("Driver")); }
     QString logFilePath() const;
     QString lastStartFailure() const;
     QByteArray certificatePem(QString &error) const;
     QJsonObject setupInfo() const;
 
 private:
+    QString databaseSettingsPath() const;
+    QString databaseValue(const QString &key) const;
+    // A value of the settings as the server takes it: of a key written twice, the line the
+    // server's reader of that key uses.
+    QString serverValue(const QString &section, const QString &key, const QString &fallback = QString()) const;
     // Loads the file afresh, sets the keys and saves it; only then replaces the settings here.
     bool writeSettings(const QList<QPair<QString, QPair<QString, QString>>> &values, QString &error);
 };
 
 bool parseSettingsBool(const QString &text, bool fallback);
+// Which line of a key written twice the server reads: its own line reader (the server name and
+// the passphrase) keeps the first, its settings reader (every other key) the last.
+IniDocument::Occurrence serverOccurrence(const QString &section, const QString &key);
 QString defaultServiceName();
 QString serviceNameSlug(const QString &serverName);
 QString newServiceName(const QString &serverName, const QStringList &namesTaken);

@@ -69,7 +69,8 @@ esac
 case $instance in
 *[!A-Za-z0-9-]*) fail "$instance is not the service name of a further server." ;;
 esac
-servers="$first/../Servers"
+# Beside the first server's folder, by name: "$first/.." would need that folder to exist.
+servers="$(dirname -- "$first")/Servers"
 folder="$servers/$instance"
 
 stop_server() {

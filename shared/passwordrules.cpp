@@ -2,12 +2,12 @@
 
 bool checkPasswordRules(const QString &password, QString &message)
 {
-    if (password.size() < kPasswordMinLength) {
-        message = QStringLiteral("The password must have at least %1 characters.").arg(kPasswordMinLength);
+    if (password.size() < PasswordMinLength) {
+        message = QStringLiteral("The password must have at least %1 characters.").arg(PasswordMinLength);
         return false;
     }
-    if (password.size() > kPasswordMaxLength) {
-        message = QStringLiteral("The password is too long; the limit is %1 characters.").arg(kPasswordMaxLength);
+    if (password.size() > PasswordMaxLength) {
+        message = QStringLiteral("The password is too long; the limit is %1 characters.").arg(PasswordMaxLength);
         return false;
     }
     return true;

@@ -4,8 +4,8 @@
 
 // The rule every new password must meet. Both programs check with it, so the setup
 // tool refuses a password before it reaches the server.
-constexpr int kPasswordMinLength = 8;
-constexpr int kPasswordMaxLength = 200;
+constexpr int PasswordMinLength = 8;
+constexpr int PasswordMaxLength = 200;
 
 // True when the password may be used; otherwise false with the sentence for the user.
 // Lengths count UTF-16 code units; the password is not trimmed.

@@ -5,14 +5,15 @@
 #include "server/accounts/sessionstore.h"
 #include "server/accounts/userstore.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/config/serverconfig.h"
 #include "server/db/backupmanager.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSysInfo>
@@ -103,12 +104,6 @@ HttpResponse accountJsonAnswer(const QJsonObject &object,
 HttpResponse created(const QJsonObject &object)
 {
     return accountJsonAnswer(object, HttpResponse::StatusCode::Created);
-}
-
-// Stored dates of users and groups: UTC to the second.
-QString nowText()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
 QString remoteAddressText(const HttpRequest &request)
@@ -327,7 +322,7 @@ QJsonObject ApiServer::sessionJson(const ApiCaller &caller)
                                                         {QStringLiteral("host"), QSysInfo::machineHostName()},
                                                         {QStringLiteral("version"), QLatin1String(VellartVersionText)},
                                                         {QStringLiteral("built"), dateTimeText()},
-                                                        {QStringLiteral("apiLevel"), kApiLevel}});
+                                                        {QStringLiteral("apiLevel"), ApiLevel}});
     if (caller.rights.isAdmin && backups) {
         const QString warning = backups->warningText();
         if (!warning.isEmpty())
@@ -443,7 +438,7 @@ HttpResponse putPassword(const RouteContext &context)
     if (!checkPasswordRules(newPassword, ruleMessage))
         return errorResponse(400, ruleMessage);
     const Outcome stored = dbOutcome(
-        SetUserPassword(context.database(), caller.userName, hashPassword(newPassword, kPasswordIterations), error));
+        SetUserPassword(context.database(), caller.userName, hashPassword(newPassword, PasswordIterations), error));
     if (GuardAnswer failed = answerOutcome(stored, error, notChanged))
         return std::move(*failed);
 
@@ -454,10 +449,12 @@ HttpResponse putPassword(const RouteContext &context)
     return accountJsonAnswer(QJsonObject{{QStringLiteral("changed"), true}});
 }
 
+const QString AuditLimitItem = QStringLiteral("limit");
+
 HttpResponse getAuditLog(const RouteContext &context)
 {
     bool isNumber = false;
-    int limit = QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("limit")).toInt(&isNumber, 10);
+    int limit = context.query(AuditLimitItem).toInt(&isNumber, 10);
     if (!isNumber)
         limit = defaultAuditPage;
 
@@ -504,8 +501,8 @@ HttpResponse postUser(const RouteContext &context)
     const QString &password = given.Password;
     if (!checkPasswordRules(password, message))
         return errorResponse(400, message);
-    user.PasswordHash = hashPassword(password, kPasswordIterations);
-    user.DateAdded = nowText();
+    user.PasswordHash = hashPassword(password, PasswordIterations);
+    user.DateAdded = UtcNowSeconds();
 
     QString error;
     const int userCount = CountUsers(context.database(), error);
@@ -566,7 +563,7 @@ HttpResponse putUser(const RouteContext &context)
 
     const bool passwordReset = !password.isEmpty();
     if (passwordReset) {
-        if (SetUserPassword(context.database(), name, hashPassword(password, kPasswordIterations), error)
+        if (SetUserPassword(context.database(), name, hashPassword(password, PasswordIterations), error)
             != DBResult::Done) {
             qCWarning(lcAccounts).noquote()
                 << QStringLiteral("resetting the password of %1 failed: %2").arg(name, error);
@@ -620,7 +617,7 @@ HttpResponse postGroup(const RouteContext &context)
     QString message;
     if (!CDBRecord_UserGroup::FromJson(context.body, group, message) || !group.Validate(message))
         return errorResponse(400, message);
-    group.DateAdded = nowText();
+    group.DateAdded = UtcNowSeconds();
 
     QString error;
     const Outcome added = dbOutcome(AddGroup(context.database(), group, error));
@@ -694,19 +691,28 @@ void ApiServer::registerAccountRoutes()
     });
     const RouteAccess reading = RouteAccess::administrators().withAccounts();
     const RouteAccess writing = RouteAccess::administrators().withBody().withAccounts();
+    const RouteAccess writingUser =
+        writing.readingBody(bodyKeysOf(CDBRecord_User::JsonKeys()) + bodyKeysOf(AccountPasswordFields()));
+    const RouteAccess writingGroup = writing.readingBody(bodyKeysOf(CDBRecord_UserGroup::JsonKeys()));
 
     addRoute(QStringLiteral("/api/session"), Method::Get, caller, getSession);
-    addRoute(QStringLiteral("/api/login"), Method::Post, RouteAccess::anybody().withBody().withAccounts(), postLogin);
+    addRoute(QStringLiteral("/api/login"), Method::Post,
+             RouteAccess::anybody().withBody().readingBody(bodyKeysOf(LoginFields())).withAccounts(), postLogin);
     addRoute(QStringLiteral("/api/logout"), Method::Post, caller, postLogout);
-    addRoute(QStringLiteral("/api/password"), Method::Put, user.withBody().withAccounts(), putPassword);
+    addRoute(QStringLiteral("/api/password"), Method::Put,
+             user.withBody().readingBody(bodyKeysOf(PasswordChangeFields())).withAccounts(), putPassword);
     // The audit log needs the database, not the account tables.
-    addRoute(QStringLiteral("/api/audit-log"), Method::Get, RouteAccess::administrators().withDatabase(), getAuditLog);
+    addRoute(QStringLiteral("/api/audit-log"), Method::Get,
+             RouteAccess::administrators()
+                 .readingQuery({{AuditLimitItem, QStringLiteral("whole number"), QStringLiteral("the most entries")}})
+                 .withDatabase(),
+             getAuditLog);
     addRoute(QStringLiteral("/api/users"), Method::Get, reading, getUsers);
-    addRoute(QStringLiteral("/api/users"), Method::Post, writing, postUser);
-    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, writing, putUser);
+    addRoute(QStringLiteral("/api/users"), Method::Post, writingUser, postUser);
+    addRoute(QStringLiteral("/api/users/<arg>"), Method::Put, writingUser, putUser);
     addRoute(QStringLiteral("/api/users/<arg>"), Method::Delete, reading, deleteUser);
     addRoute(QStringLiteral("/api/groups"), Method::Get, reading, getGroups);
-    addRoute(QStringLiteral("/api/groups"), Method::Post, writing, postGroup);
-    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, writing, putGroup);
+    addRoute(QStringLiteral("/api/groups"), Method::Post, writingGroup, postGroup);
+    addRoute(QStringLiteral("/api/groups/<arg>"), Method::Put, writingGroup, putGroup);
     addRoute(QStringLiteral("/api/groups/<arg>"), Method::Delete, reading, deleteGroup);
 }

@@ -8,6 +8,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
 #include <QDateTime>
 
@@ -15,8 +16,8 @@
 
 namespace {
 
-const QString kAdministrators = administratorsGroupName();
-const QString kNothingChanged = QStringLiteral(" Nothing was changed.");
+const QString AdministratorsGroup = administratorsGroupName();
+const QString AdminNothingChanged = QStringLiteral(" Nothing was changed.");
 
 // Opens the connection of the database settings file, or says why not.
 struct OpenedDatabase
@@ -70,7 +71,7 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
     CDBRecord_User user;
     user.UserName = userName.trimmed();
     user.DisplayName = QStringLiteral("");
-    user.Groups = {kAdministrators};
+    user.Groups = {AdministratorsGroup};
     user.DateAdded = started.toString(Qt::ISODate);
 
     QString message;
@@ -99,33 +100,33 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
     bool read = false;
     const QString password = console.readPassword(QStringLiteral("Password for %1: ").arg(user.UserName), true, read);
     if (!read)
-        return console.error(QStringLiteral("no password was entered.") + kNothingChanged);
+        return console.error(QStringLiteral("no password was entered.") + AdminNothingChanged);
     if (!checkPasswordRules(password, message))
-        return console.error(message + kNothingChanged);
+        return console.error(message + AdminNothingChanged);
     bool readAgain = false;
     const QString again = console.readPassword(QStringLiteral("The same password again: "), true, readAgain);
     if (!readAgain || again != password)
-        return console.error(QStringLiteral("the two passwords are not the same.") + kNothingChanged);
+        return console.error(QStringLiteral("the two passwords are not the same.") + AdminNothingChanged);
 
-    user.PasswordHash = hashPassword(password, kPasswordIterations);
+    user.PasswordHash = hashPassword(password, PasswordIterations);
 
     CDBRecord_UserGroup group;
-    const int groupFound = GetGroup(connection, kAdministrators, group, error);
+    const int groupFound = GetGroup(connection, AdministratorsGroup, group, error);
     if (groupFound == DBResult::NotFound) {
         group = CDBRecord_UserGroup();
-        group.GroupName = kAdministrators;
+        group.GroupName = AdministratorsGroup;
         group.Description = QStringLiteral("May do everything, and manage users and groups.");
         group.IsAdmin = true;
         group.DateAdded = user.DateAdded;
         if (AddGroup(connection, group, error) != DBResult::Done)
-            return console.error(QStringLiteral("the group %1 could not be made: %2").arg(kAdministrators, error));
+            return console.error(QStringLiteral("the group %1 could not be made: %2").arg(AdministratorsGroup, error));
     } else if (groupFound != DBResult::Done) {
         return console.error(QStringLiteral("the groups could not be read: %1").arg(error));
     } else if (!group.IsAdmin) {
         group.IsAdmin = true;
         if (UpdateGroup(connection, group, error) != DBResult::Done)
             return console.error(QStringLiteral("the group %1 could not be made an administrators' group: %2")
-                                     .arg(kAdministrators, error));
+                                     .arg(AdministratorsGroup, error));
     }
 
     if (AddUser(connection, user, error) != DBResult::Done)
@@ -135,8 +136,8 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
     QString auditError;
     CDBAccess_AuditLog::Insert(
         connection, QStringLiteral("(server console)"), QStringLiteral("local"), QStringLiteral("user added"),
-        user.UserName, QStringLiteral("Groups: %1. Made at the server itself (--add-admin).").arg(kAdministrators),
-        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), auditError);
+        user.UserName, QStringLiteral("Groups: %1. Made at the server itself (--add-admin).").arg(AdministratorsGroup),
+        UtcNowMilliseconds(), auditError);
 
     console.writeOut(QStringLiteral("%1 is an administrator now. Log in with that name and password from an app.\n")
                          .arg(user.UserName)

@@ -10,13 +10,13 @@
 
 namespace {
 
-const QString kAuditColumns = QStringLiteral("ID, UserName, Address, Action, Subject, Details, DateAdded");
+const QString AuditColumns = QStringLiteral("ID, UserName, Address, Action, Subject, Details, DateAdded");
 
-constexpr int kUserNameSize = 200;
-constexpr int kAddressSize = 100;
-constexpr int kActionSize = 100;
-constexpr int kSubjectSize = 200;
-constexpr int kDetailsSize = 1000;
+constexpr int UserNameSize = 200;
+constexpr int AddressSize = 100;
+constexpr int ActionSize = 100;
+constexpr int SubjectSize = 200;
+constexpr int DetailsSize = 1000;
 
 CDBRecord_AuditEntry ReadEntry(const CDBQueryResult &result, int row)
 {
@@ -58,10 +58,10 @@ bool CDBAccess_AuditLog::Insert(IDatabaseConnection &connection, const QString &
                                 const QString &dateAdded, QString &error)
 {
     const CDBQueryResult result =
-        connection.Exec(QStringLiteral("INSERT INTO VL_AuditLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(kAuditColumns),
-                        {QUuid::createUuid().toString(QUuid::WithoutBraces), fitText(userName, kUserNameSize),
-                         fitText(address, kAddressSize), fitText(action, kActionSize), fitText(subject, kSubjectSize),
-                         fitText(details, kDetailsSize), BindText(dateAdded)});
+        connection.Exec(QStringLiteral("INSERT INTO VL_AuditLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?)").arg(AuditColumns),
+                        {QUuid::createUuid().toString(QUuid::WithoutBraces), fitText(userName, UserNameSize),
+                         fitText(address, AddressSize), fitText(action, ActionSize), fitText(subject, SubjectSize),
+                         fitText(details, DetailsSize), BindText(dateAdded)});
     if (!result.Ok) {
         error = result.Error;
         return false;
@@ -80,6 +80,6 @@ bool CDBAccess_AuditLog::ReadPage(IDatabaseConnection &connection, int limit, QL
     total = count;
     const int pageSize = ClampPageSize(limit);
     const CDBQueryResult result = connection.Exec(connection.LimitQuery(
-        QStringLiteral("SELECT %1 FROM VL_AuditLog ORDER BY DateAdded DESC, ID DESC").arg(kAuditColumns), pageSize));
+        QStringLiteral("SELECT %1 FROM VL_AuditLog ORDER BY DateAdded DESC, ID DESC").arg(AuditColumns), pageSize));
     return result.ReadAll(entries, pageSize, ReadEntry, error) == DBResult::Done;
 }

@@ -6,11 +6,11 @@
 #include "shared/passwordrules.h"
 
 // Every hash the server makes uses this round count; stored hashes keep their own.
-constexpr int kPasswordIterations = 150000;
-// Stored counts outside 1..kPasswordMaxIterations are treated as damaged hashes.
-constexpr int kPasswordMaxIterations = 10000000;
-constexpr int kPasswordSaltBytes = 16;
-constexpr int kPasswordKeyBytes = 32;
+constexpr int PasswordIterations = 150000;
+// Stored counts outside 1..PasswordMaxIterations are treated as damaged hashes.
+constexpr int PasswordMaxIterations = 10000000;
+constexpr int PasswordSaltBytes = 16;
+constexpr int PasswordKeyBytes = 32;
 
 // A new stored hash "pbkdf2-sha256$<rounds>$<salt>$<key>" (standard Base64) of the
 // UTF-8 bytes of the password, with a fresh random salt.

@@ -13,7 +13,7 @@ namespace {
 // wrong password does. Made once, on first need.
 const QString &dummyHash()
 {
-    static const QString hash = hashPassword(QStringLiteral("no such user, no such password"), kPasswordIterations);
+    static const QString hash = hashPassword(QStringLiteral("no such user, no such password"), PasswordIterations);
     return hash;
 }
 

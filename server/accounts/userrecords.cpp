@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int kNameLimit = 100;
-constexpr int kDisplayNameLimit = 200;
-constexpr int kDescriptionLimit = 200;
-constexpr int kAreaNameLimit = 100;
+constexpr int AccountNameLimit = 100;
+constexpr int DisplayNameLimit = 200;
+constexpr int DescriptionLimit = 200;
+constexpr int AreaNameLimit = 100;
 
 // Flags in account bodies are lenient: anything but JSON true is false, without a message.
 bool LenientBool(const QJsonObject &object, const QString &key)
@@ -65,6 +65,16 @@ bool CDBRecord_User::FromJson(const QJsonObject &object, CDBRecord_User &user, Q
     return true;
 }
 
+QList<QPair<QString, QString>> CDBRecord_User::JsonKeys()
+{
+    const QString text = QStringLiteral("text");
+    return {{QStringLiteral("userName"), text},
+            {QStringLiteral("displayName"), text},
+            {QStringLiteral("dateAdded"), text},
+            {QStringLiteral("disabled"), QStringLiteral("true/false")},
+            {QStringLiteral("groups"), QStringLiteral("list of texts")}};
+}
+
 QJsonObject CDBRecord_User::ToJson() const
 {
     QJsonObject object;
@@ -78,16 +88,16 @@ QJsonObject CDBRecord_User::ToJson() const
 
 bool CDBRecord_User::Validate(QString &message) const
 {
-    if (!CheckNameText(UserName, QStringLiteral("User name"), kNameLimit, message))
+    if (!CheckNameText(UserName, QStringLiteral("User name"), AccountNameLimit, message))
         return false;
-    if (!CheckMaxLength(DisplayName, QStringLiteral("Display name"), kDisplayNameLimit, message))
+    if (!CheckMaxLength(DisplayName, QStringLiteral("Display name"), DisplayNameLimit, message))
         return false;
     if (UserName.contains(QLatin1Char(' '))) {
         message = QStringLiteral("User name must not contain spaces.");
         return false;
     }
     for (const QString &group : Groups) {
-        if (!CheckNameText(group, QStringLiteral("Group name"), kNameLimit, message))
+        if (!CheckNameText(group, QStringLiteral("Group name"), AccountNameLimit, message))
             return false;
     }
     return true;
@@ -123,6 +133,17 @@ bool CDBRecord_UserGroup::FromJson(const QJsonObject &object, CDBRecord_UserGrou
     return true;
 }
 
+QList<QPair<QString, QString>> CDBRecord_UserGroup::JsonKeys()
+{
+    const QString text = QStringLiteral("text");
+    return {{QStringLiteral("groupName"), text},
+            {QStringLiteral("description"), text},
+            {QStringLiteral("dateAdded"), text},
+            {QStringLiteral("admin"), QStringLiteral("true/false")},
+            {QStringLiteral("permissions"),
+             QStringLiteral("list of objects {`table` text (an area), %1}").arg(CDBTableRights::JsonKeysText())}};
+}
+
 QJsonObject CDBRecord_UserGroup::ToJson() const
 {
     QJsonArray permissions;
@@ -142,14 +163,14 @@ QJsonObject CDBRecord_UserGroup::ToJson() const
 
 bool CDBRecord_UserGroup::Validate(QString &message) const
 {
-    if (!CheckNameText(GroupName, QStringLiteral("Group name"), kNameLimit, message))
+    if (!CheckNameText(GroupName, QStringLiteral("Group name"), AccountNameLimit, message))
         return false;
-    if (!CheckMaxLength(Description, QStringLiteral("Description"), kDescriptionLimit, message))
+    if (!CheckMaxLength(Description, QStringLiteral("Description"), DescriptionLimit, message))
         return false;
     QSet<QString> seen;
     for (const CDBGroupPermission &permission : Permissions) {
         if (!CheckRequired(permission.TableName, QStringLiteral("Table name"), message)
-            || !CheckMaxLength(permission.TableName, QStringLiteral("Table name"), kAreaNameLimit, message))
+            || !CheckMaxLength(permission.TableName, QStringLiteral("Table name"), AreaNameLimit, message))
             return false;
         if (seen.contains(permission.TableName)) {
             message = QStringLiteral("Table %1 is listed twice.").arg(permission.TableName);

@@ -26,6 +26,8 @@ struct CDBRecord_User
 
     // Replaces user only when the whole object was read; the hash always stays empty.
     static bool FromJson(const QJsonObject &object, CDBRecord_User &user, QString &message);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     // Never carries the password hash.
     QJsonObject ToJson() const;
     bool Validate(QString &message) const;
@@ -43,6 +45,8 @@ struct CDBRecord_UserGroup
     // Replaces group only when the whole object was read; permissions without any right
     // are dropped.
     static bool FromJson(const QJsonObject &object, CDBRecord_UserGroup &group, QString &message);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     QJsonObject ToJson() const;
     bool Validate(QString &message) const;
 };

@@ -4,10 +4,10 @@
 
 namespace {
 
-const QString kRead = QStringLiteral("read");
-const QString kAdd = QStringLiteral("add");
-const QString kChange = QStringLiteral("change");
-const QString kDelete = QStringLiteral("delete");
+const QString ReadKey = QStringLiteral("read");
+const QString AddKey = QStringLiteral("add");
+const QString ChangeKey = QStringLiteral("change");
+const QString DeleteKey = QStringLiteral("delete");
 
 // Only the JSON value true grants a right; anything else is no right, without a message.
 bool RightsLenientBool(const QJsonObject &object, const QString &key)
@@ -45,20 +45,25 @@ void CDBTableRights::Merge(const CDBTableRights &other)
 CDBTableRights CDBTableRights::FromJson(const QJsonObject &object)
 {
     CDBTableRights rights;
-    rights.CanRead = RightsLenientBool(object, kRead);
-    rights.CanAdd = RightsLenientBool(object, kAdd);
-    rights.CanChange = RightsLenientBool(object, kChange);
-    rights.CanDelete = RightsLenientBool(object, kDelete);
+    rights.CanRead = RightsLenientBool(object, ReadKey);
+    rights.CanAdd = RightsLenientBool(object, AddKey);
+    rights.CanChange = RightsLenientBool(object, ChangeKey);
+    rights.CanDelete = RightsLenientBool(object, DeleteKey);
     return rights;
+}
+
+QString CDBTableRights::JsonKeysText()
+{
+    return QStringLiteral("`%1`, `%2`, `%3`, `%4` true/false").arg(ReadKey, AddKey, ChangeKey, DeleteKey);
 }
 
 QJsonObject CDBTableRights::ToJson() const
 {
     QJsonObject object;
-    object.insert(kRead, CanRead);
-    object.insert(kAdd, CanAdd);
-    object.insert(kChange, CanChange);
-    object.insert(kDelete, CanDelete);
+    object.insert(ReadKey, CanRead);
+    object.insert(AddKey, CanAdd);
+    object.insert(ChangeKey, CanChange);
+    object.insert(DeleteKey, CanDelete);
     return object;
 }
 

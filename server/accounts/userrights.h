@@ -28,6 +28,8 @@ struct CDBTableRights
 
     // "read", "add", "change", "delete"; only the JSON value true sets a flag.
     static CDBTableRights FromJson(const QJsonObject &object);
+    // The keys FromJson reads with their JSON types, as people read them.
+    static QString JsonKeysText();
     QJsonObject ToJson() const;
 };
 

@@ -7,13 +7,13 @@
 
 namespace {
 
-const QString kUserColumns = QStringLiteral("UserName, DisplayName, PasswordHash, Disabled, DateAdded");
-const QString kGroupColumns = QStringLiteral("GroupName, Description, IsAdmin, DateAdded");
+const QString UserColumns = QStringLiteral("UserName, DisplayName, PasswordHash, Disabled, DateAdded");
+const QString GroupColumns = QStringLiteral("GroupName, Description, IsAdmin, DateAdded");
 
-const QString kAdminCountSql = QStringLiteral("SELECT COUNT(DISTINCT U.UserName) FROM VL_Users U "
-                                              "JOIN VL_UsersToGroups M ON M.UserName = U.UserName "
-                                              "JOIN VL_UserGroups G ON G.GroupName = M.GroupName "
-                                              "WHERE U.Disabled = 0 AND G.IsAdmin <> 0 AND ");
+const QString AdminCountSql = QStringLiteral("SELECT COUNT(DISTINCT U.UserName) FROM VL_Users U "
+                                             "JOIN VL_UsersToGroups M ON M.UserName = U.UserName "
+                                             "JOIN VL_UserGroups G ON G.GroupName = M.GroupName "
+                                             "WHERE U.Disabled = 0 AND G.IsAdmin <> 0 AND ");
 
 // Flags go in as 1 and 0: some drivers would send a bound bool as TRUE, which an
 // INTEGER column refuses.
@@ -79,7 +79,7 @@ int WriteUserGroups(IDatabaseConnection &connection, const CDBRecord_User &user,
                       {BindText(user.UserName)}, error)
         != DBResult::Done)
         return DBResult::Error;
-    const QString now = utcNowText();
+    const QString now = UtcNowSeconds();
     for (const QString &group : user.Groups) {
         if (ExecStatement(connection,
                           QStringLiteral(
@@ -98,7 +98,7 @@ int WriteGroupPermissions(IDatabaseConnection &connection, const CDBRecord_UserG
                       {BindText(group.GroupName)}, error)
         != DBResult::Done)
         return DBResult::Error;
-    const QString now = utcNowText();
+    const QString now = UtcNowSeconds();
     for (const CDBGroupPermission &permission : group.Permissions) {
         if (!permission.Rights.Any())
             continue;
@@ -192,12 +192,12 @@ int CountUsers(IDatabaseConnection &connection, QString &error)
 
 int CountEnabledAdminsExceptUser(IDatabaseConnection &connection, const QString &userName, QString &error)
 {
-    return QueryInt(connection, kAdminCountSql + QStringLiteral("U.UserName <> ?"), {BindText(userName)}, error);
+    return QueryInt(connection, AdminCountSql + QStringLiteral("U.UserName <> ?"), {BindText(userName)}, error);
 }
 
 int CountEnabledAdminsExceptGroup(IDatabaseConnection &connection, const QString &groupName, QString &error)
 {
-    return QueryInt(connection, kAdminCountSql + QStringLiteral("G.GroupName <> ?"), {BindText(groupName)}, error);
+    return QueryInt(connection, AdminCountSql + QStringLiteral("G.GroupName <> ?"), {BindText(groupName)}, error);
 }
 
 int KeyExists(IDatabaseConnection &connection, const char *table, const char *column, const QString &value,
@@ -233,14 +233,14 @@ int FindUserName(IDatabaseConnection &connection, const QString &userName, QStri
 
 int GetUser(IDatabaseConnection &connection, const QString &userName, CDBRecord_User &user, QString &error)
 {
-    return GetWithMore(connection, QStringLiteral("SELECT %1 FROM VL_Users WHERE UserName = ?").arg(kUserColumns),
+    return GetWithMore(connection, QStringLiteral("SELECT %1 FROM VL_Users WHERE UserName = ?").arg(UserColumns),
                        userName, ReadUserRow, ReadUserGroups, user, error);
 }
 
 int ListUsers(IDatabaseConnection &connection, QList<CDBRecord_User> &users, QString &error)
 {
     return ListWithMore(connection,
-                        QStringLiteral("SELECT %1 FROM VL_Users ORDER BY LOWER(UserName), UserName").arg(kUserColumns),
+                        QStringLiteral("SELECT %1 FROM VL_Users ORDER BY LOWER(UserName), UserName").arg(UserColumns),
                         ReadUserRow, ReadUserGroups, users, error);
 }
 
@@ -262,16 +262,15 @@ int ReadUserGroups(IDatabaseConnection &connection, CDBRecord_User &user, QStrin
 
 int GetGroup(IDatabaseConnection &connection, const QString &groupName, CDBRecord_UserGroup &group, QString &error)
 {
-    return GetWithMore(connection,
-                       QStringLiteral("SELECT %1 FROM VL_UserGroups WHERE GroupName = ?").arg(kGroupColumns), groupName,
-                       ReadGroupRow, ReadGroupPermissions, group, error);
+    return GetWithMore(connection, QStringLiteral("SELECT %1 FROM VL_UserGroups WHERE GroupName = ?").arg(GroupColumns),
+                       groupName, ReadGroupRow, ReadGroupPermissions, group, error);
 }
 
 int ListGroups(IDatabaseConnection &connection, QList<CDBRecord_UserGroup> &groups, QString &error)
 {
     return ListWithMore(
         connection,
-        QStringLiteral("SELECT %1 FROM VL_UserGroups ORDER BY LOWER(GroupName), GroupName").arg(kGroupColumns),
+        QStringLiteral("SELECT %1 FROM VL_UserGroups ORDER BY LOWER(GroupName), GroupName").arg(GroupColumns),
         ReadGroupRow, ReadGroupPermissions, groups, error);
 }
 
@@ -315,9 +314,8 @@ int AddUser(IDatabaseConnection &connection, const CDBRecord_User &user, QString
         return DBResult::Exists;
     if (found != DBResult::NotFound)
         return DBResult::Error;
-    const QString dateAdded = user.DateAdded.isEmpty() ? utcNowText() : user.DateAdded;
-    return WriteRowThen(connection,
-                        QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(kUserColumns),
+    const QString dateAdded = user.DateAdded.isEmpty() ? UtcNowSeconds() : user.DateAdded;
+    return WriteRowThen(connection, QStringLiteral("INSERT INTO VL_Users (%1) VALUES (?, ?, ?, ?, ?)").arg(UserColumns),
                         {BindText(user.UserName), BindText(user.DisplayName), BindText(user.PasswordHash),
                          Flag(user.Disabled), dateAdded},
                         error, [&] { return WriteUserGroups(connection, user, error); });
@@ -368,9 +366,9 @@ int AddGroup(IDatabaseConnection &connection, const CDBRecord_UserGroup &group, 
         return DBResult::Exists;
     if (exists != DBResult::NotFound)
         return DBResult::Error;
-    const QString dateAdded = group.DateAdded.isEmpty() ? utcNowText() : group.DateAdded;
+    const QString dateAdded = group.DateAdded.isEmpty() ? UtcNowSeconds() : group.DateAdded;
     return WriteRowThen(connection,
-                        QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(kGroupColumns),
+                        QStringLiteral("INSERT INTO VL_UserGroups (%1) VALUES (?, ?, ?, ?)").arg(GroupColumns),
                         {BindText(group.GroupName), BindText(group.Description), Flag(group.IsAdmin), dateAdded}, error,
                         [&] { return WriteGroupPermissions(connection, group, error); });
 }

@@ -208,9 +208,37 @@ void ApiServer::logRequest(const HttpRequest &request, int status)
 RouteMatch ApiServer::routeOf(const HttpRequest &request) const
 {
     RouteMatch match = matchRoute(request.method(), request.url().path());
+    match.openBody = match.bodyLimit > 0 && match.route >= 0 && match.route < registeredRoutes.size()
+                     && registeredRoutes.at(match.route).access.kind == RouteAccess::Public;
     if (match.bodyLimit <= 0)
         match.bodyLimit = config.maxBodyBytes;
     return match;
+}
+
+namespace {
+
+// Each session holds its own share of the body budget; the admin key and the set-up caller
+// are one holder each.
+QString bodyHolderOf(const ApiCaller &caller)
+{
+    return caller.adminKey     ? QStringLiteral("admin key")
+           : caller.localSetup ? QStringLiteral("local set-up")
+                               : QStringLiteral("session ") + caller.token;
+}
+
+} // namespace
+
+QString ApiServer::bodyHolder(const HttpRequest &request)
+{
+    ApiCaller caller;
+    if (knownCaller(request, caller))
+        return bodyHolderOf(caller);
+    // The set-up caller comes only from this PC, while there is no admin key (and no user,
+    // which only the whole check asks the database).
+    if (config.authToken.isEmpty() && plainAddress(request.remoteAddress()).isLoopback()
+        && localSetupHostsAllowed(request) && !authenticate(request, caller))
+        return bodyHolderOf(caller);
+    return QString();
 }
 
 GuardAnswer ApiServer::largeBodyRefusal(const HttpRequest &request, const RouteMatch &match, QString &holder)
@@ -223,11 +251,7 @@ GuardAnswer ApiServer::largeBodyRefusal(const HttpRequest &request, const RouteM
     ApiCaller caller;
     if (authenticate(request, caller))
         return errorResponse(401, notLoggedInText());
-    // Each session holds its own share of the body budget; the admin key and the set-up
-    // caller are one holder each.
-    holder = caller.adminKey     ? QStringLiteral("admin key")
-             : caller.localSetup ? QStringLiteral("local set-up")
-                                 : QStringLiteral("session ") + caller.token;
+    holder = bodyHolderOf(caller);
     if (access.kind == RouteAccess::Admin && !caller.rights.isAdmin)
         return errorResponse(403, access.adminRefusal.isEmpty() ? adminOnlyText() : access.adminRefusal);
     if (access.kind == RouteAccess::Right) {

@@ -37,7 +37,18 @@ QString methodName(const QByteArray &method);
 void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers);
 
 // The API level the apps compare against what they were built for.
-constexpr int kApiLevel = 27;
+constexpr int ApiLevel = 27;
+
+// One thing a route reads from its request besides the path, as its registrar declares it:
+// a key of its JSON body with the JSON type it takes, or an item of the URL query with the
+// form of its value. The route reads only what it declares (RouteContext::query, and the
+// body's field tables), so the list of routes can say what each one reads.
+struct RouteInput
+{
+    QString name;
+    QString type;
+    QString note; // what it does, or when it counts; may be empty
+};
 
 // Who may call a route, as its registrar declares it, and what the route needs before its
 // handler runs. The route registry runs these steps in this order (the guard prologue):
@@ -76,6 +87,20 @@ struct RouteAccess
     PermissionVerb verb = PermissionVerb::Read;
     // Right only: the rights asked after the first one, in order; the first refused answers.
     QList<AreaRight> furtherRights;
+    // A right asked only on some requests, as what the body or a stored record holds decides;
+    // when says on which, for people. The route asks it with RouteContext::permitWhen.
+    struct RightWhen
+    {
+        AreaRight right;
+        QString when;
+    };
+    QList<RightWhen> rightsWhen;
+    // What the route reads of its request: the keys of its body and the items of its query.
+    QList<RouteInput> bodyKeys;
+    // A body that is one record of a main collection: that collection's path (its keys are
+    // those of the record type's field table).
+    QString bodyRecordOf;
+    QList<RouteInput> queryItems;
     // Admin only: the 403 message; empty means "Only an administrator may do that.".
     QString adminRefusal;
     // The route's own check once the caller is known; nothing means go on.
@@ -106,6 +131,15 @@ struct RouteAccess
     // The caller also needs verb on area, asked after the rights before it and before the
     // route's own check.
     RouteAccess andRight(const QString &area, PermissionVerb verb) const;
+    // The caller also needs verb on area when what the request touches asks it (when says
+    // what, for people); the route asks it itself, with RouteContext::permitWhen.
+    RouteAccess andRightWhen(const QString &area, PermissionVerb verb, const QString &when) const;
+    // The keys the route reads of its body, after those declared before.
+    RouteAccess readingBody(const QList<RouteInput> &keys) const;
+    // The body is one record of the main collection at path.
+    RouteAccess readingRecordOf(const QString &path) const;
+    // The query items the route reads, after those declared before.
+    RouteAccess readingQuery(const QList<RouteInput> &items) const;
     // Every right the route asks, the first one (area and verb) first.
     QList<AreaRight> rights() const;
     // The handler asks the right itself (RouteContext::permit), also on a single area: for a
@@ -155,6 +189,16 @@ public:
     const QString &argument(int index = 0) const { return arguments.at(index); }
     // The route's right on one of its areas that the request or a stored record names.
     GuardAnswer permit(const QString &area) const;
+    // A right the route declares with RouteAccess::andRightWhen, asked now: the request
+    // touches what asks it.
+    GuardAnswer permitWhen(const QString &area) const;
+    // The decoded value of a query item the route declares (RouteAccess::readingQuery);
+    // empty when the query leaves it out.
+    QString query(const QString &name) const;
+    // Whether the query holds the declared item, whatever its value.
+    bool hasQuery(const QString &name) const;
+    // Whether the route declares each of keys as a key of its body (for checks of the code).
+    bool declaresBodyKeys(const QList<RouteInput> &keys) const;
     // The connection, once the database step has passed.
     IDatabaseConnection &database() const;
 
@@ -294,6 +338,8 @@ private:
     // The prologue's steps (server/api/guards.cpp): who is calling, and the JSON body (limit
     // below 1 means [Api] MaxBodyBytes).
     GuardAnswer authenticate(const HttpRequest &request, ApiCaller &caller);
+    // Its first step: the admin key or a live session the request carries; false when none.
+    bool knownCaller(const HttpRequest &request, ApiCaller &caller);
     GuardAnswer readJsonBody(const HttpRequest &request, QJsonObject &body, int limit);
 
     // Every route of the system, in the order the router tries them.
@@ -346,6 +392,9 @@ private:
     // Whether the caller of a head may use its route, asked before a body past [Api]
     // MaxBodyBytes is read: its refusal, or nothing (holder then names the caller).
     GuardAnswer largeBodyRefusal(const HttpRequest &request, const RouteMatch &match, QString &holder);
+    // Who the body of a request is counted to (its session, the admin key or the set-up
+    // caller); empty without a login.
+    QString bodyHolder(const HttpRequest &request);
     HttpResponse answer(const HttpRequest &request, const RouteMatch &match);
 
     HttpResponse answerMissingRoute(const HttpRequest &request);

@@ -1,10 +1,11 @@
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
 #include "server/db/backupmanager.h"
+#include "server/db/backupschedule.h"
 
 namespace {
 
-const QString kBackupPath = QStringLiteral("/api/backup");
+const QString BackupPath = QStringLiteral("/api/backup");
 
 QString who(const ApiCaller &caller)
 {
@@ -71,7 +72,14 @@ void ApiServer::registerBackupRoutes()
                                            return errorResponse(503, QStringLiteral("Backups are not available."));
                                        return std::nullopt;
                                    });
-    addRoute(kBackupPath, HttpMethod::Get, access, getBackup);
-    addRoute(kBackupPath, HttpMethod::Put, access.withBody().withDatabase(), putBackup);
-    addRoute(kBackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
+    addRoute(BackupPath, HttpMethod::Get, access, getBackup);
+    addRoute(BackupPath, HttpMethod::Put,
+             access.withBody()
+                 .readingBody({{QLatin1String(BackupPeriodHoursKey), QStringLiteral("whole number"),
+                                QStringLiteral("hours between automatic backups; 0 for none")},
+                               {QLatin1String(BackupKeepKey), QStringLiteral("whole number"),
+                                QStringLiteral("how many backups are kept")}})
+                 .withDatabase(),
+             putBackup);
+    addRoute(BackupPath, HttpMethod::Post, access.withDatabase(), postBackup);
 }

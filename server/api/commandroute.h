@@ -67,11 +67,59 @@ struct CommandRoute
     RouteStep<HttpResponse(const RouteContext &, Work &)> done;
 };
 
+// The keys a body's field table reads, with their JSON types, for RouteAccess::readingBody:
+// a route declares the table its body step reads.
+inline QList<RouteInput> bodyKeysOf(const QList<QPair<QString, QString>> &keys)
+{
+    QList<RouteInput> inputs;
+    for (const auto &[key, type] : keys)
+        inputs.append(RouteInput{key, type, QString()});
+    return inputs;
+}
+template <typename Body>
+QList<RouteInput> bodyKeysOf(const CDBFieldTable<Body> &fields)
+{
+    return bodyKeysOf(JsonKeysOf(fields.Fields));
+}
+
+// Whether a record type reads keys of its own beside its field table's: then its JsonKeys()
+// gives every key its FromJson reads.
+template <typename R, typename = void>
+struct ReadsOwnKeys : std::false_type
+{ };
+template <typename R>
+struct ReadsOwnKeys<R, std::void_t<decltype(R::JsonKeys())>> : std::true_type
+{ };
+
+// The keys a record type's body may hold: its JsonKeys() where it reads keys of its own, else
+// its field table's.
+template <typename R>
+QList<RouteInput> recordBodyKeys()
+{
+    if constexpr (ReadsOwnKeys<R>::value)
+        return bodyKeysOf(R::JsonKeys());
+    else
+        return bodyKeysOf(R::Fields());
+}
+
+// access reading one record of R as its body: a main collection at path refers to its keys
+// there, unless the type reads keys of its own.
+template <typename R>
+RouteAccess readingRecord(const RouteAccess &access, const QString &path)
+{
+    if constexpr (ReadsOwnKeys<R>::value)
+        return access.readingBody(recordBodyKeys<R>());
+    else
+        return access.readingRecordOf(path);
+}
+
 // A body's field table read into the work (whose fields it names: Work is Body or made
 // from it), as a body step: its refusal answers 400.
 template <typename Work, typename Body>
 GuardAnswer readBodyFields(const CDBFieldTable<Body> &fields, const RouteContext &context, Work &work)
 {
+    // The keys read are those the route declares (RouteAccess::readingBody).
+    Q_ASSERT_X(context.declaresBodyKeys(bodyKeysOf(fields)), "readBodyFields", "a body key the route does not declare");
     QString error;
     if (!fields.ReadChecked(context.body, work, error))
         return errorResponse(400, error);

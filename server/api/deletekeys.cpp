@@ -1,5 +1,6 @@
 #include "server/api/deletekeys.h"
 
+#include "server/api/commandroute.h"
 #include "server/db/fieldtable.h"
 
 namespace {
@@ -24,4 +25,9 @@ QStringList readDeleteKeys(const QJsonObject &body)
     QString error;
     DeleteKeysFields().ReadChecked(body, read, error);
     return read.Keys;
+}
+
+QList<RouteInput> deleteKeysInput()
+{
+    return bodyKeysOf(DeleteKeysFields());
 }

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+struct RouteInput;
+
 // The most keys one consequences or delete-several request names.
 constexpr int MaxDeleteKeys = 500;
 
@@ -10,3 +12,5 @@ constexpr int MaxDeleteKeys = 500;
 // reads as none, an element that is no text as an empty one, empty texts are skipped and a
 // text already taken (exactly, with case) is skipped. Nothing is trimmed.
 QStringList readDeleteKeys(const QJsonObject &body);
+// The "keys" such a body holds, as a route that reads them declares it.
+QList<RouteInput> deleteKeysInput();

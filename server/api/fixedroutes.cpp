@@ -36,7 +36,7 @@ QJsonObject ApiServer::statusJson(bool detailed)
         {QStringLiteral("serverName"), serverDisplayName(config)},
         {QStringLiteral("version"), QLatin1String(VellartVersionText)},
         {QStringLiteral("built"), dateTimeText()},
-        {QStringLiteral("apiLevel"), kApiLevel},
+        {QStringLiteral("apiLevel"), ApiLevel},
         {QStringLiteral("host"), QSysInfo::machineHostName()},
     };
     if (!detailed) {
@@ -120,7 +120,10 @@ void ApiServer::registerFixedRoutes()
         addRoute(DiscoveryResponder::descriptionPath(), Method::Get, RouteAccess::anybody(), getDeviceDescription);
     addRoute(QStringLiteral("/api/status"), Method::Get, RouteAccess::loggedIn(), getStatus);
     addRoute(QStringLiteral("/api/pairing"), Method::Get, RouteAccess::loggedIn(), getPairing);
-    addRoute(QStringLiteral("/api/echo"), Method::Post, RouteAccess::loggedIn().withBody(), postEcho);
+    addRoute(QStringLiteral("/api/echo"), Method::Post,
+             RouteAccess::loggedIn().withBody().readingBody({{QStringLiteral("(any)"), QStringLiteral("any"),
+                                                              QStringLiteral("the whole object is answered back")}}),
+             postEcho);
     addRoute(QStringLiteral("/api/db/status"), Method::Get, RouteAccess::administrators().withDatabase(),
              getDatabaseStatus);
 }

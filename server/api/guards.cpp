@@ -4,9 +4,9 @@
 #include "server/api/apiserver.h"
 #include "server/config/serverconfig.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -37,6 +37,16 @@ bool CheckJsonTexts(const QJsonValue &value, const QString &label, QString &erro
 }
 
 const QByteArray bearerPrefix = QByteArrayLiteral("Bearer ");
+
+// What follows the scheme word "Bearer" and its blank, as sent; empty for another scheme. HTTP
+// makes the scheme word case-insensitive (RFC 9110 section 11.1), and some clients send it in
+// lower case.
+QByteArrayView bearerCredentials(const QByteArray &authorization, bool &isBearer)
+{
+    const QByteArrayView value(authorization);
+    isBearer = value.size() >= bearerPrefix.size() && sameTextNoCase(value.first(bearerPrefix.size()), bearerPrefix);
+    return isBearer ? value.sliced(bearerPrefix.size()) : QByteArrayView();
+}
 
 HttpResponse unauthorized(const QString &message, bool loginAvailable, bool noLogins, bool setupNeeded)
 {
@@ -177,38 +187,48 @@ bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
 {
     if (authToken.isEmpty())
         return false;
-    const QByteArray expected = bearerPrefix + authToken.toUtf8();
-    // Every byte is looked at, so the time taken does not tell where the first difference is.
-    unsigned char mismatch = authorization.size() != expected.size() ? 1 : 0;
-    const qsizetype shorter = qMin(authorization.size(), expected.size());
+    bool isBearer = false;
+    const QByteArrayView sent = bearerCredentials(authorization, isBearer);
+    if (!isBearer)
+        return false;
+    const QByteArray expected = authToken.toUtf8();
+    // Every byte of the key is looked at, so the time taken does not tell where the first
+    // difference is.
+    unsigned char mismatch = sent.size() != expected.size() ? 1 : 0;
+    const qsizetype shorter = qMin(sent.size(), expected.size());
     for (qsizetype i = 0; i < shorter; ++i)
-        mismatch |= static_cast<unsigned char>(authorization.at(i) ^ expected.at(i));
+        mismatch |= static_cast<unsigned char>(sent.at(i) ^ expected.at(i));
     return mismatch == 0;
 }
 
-GuardAnswer ApiServer::authenticate(const HttpRequest &request, ApiCaller &caller)
+bool ApiServer::knownCaller(const HttpRequest &request, ApiCaller &caller)
 {
     caller = ApiCaller();
     // Untrimmed: the admin key with a blank after it is not the admin key.
     const QByteArray authorization = request.authorization();
-    const QByteArray token =
-        authorization.startsWith(bearerPrefix) ? authorization.mid(bearerPrefix.size()).trimmed() : QByteArray();
-
     if (matchesAdminKey(authorization, config.authToken)) {
         caller.adminKey = true;
         makeAdministrator(caller);
-        return std::nullopt;
+        return true;
     }
-
+    bool isBearer = false;
+    const QByteArray token = bearerCredentials(authorization, isBearer).trimmed().toByteArray();
     ApiSession session;
     IDatabaseConnection *openDatabase = (database && database->IsOpen()) ? database : nullptr;
-    if (!token.isEmpty() && accounts->findSession(token, openDatabase, session)) {
-        caller.token = session.token;
-        caller.userName = session.userName;
-        caller.displayName = session.displayName;
-        caller.rights = session.rights;
+    if (token.isEmpty() || !accounts->findSession(token, openDatabase, session))
+        return false;
+    caller.token = session.token;
+    caller.userName = session.userName;
+    caller.displayName = session.displayName;
+    caller.rights = session.rights;
+    return true;
+}
+
+GuardAnswer ApiServer::authenticate(const HttpRequest &request, ApiCaller &caller)
+{
+    if (knownCaller(request, caller))
         return std::nullopt;
-    }
+    const QByteArray authorization = request.authorization();
 
     const bool tokenConfigured = !config.authToken.isEmpty();
     bool loginAvailable = false;
@@ -326,7 +346,7 @@ void ApiServer::writeAudit(const HttpRequest &request, const ApiCaller &caller, 
     entry.action = action;
     entry.subject = subject;
     entry.details = details;
-    entry.dateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    entry.dateAdded = UtcNowMilliseconds();
     QString error;
     if (!accounts->insertAudit(*database, entry, error))
         qCWarning(lcApi).noquote()

@@ -40,7 +40,8 @@ void clientKindFromHeaders(const HttpRequest &request, QString &device, QString 
 
 QString noLoginYetText();
 
-// Compares the whole Authorization value with "Bearer " + token in constant time.
+// Compares the whole Authorization value with "Bearer " + token, the scheme word in any case,
+// the key in constant time.
 bool matchesAdminKey(const QByteArray &authorization, const QString &authToken);
 
 // Whether a host as written in a Host header or an Origin names this PC: "localhost",

@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -247,6 +246,7 @@ public:
 
     // The body waiting for room: who holds it, when it began, what it holds and what waits.
     const QString &bodyHolder() const { return holder; }
+    bool anonymousBody() const { return anonymous; }
     qint64 bodyBegan() const { return bodyOrder; }
     qint64 heldBody() const { return held; }
     qint64 pendingBody() const { return framer.bodyBytes() - held; }
@@ -491,16 +491,34 @@ private:
         match = handlers.match ? handlers.match(request) : RouteMatch();
         const qint64 plainLimit = limits.defaultBodyBytes > 0 ? limits.defaultBodyBytes : limits.maxBodyBytes;
         const qint64 bodyLimit = match.bodyLimit > 0 ? match.bodyLimit : plainLimit;
-        const HeadVerdict verdict =
-            judgeHead(head, bodyLimit, plainLimit, [this] { return server.admitRequest(address); });
+        // A body is counted to the caller's login, or, without one, to its address among the
+        // bodies without a login, which may be far smaller.
         holder = address;
+        anonymous = false;
+        if ((head.chunked || head.contentLength > 0) && handlers.bodyHolder) {
+            const QString known = handlers.bodyHolder(request);
+            anonymous = known.isEmpty() && !match.openBody;
+            holder = known.isEmpty() ? address : known;
+        }
+        const qint64 anonymousLimit = anonymous ? qMin(bodyLimit, limits.anonymousBodyBytes) : 0;
+        const HeadVerdict verdict = judgeHead(
+            head, bodyLimit, plainLimit, [this] { return server.admitRequest(address); }, anonymousLimit);
         inPlaceRefusal.reset();
         closeAfter = head.closeAfter;
         confirmKeepAlive = head.minorVersion == 0 && !head.closeAfter;
-        if (verdict.status == 429 && !head.chunked && head.contentLength <= plainLimit) {
+        if (verdict.status == 429 && !head.chunked && head.contentLength <= (anonymous ? anonymousLimit : plainLimit)) {
             // The client may simply come back: its connection stays, its body is passed over.
             inPlaceRefusal = layerRefusal(verdict.status, verdict.message);
         } else if (verdict.status != 0) {
+            // A client whose login has ended hears that, not that its body is too large for
+            // somebody without one: it logs in again and sends the same body.
+            if (verdict.status == 413 && anonymous && handlers.largeBodyRefusal
+                && !request.header(QByteArrayLiteral("Authorization")).isEmpty()) {
+                if (std::optional<HttpResponse> refused = handlers.largeBodyRefusal(request, match, holder)) {
+                    refuseWith(*refused);
+                    return false;
+                }
+            }
             refuse(verdict.status, verdict.message);
             return false;
         } else if (verdict.largeBody && handlers.largeBodyRefusal) {
@@ -512,7 +530,7 @@ private:
         }
         if (verdict.sendContinue && !inPlaceRefusal)
             send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
-        framer.readBody(bodyLimit);
+        framer.readBody(anonymous ? anonymousLimit : bodyLimit);
         bodyOrder = server.nextBodyOrder();
         // From here on the body must keep moving, window by window.
         bodyExpected = head.chunked ? -1 : head.contentLength;
@@ -537,10 +555,10 @@ private:
     bool holdBody()
     {
         const qint64 now = framer.bodyBytes();
-        if (now > held && !server.takeBody(this, holder, now - held))
+        if (now > held && !server.takeBody(this, holder, anonymous, now - held))
             return false;
         if (now < held)
-            server.releaseBody(holder, held - now);
+            server.releaseBody(holder, anonymous, held - now);
         held = now;
         return true;
     }
@@ -548,7 +566,7 @@ private:
     void releaseBody()
     {
         if (held > 0)
-            server.releaseBody(holder, held);
+            server.releaseBody(holder, anonymous, held);
         held = 0;
     }
 
@@ -927,8 +945,10 @@ private:
     qint64 lastWriteAt = 0;
     qint64 headStartedAt = 0; // when the unfinished head (or the handshake) began
     qint64 lastActiveAt = 0;  // when the last answer was given
-    // The session or address the body bytes it holds are counted to, and how many.
+    // The session or address the body bytes it holds are counted to, whether they are of a
+    // request without a login, and how many.
     QString holder;
+    bool anonymous = false;
     qint64 held = 0;
     qint64 bodyExpected = 0; // -1: chunked
     qint64 bodyOrder = 0;    // when the body began, in the server's count
@@ -1115,8 +1135,9 @@ void HttpServer::forget(HttpConnection *connection, const QString &address)
 {
     waitingForRoom.remove(connection);
     parkedWrites.removeOne(connection);
+    slicesAfterWrites.removeOne(connection);
     // The writes it held back are answered in the next turn, not inside this one's end.
-    if (slicing.removeOne(connection) && slicing.isEmpty() && !parkedWrites.isEmpty())
+    if (slicing.removeOne(connection) && slicing.isEmpty() && (!parkedWrites.isEmpty() || !slicesAfterWrites.isEmpty()))
         sliceTimer->start(0);
     if (bodyWaiters.removeOne(connection))
         admitBodiesSoon();
@@ -1237,33 +1258,43 @@ bool HttpServer::admitRequest(const QString &address)
     return rate.admit(address, clock.elapsed());
 }
 
-bool HttpServer::bodyFits(const QString &holder, qint64 bytes) const
+bool HttpServer::bodyFits(const QString &holder, bool anonymous, qint64 bytes) const
 {
+    if (anonymous
+        && (anonymousBodies + bytes > configured.anonymousBodyRoom()
+            || bodiesByHolder.value(holder) + bytes > configured.anonymousBodyShare()))
+        return false;
     return bufferedBodies + bytes <= configured.maxBufferedBodyBytes
            && bodiesByHolder.value(holder) + bytes <= configured.bodyShare();
 }
 
-bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, qint64 bytes)
+bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, qint64 bytes)
 {
-    if (!bodyFits(holder, bytes))
+    if (!bodyFits(holder, anonymous, bytes))
         return false;
     // Bodies go through in the order they began: one that waits for the room these bytes
-    // would take (all room, or its holder's share) goes first.
+    // would take (all room, the room of bodies without a login, or its holder's share) goes
+    // first. A body with a login does not wait behind those without one that wait for theirs.
     for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
         if (waiting == connection || waiting->bodyBegan() > connection->bodyBegan())
             continue;
-        if (waiting->bodyHolder() == holder
-            || bufferedBodies + waiting->pendingBody() > configured.maxBufferedBodyBytes)
+        if (waiting->bodyHolder() == holder || bufferedBodies + waiting->pendingBody() > configured.maxBufferedBodyBytes
+            || (anonymous && waiting->anonymousBody()
+                && anonymousBodies + waiting->pendingBody() > configured.anonymousBodyRoom()))
             return false;
     }
     bodiesByHolder[holder] += bytes;
     bufferedBodies += bytes;
+    if (anonymous)
+        anonymousBodies += bytes;
     return true;
 }
 
-void HttpServer::releaseBody(const QString &holder, qint64 bytes)
+void HttpServer::releaseBody(const QString &holder, bool anonymous, qint64 bytes)
 {
     bufferedBodies = qMax<qint64>(0, bufferedBodies - bytes);
+    if (anonymous)
+        anonymousBodies = qMax<qint64>(0, anonymousBodies - bytes);
     const auto it = bodiesByHolder.find(holder);
     if (it != bodiesByHolder.end()) {
         it.value() -= bytes;
@@ -1311,23 +1342,31 @@ void HttpServer::admitWaitingBodies()
     // from is held by bodies that wait, none of them can finish: the latest of them that holds
     // bytes is refused (and told when to come back), which gives them back to the others.
     qint64 heldByWaiting = 0;
+    qint64 anonymousHeldByWaiting = 0;
     QHash<QString, qint64> heldByWaitingOf;
     for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
         heldByWaiting += waiting->heldBody();
+        anonymousHeldByWaiting += waiting->anonymousBody() ? waiting->heldBody() : 0;
         heldByWaitingOf[waiting->bodyHolder()] += waiting->heldBody();
     }
     for (const HttpConnection *waiting : std::as_const(bodyWaiters)) {
         const QString &holder = waiting->bodyHolder();
         const qint64 pending = waiting->pendingBody();
+        const qint64 share = waiting->anonymousBody() ? configured.anonymousBodyShare() : configured.bodyShare();
         const bool allStuck =
             bufferedBodies + pending > configured.maxBufferedBodyBytes && bufferedBodies == heldByWaiting;
-        const bool shareStuck = bodiesByHolder.value(holder) + pending > configured.bodyShare()
+        const bool shareStuck = bodiesByHolder.value(holder) + pending > share
                                 && bodiesByHolder.value(holder) == heldByWaitingOf.value(holder);
-        if (!allStuck && !shareStuck)
+        const bool anonymousStuck = waiting->anonymousBody()
+                                    && anonymousBodies + pending > configured.anonymousBodyRoom()
+                                    && anonymousBodies == anonymousHeldByWaiting;
+        if (!allStuck && !shareStuck && !anonymousStuck)
             continue;
         HttpConnection *latest = nullptr;
         for (HttpConnection *other : std::as_const(bodyWaiters)) {
-            if (other->heldBody() > 0 && (allStuck || other->bodyHolder() == holder))
+            if (other->heldBody() > 0
+                && (allStuck || (shareStuck && other->bodyHolder() == holder)
+                    || (anonymousStuck && other->anonymousBody())))
                 latest = other;
         }
         if (!latest)
@@ -1354,7 +1393,10 @@ void HttpServer::addUnsent(qint64 bytes)
 
 void HttpServer::addSlices(HttpConnection *connection)
 {
-    slicing.append(connection);
+    if (parkedWrites.isEmpty())
+        slicing.append(connection);
+    else
+        slicesAfterWrites.append(connection);
     if (!sliceTimer) {
         sliceTimer = new QTimer(this);
         sliceTimer->setSingleShot(true);
@@ -1392,6 +1434,10 @@ void HttpServer::answerParkedWrites()
     // otherwise find them half answered.
     while (slicing.isEmpty() && !parkedWrites.isEmpty())
         parkedWrites.takeFirst()->unpark();
+    if (slicing.isEmpty() && parkedWrites.isEmpty() && !slicesAfterWrites.isEmpty()) {
+        slicing = std::exchange(slicesAfterWrites, {});
+        sliceTimer->start(0);
+    }
 }
 
 void HttpServer::waitForRoom(HttpConnection *connection)

@@ -28,6 +28,9 @@ struct RouteMatch
     QString arguments[2];
     int argumentCount = 0;
     qint64 bodyLimit = 0; // the body limit of that route (or the default)
+    // The route is open to anybody and names its own body limit: a caller without a login may
+    // send that much too.
+    bool openBody = false;
 };
 
 // What the HTTP layer asks of the API above it.
@@ -40,6 +43,9 @@ struct HttpHandlers
     // answer before the body. Sets holder to the session (or key) the body is counted to.
     std::function<std::optional<HttpResponse>(const HttpRequest &, const RouteMatch &, QString &holder)>
         largeBodyRefusal;
+    // Who the body of a request is counted to: its session, the admin key or the set-up
+    // caller; empty for a request without a login.
+    std::function<QString(const HttpRequest &)> bodyHolder;
     // The answer of a complete request; writes its request log line.
     std::function<HttpResponse(const HttpRequest &, const RouteMatch &)> answer;
 };
@@ -126,11 +132,15 @@ public:
     // when they pass the budget over all connections or the holder's share of it, or when a
     // body that began earlier waits for that room. The connection then waits (waitForBody)
     // and goes on once its bytes fit, in the order the bodies began.
-    bool takeBody(const HttpConnection *connection, const QString &holder, qint64 bytes);
-    void releaseBody(const QString &holder, qint64 bytes);
+    // The bodies of requests without a login (anonymous) also share a small part of the
+    // budget, an address a quarter of that; a body waits only behind those that wait for room
+    // it would take.
+    bool takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, qint64 bytes);
+    void releaseBody(const QString &holder, bool anonymous, qint64 bytes);
     void waitForBody(HttpConnection *connection);
     qint64 nextBodyOrder() { return ++bodiesBegun; }
     qint64 bodyBytesHeld() const { return bufferedBodies; }
+    qint64 anonymousBodyBytesHeld() const { return anonymousBodies; }
     // Answer bytes written to sockets and not yet taken, over all connections.
     void addUnsent(qint64 bytes);
     qint64 unsentBytes() const { return unsent; }
@@ -172,8 +182,9 @@ private:
     int refusalsUnlogged = 0;
     RefusalLogThrottle refusals;
     qint64 bufferedBodies = 0;
+    qint64 anonymousBodies = 0;
     QHash<QString, qint64> bodiesByHolder;
-    bool bodyFits(const QString &holder, qint64 bytes) const;
+    bool bodyFits(const QString &holder, bool anonymous, qint64 bytes) const;
     // The connections whose body bytes wait for room, in the order their bodies began.
     QList<HttpConnection *> bodyWaiters;
     qint64 bodiesBegun = 0;
@@ -194,6 +205,9 @@ private:
     void endReadTurnSoon();
     QList<HttpConnection *> slicing; // in turn; a connection leaves when it is forgotten
     QList<HttpConnection *> parkedWrites;
+    // Sliced answers asked for while writes were held back: they begin once those are answered,
+    // so answers made back to back cannot hold a write for good.
+    QList<HttpConnection *> slicesAfterWrites;
     QTimer *sliceTimer = nullptr; // a child
     // A timer of 0 ms fires in the same turn as the sockets that became readable during the
     // slice before; they would be read only after the next slice. A request that came during

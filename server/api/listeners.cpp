@@ -148,6 +148,7 @@ bool ApiServer::start(QString &error)
     handlers.largeBodyRefusal = [this](const HttpRequest &request, const RouteMatch &match, QString &holder) {
         return largeBodyRefusal(request, match, holder);
     };
+    handlers.bodyHolder = [this](const HttpRequest &request) { return bodyHolder(request); };
     handlers.answer = [this](const HttpRequest &request, const RouteMatch &match) { return answer(request, match); };
     httpServer = std::make_unique<HttpServer>(limits, std::move(handlers));
 

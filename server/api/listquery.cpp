@@ -2,7 +2,7 @@
 
 #include "server/db/pagedsearch.h"
 
-#include "server/api/httprequest.h"
+#include "server/api/apiserver.h"
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -31,7 +31,16 @@ bool readListQuery(const QUrl &url, QString &search, int &limit)
     return true;
 }
 
-bool readListQuery(const HttpRequest &request, QString &search, int &limit)
+bool readListQuery(const RouteContext &context, QString &search, int &limit)
 {
-    return readListQuery(request.url(), search, limit);
+    if (!context.hasQuery(LimitItem) && !context.hasQuery(SearchItem))
+        return false;
+    return readListQuery(context.request.url(), search, limit);
+}
+
+QList<RouteInput> listQueryItems()
+{
+    return {RouteInput{SearchItem, QStringLiteral("text"), QStringLiteral("answers the first page of a search for it")},
+            RouteInput{LimitItem, QStringLiteral("whole number"),
+                       QStringLiteral("the page's size, 1 to 1000 (32 when it is no number)")}};
 }

@@ -44,16 +44,16 @@ bool isValueChar(unsigned char c)
     return c == '\t' || (c >= 0x20 && c != 0x7f);
 }
 
-bool isBlank(char c)
+bool isHeaderBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
 QByteArrayView trimmedBlanks(QByteArrayView text)
 {
-    while (!text.isEmpty() && isBlank(text.front()))
+    while (!text.isEmpty() && isHeaderBlank(text.front()))
         text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
+    while (!text.isEmpty() && isHeaderBlank(text.back()))
         text.chop(1);
     return text;
 }
@@ -288,7 +288,7 @@ bool HttpRequestFramer::parseHead(QByteArrayView text)
         const qsizetype start = lineEnd + 2;
         lineEnd = all.indexOf("\r\n", start);
         const QByteArrayView line = lineEnd < 0 ? all.sliced(start) : all.sliced(start, lineEnd - start);
-        if (line.isEmpty() || isBlank(line.front()))
+        if (line.isEmpty() || isHeaderBlank(line.front()))
             return false; // an empty line inside the head, or a folded one
         qsizetype colon = 0;
         while (colon < line.size() && isTokenChar(static_cast<unsigned char>(line.at(colon))))
@@ -453,7 +453,7 @@ HttpRequestFramer::Event HttpRequestFramer::next()
             }
             // Trailer fields are read over and dropped; they must still be fields.
             const qsizetype colon = line.indexOf(':');
-            if (colon <= 0 || isBlank(line.front()))
+            if (colon <= 0 || isHeaderBlank(line.front()))
                 return refuse(400);
             for (char c : line.first(colon)) {
                 if (!isTokenChar(static_cast<unsigned char>(c)))
@@ -466,7 +466,7 @@ HttpRequestFramer::Event HttpRequestFramer::next()
 }
 
 HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qint64 plainBodyLimit,
-                      const std::function<bool()> &rateAdmits)
+                      const std::function<bool()> &rateAdmits, qint64 anonymousLimit)
 {
     HeadVerdict verdict;
     if (head.minorVersion == 1 && head.hostCount != 1) {
@@ -493,6 +493,13 @@ HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qin
     // route may make the server hold that much.
     verdict.largeBody =
         plainBodyLimit > 0 && bodyLimit > plainBodyLimit && (head.chunked || head.contentLength > plainBodyLimit);
+    // A caller without a login is refused that on its head (above); below it, what it may
+    // announce is far less than the route takes from others.
+    if (!verdict.largeBody && anonymousLimit > 0 && head.contentLength > anonymousLimit) {
+        verdict.status = 413;
+        verdict.message = bodyTooLargeText(anonymousLimit);
+        return verdict;
+    }
     verdict.sendContinue = head.expectContinue && (head.chunked || head.contentLength > 0);
     return verdict;
 }

@@ -54,6 +54,21 @@ struct RequestLimits
     // What one session or address may hold of maxBufferedBodyBytes at once: a quarter, and
     // always room for one body of the largest kind.
     qint64 bodyShare() const { return qMin(maxBufferedBodyBytes, qMax(maxBufferedBodyBytes / 4, maxBodyBytes)); }
+
+    // The largest body a request without a login may send, unless its route is open to
+    // anybody and names a body size of its own: a login is a few hundred bytes. Such a body
+    // must come whole within its first window (bodyMinBytesPerWindow).
+    qint64 anonymousBodyBytes = 64 * 1024;
+    // What the bodies of requests without a login hold of maxBufferedBodyBytes at once: all
+    // of them an eighth, one address a quarter of that; always room for one such body.
+    qint64 anonymousBodyRoom() const
+    {
+        return qMin(maxBufferedBodyBytes, qMax(maxBufferedBodyBytes / 8, anonymousBodyBytes));
+    }
+    qint64 anonymousBodyShare() const
+    {
+        return qMin(anonymousBodyRoom(), qMax(anonymousBodyRoom() / 4, anonymousBodyBytes));
+    }
 };
 
 // The limits of a server started with this configuration: every route registers its own
@@ -156,10 +171,12 @@ struct HeadVerdict
 };
 
 // The checks of a head, in order: the Host header of HTTP/1.1 (400), requests per second
-// (429), the Expect header (417), the body limit (413); then whether the body is a large one
-// and whether the client waits for "100 Continue". rateAdmits is asked only when reached.
+// (429), the Expect header (417), the body limit (413); then whether the body is a large one,
+// a length past anonymousLimit when it is not (413; 0: the caller has a login, no such
+// bound), and whether the client waits for "100 Continue". rateAdmits is asked only when
+// reached.
 HeadVerdict judgeHead(const HttpRequestFramer::Head &head, qint64 bodyLimit, qint64 plainBodyLimit,
-                      const std::function<bool()> &rateAdmits);
+                      const std::function<bool()> &rateAdmits, qint64 anonymousLimit = 0);
 
 // The refusal texts of the HTTP layer.
 QString malformedRequestText();

@@ -221,6 +221,57 @@ GuardAnswer RouteContext::permit(const QString &area) const
     return std::nullopt;
 }
 
+GuardAnswer RouteContext::permitWhen(const QString &area) const
+{
+    for (const RouteAccess::RightWhen &declared : access.rightsWhen) {
+        if (declared.right.area == area)
+            return permissionRefusal(caller, area, declared.right.verb);
+    }
+    // A right the route does not declare would be missing from the list of routes: a fault of
+    // the route's code, refused rather than granted.
+    Q_ASSERT_X(false, "RouteContext::permitWhen", qPrintable(QStringLiteral("undeclared right on %1").arg(area)));
+    return permissionRefusal(caller, area, PermissionVerb::Change);
+}
+
+namespace {
+
+bool declaresQueryItem(const RouteAccess &access, const QString &name)
+{
+    for (const RouteInput &item : access.queryItems) {
+        if (item.name == name)
+            return true;
+    }
+    // An item the route does not declare would be missing from the list of routes: a fault
+    // of the route's code, read as absent.
+    Q_ASSERT_X(false, "RouteContext::query", qPrintable(QStringLiteral("undeclared query item %1").arg(name)));
+    return false;
+}
+
+} // namespace
+
+QString RouteContext::query(const QString &name) const
+{
+    if (!declaresQueryItem(access, name))
+        return QString();
+    return request.query().queryItemValue(name, QUrl::FullyDecoded);
+}
+
+bool RouteContext::hasQuery(const QString &name) const
+{
+    return declaresQueryItem(access, name) && request.query().hasQueryItem(name);
+}
+
+bool RouteContext::declaresBodyKeys(const QList<RouteInput> &keys) const
+{
+    for (const RouteInput &key : keys) {
+        const auto declared = std::find_if(access.bodyKeys.cbegin(), access.bodyKeys.cend(),
+                                           [&key](const RouteInput &input) { return input.name == key.name; });
+        if (declared == access.bodyKeys.cend())
+            return false;
+    }
+    return true;
+}
+
 IDatabaseConnection &RouteContext::database() const
 {
     return *api.databaseConnection();
@@ -290,6 +341,34 @@ RouteAccess RouteAccess::andRight(const QString &area, PermissionVerb verb) cons
 {
     RouteAccess access = *this;
     access.furtherRights.append(AreaRight{area, verb});
+    return access;
+}
+
+RouteAccess RouteAccess::andRightWhen(const QString &area, PermissionVerb verb, const QString &when) const
+{
+    RouteAccess access = *this;
+    access.rightsWhen.append(RightWhen{AreaRight{area, verb}, when});
+    return access;
+}
+
+RouteAccess RouteAccess::readingBody(const QList<RouteInput> &keys) const
+{
+    RouteAccess access = *this;
+    access.bodyKeys.append(keys);
+    return access;
+}
+
+RouteAccess RouteAccess::readingRecordOf(const QString &path) const
+{
+    RouteAccess access = *this;
+    access.bodyRecordOf = path;
+    return access;
+}
+
+RouteAccess RouteAccess::readingQuery(const QList<RouteInput> &items) const
+{
+    RouteAccess access = *this;
+    access.queryItems.append(items);
     return access;
 }
 

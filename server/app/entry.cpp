@@ -20,9 +20,9 @@ Q_LOGGING_CATEGORY(lcApp, "vellart.app")
 namespace {
 
 // A pass of the event loop this long may have freed much memory: see runServer.
-constexpr qint64 kLongStretchMs = 50;
+constexpr qint64 LongStretchMs = 50;
 // How long the loop must have nothing to do before that memory is given back.
-constexpr int kIdleBeforeTrimMs = 250;
+constexpr int IdleBeforeTrimMs = 250;
 
 } // namespace
 
@@ -134,8 +134,8 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
     report(true, QString());
     // What a long request freed (a large answer, read and written) stays with the allocator,
     // which keeps it (and keeps the top of its heap within a request: see HttpServer): it is
-    // given back once the loop has waited kIdleBeforeTrimMs with nothing to do after a pass of
-    // at least kLongStretchMs. Giving it back at once made the next request take it from the
+    // given back once the loop has waited IdleBeforeTrimMs with nothing to do after a pass of
+    // at least LongStretchMs. Giving it back at once made the next request take it from the
     // system again, page by page; a stream of requests postpones it until the stream ends.
     // Every pass pays two clock readings; a pass while a hand-back is due restarts its timer.
     QElapsedTimer clock;
@@ -144,7 +144,7 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
     bool trimDue = false;
     QTimer idle;
     idle.setSingleShot(true);
-    idle.setInterval(kIdleBeforeTrimMs);
+    idle.setInterval(IdleBeforeTrimMs);
     QObject::connect(&idle, &QTimer::timeout, &core, [&clock, &wokeAt, &trimDue] {
         trimDue = false;
         returnFreeMemory();
@@ -155,7 +155,7 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
                                                           [&clock, &wokeAt] { wokeAt = clock.elapsed(); });
     const QMetaObject::Connection blocks =
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &core, [&] {
-            if (clock.elapsed() - wokeAt >= kLongStretchMs)
+            if (clock.elapsed() - wokeAt >= LongStretchMs)
                 trimDue = true;
             if (trimDue)
                 idle.start();

@@ -96,6 +96,11 @@ bool CDBRecord_File::FromJson(const QJsonObject &json, CDBRecord_File &out, QStr
     return true;
 }
 
+QList<QPair<QString, QString>> CDBRecord_File::JsonKeys()
+{
+    return JsonKeysOf(Fields().Fields) + QList<QPair<QString, QString>>{{KeyData, QStringLiteral("text (base64)")}};
+}
+
 QJsonObject CDBRecord_File::ToJson(bool withData) const
 {
     QJsonObject json = Fields().ToJson(*this);

@@ -45,6 +45,8 @@ struct CDBRecord_File : CDBOwnedRules<CDBRecord_File>
     // Fills out only when every key was read. ByteCount becomes the size of the decoded
     // content; byteCount, size and userName in the JSON are not read.
     static bool FromJson(const QJsonObject &json, CDBRecord_File &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     // With size (ByteSizeText of ByteCount) and, when asked, the content as base64.
     QJsonObject ToJson(bool withData) const;
     // ToJson(true) as compact JSON text, made without the content passing through a QString

@@ -21,13 +21,19 @@ class IDatabaseConnection;
 
 // What the routes of pictures, files and attributes share: they hang on an owner record.
 
-// The owner that a list's query names, ?table=<one of owners>&key=<its ID>; false when it
-// names none.
-inline bool readOwnerQuery(const HttpRequest &request, const QStringList &owners, QString &table, QString &key)
+// The owner that a list's query names, ?table=<one of owners>&key=<its ID>, as its route
+// declares them (ownerQueryItems); false when it names none.
+inline const QString OwnerTableItem = QStringLiteral("table");
+inline const QString OwnerKeyItem = QStringLiteral("key");
+inline QList<RouteInput> ownerQueryItems()
 {
-    const QUrlQuery query = request.query();
-    table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
-    key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    return {RouteInput{OwnerTableItem, QStringLiteral("text"), QStringLiteral("the owner's table; required")},
+            RouteInput{OwnerKeyItem, QStringLiteral("text"), QStringLiteral("the owner's ID; required")}};
+}
+inline bool readOwnerQuery(const RouteContext &context, const QStringList &owners, QString &table, QString &key)
+{
+    table = context.query(OwnerTableItem);
+    key = context.query(OwnerKeyItem);
     return owners.contains(table) && !key.isEmpty();
 }
 
@@ -82,7 +88,7 @@ CommandRoute<AttachmentListWork<R>> attachmentListCommand(const QString &plural,
     using Work = AttachmentListWork<R>;
     CommandRoute<Work> route;
     route.body = [sayWhose, areaOf](const RouteContext &context, Work &work) -> GuardAnswer {
-        if (!readOwnerQuery(context.request, R::OwnerTables(), work.table, work.key))
+        if (!readOwnerQuery(context, R::OwnerTables(), work.table, work.key))
             return errorResponse(400, sayWhose);
         return context.permit(areaOf(work.table));
     };

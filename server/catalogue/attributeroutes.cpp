@@ -8,8 +8,8 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/product.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -25,10 +25,7 @@ const QString RouteKeyGroupId = QStringLiteral("groupId");
 const QString NotStored = QStringLiteral("The attribute could not be stored.");
 const QString NotRead = QStringLiteral("The attribute could not be read.");
 
-QString attributeQueryItem(const HttpRequest &request, const QString &key)
-{
-    return QUrlQuery(request.url()).queryItemValue(key, QUrl::FullyDecoded);
-}
+const QString GroupItem = QStringLiteral("group");
 
 HttpResponse attributeJsonAnswer(const QJsonObject &object,
                                  HttpResponse::StatusCode status = HttpResponse::StatusCode::Ok)
@@ -94,8 +91,8 @@ const CDBFieldTable<CDBRecord_Attribute> &AttributeChangeFields()
 // The owner a list query names: ?table=<parts or products> (and &key= when keyed).
 GuardAnswer readAttributeQuery(const RouteContext &context, bool keyed, QString &table, QString &key)
 {
-    table = attributeQueryItem(context.request, QStringLiteral("table"));
-    key = attributeQueryItem(context.request, keyed ? QStringLiteral("key") : QStringLiteral("group"));
+    table = context.query(OwnerTableItem);
+    key = context.query(keyed ? OwnerKeyItem : GroupItem);
     if (keyed && (!isAttributeOwnerTable(table) || key.isEmpty()))
         return errorResponse(400, QStringLiteral("Say whose attributes: ?table=parts (or products) &key=<its ID>."));
     if (!keyed && !isAttributeOwnerTable(table))
@@ -201,7 +198,7 @@ Outcome addAttribute(const RouteContext &context, AddAttributeWork &work, QStrin
     if (group != Outcome::Done)
         return group;
     work.step = AddAttributeWork::Insert;
-    attribute.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    attribute.DateAdded = UtcNowSeconds();
     return dbOutcome(CDBAccess_Attributes::Insert(db, attribute, error));
 }
 
@@ -334,9 +331,15 @@ void ApiServer::registerAttributeRoutes()
     const QString owners = CDBRecord_Attribute::OwnerTables().join(QLatin1Char('|'));
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
-    addCommand(*this, QStringLiteral("/api/attributes"), Method::Get, read, attributeListCommand());
-    addCommand(*this, QStringLiteral("/api/attribute-names"), Method::Get, read, attributeNamesCommand());
-    addCommand(*this, QStringLiteral("/api/attributes"), Method::Post, change.withBody(), addAttributeCommand());
-    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put, change.withBody().withDatabase(), putAttribute);
+    addCommand(*this, QStringLiteral("/api/attributes"), Method::Get, read.readingQuery(ownerQueryItems()),
+               attributeListCommand());
+    addCommand(*this, QStringLiteral("/api/attribute-names"), Method::Get,
+               read.readingQuery({ownerQueryItems().first(),
+                                  {GroupItem, QStringLiteral("text"), QStringLiteral("the names of one group only")}}),
+               attributeNamesCommand());
+    addCommand(*this, QStringLiteral("/api/attributes"), Method::Post,
+               change.withBody().readingBody(bodyKeysOf(CDBRecord_Attribute::Fields())), addAttributeCommand());
+    addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Put,
+             change.withBody().readingBody(bodyKeysOf(AttributeChangeFields())).withDatabase(), putAttribute);
     addRoute(QStringLiteral("/api/attributes/<arg>"), Method::Delete, change.withDatabase(), deleteAttribute);
 }

@@ -10,8 +10,8 @@
 #include "server/catalogue/product.h"
 #include "server/config/serverconfig.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,7 +135,7 @@ CommandRoute<AddFileWork> addFileCommand()
         work.ownerFound = true;
         file.ByteCount = static_cast<int>(file.Data.size());
         file.UserName = context.caller.userName.left(MaxUserName);
-        file.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        file.DateAdded = UtcNowSeconds();
         return dbOutcome(CDBAccess_Files::Insert(context.database(), file, error));
     };
     route.answers = [](const RouteContext &, const AddFileWork &work) {
@@ -204,7 +204,7 @@ void ApiServer::registerFileRoutes()
     const RouteAccess read = RouteAccess::right(owners, PermissionVerb::Read);
     const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change);
 
-    addCommand(*this, collection, Method::Get, read,
+    addCommand(*this, collection, Method::Get, read.readingQuery(ownerQueryItems()),
                attachmentListCommand<CDBRecord_File, CDBAccess_Files>(
                    QStringLiteral("files"),
                    QStringLiteral("Say whose files: ?table=parts (or products, customers, "
@@ -216,8 +216,10 @@ void ApiServer::registerFileRoutes()
                                           {QStringLiteral("maxSize"), ByteSizeText(maxFileBytes)}};
                    }));
     addRoute(one, Method::Get, read.withDatabase(), getFile);
-    addCommand(*this, collection, Method::Post, change.withBody(int(fileUploadBodyBytes(config.maxFileBytes))),
+    addCommand(*this, collection, Method::Post,
+               change.withBody(int(fileUploadBodyBytes(config.maxFileBytes)))
+                   .readingBody(bodyKeysOf(CDBRecord_File::JsonKeys())),
                addFileCommand());
-    addRoute(one, Method::Put, change.withBody().withDatabase(), putFile);
+    addRoute(one, Method::Put, change.withBody().readingBody(bodyKeysOf(FileChangeFields())).withDatabase(), putFile);
     addRoute(one, Method::Delete, change.withDatabase(), deleteFile);
 }

@@ -28,7 +28,7 @@ QVariant ImageDataSize(const CDBRecord_Image &image)
 constexpr int BatchSize = 100;
 
 // A whole number within 32 bits; anything else (a text, a fraction, a bool) reads as 0.
-int WholeNumber(const QJsonValue &value)
+int JsonWholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
         return 0;
@@ -80,11 +80,20 @@ bool CDBRecord_Image::FromJson(const QJsonObject &json, CDBRecord_Image &out, QS
     if (!Fields().ReadJson(json, read, error) || !DecodeBase64Field(json, KeyThumbnail, read.Thumbnail, error)
         || !DecodeBase64Field(json, ImageKeyData, read.Data, error))
         return false;
-    read.Width = WholeNumber(json.value(KeyWidth));
-    read.Height = WholeNumber(json.value(KeyHeight));
+    read.Width = JsonWholeNumber(json.value(KeyWidth));
+    read.Height = JsonWholeNumber(json.value(KeyHeight));
     read.ByteCount = static_cast<int>(read.Data.size());
     out = read;
     return true;
+}
+
+QList<QPair<QString, QString>> CDBRecord_Image::JsonKeys()
+{
+    return JsonKeysOf(Fields().Fields)
+           + QList<QPair<QString, QString>>{{KeyThumbnail, QStringLiteral("text (base64)")},
+                                            {ImageKeyData, QStringLiteral("text (base64)")},
+                                            {KeyWidth, QStringLiteral("whole number")},
+                                            {KeyHeight, QStringLiteral("whole number")}};
 }
 
 QJsonObject CDBRecord_Image::ToJson(bool withData) const

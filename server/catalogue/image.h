@@ -43,6 +43,8 @@ struct CDBRecord_Image : CDBOwnedRules<CDBRecord_Image>
 
     // Fills out only when every key was read. ByteCount becomes the size of the decoded data.
     static bool FromJson(const QJsonObject &json, CDBRecord_Image &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     // Thumbnail and, when asked, Data as base64.
     QJsonObject ToJson(bool withData) const;
     // The checks every stored picture passes: IDs, owner table, name, description.

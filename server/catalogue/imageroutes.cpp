@@ -13,7 +13,6 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
@@ -176,7 +175,7 @@ CommandRoute<AddImageWork> addImageCommand()
             return owner;
         work.ownerFound = true;
         image.ByteCount = static_cast<int>(image.Data.size());
-        image.DateAdded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        image.DateAdded = UtcNowSeconds();
         return dbOutcome(CDBAccess_Images::Insert(context.database(), image, error));
     };
     route.answers = [](const RouteContext &, const AddImageWork &work) {
@@ -253,16 +252,19 @@ void ApiServer::registerImageRoutes()
     const RouteAccess readIcons =
         RouteAccess::right(CDBRecord_Image::IconOwnerTables().join(QLatin1Char('|')), PermissionVerb::Read);
 
-    addCommand(*this, collection, Method::Get, read,
+    addCommand(*this, collection, Method::Get, read.readingQuery(ownerQueryItems()),
                attachmentListCommand<CDBRecord_Image, CDBAccess_Images>(
                    QStringLiteral("images"),
                    QStringLiteral("Say whose images: ?table=parts (or products, productVariants, "
                                   "assemblyTemplates) &key=<its ID>."),
                    imagePermissionArea, ImageMaxListed));
-    addCommand(*this, collection + QStringLiteral("/icons"), Method::Post, readIcons.withBody(), iconsCommand());
+    addCommand(*this, collection + QStringLiteral("/icons"), Method::Post,
+               readIcons.withBody().readingBody(bodyKeysOf(IconsFields())), iconsCommand());
     addRoute(one, Method::Get, read.withDatabase(), getImage);
-    addCommand(*this, collection, Method::Post, change.withBody(int(imageUploadBodyBytes(config.maxImageBytes))),
+    addCommand(*this, collection, Method::Post,
+               change.withBody(int(imageUploadBodyBytes(config.maxImageBytes)))
+                   .readingBody(bodyKeysOf(CDBRecord_Image::JsonKeys())),
                addImageCommand());
-    addRoute(one, Method::Put, change.withBody().withDatabase(), putImage);
+    addRoute(one, Method::Put, change.withBody().readingBody(bodyKeysOf(ImageChangeFields())).withDatabase(), putImage);
     addRoute(one, Method::Delete, change.withDatabase(), deleteImage);
 }

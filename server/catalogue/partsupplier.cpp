@@ -3,6 +3,7 @@
 #include "server/catalogue/jsonkeys.h"
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/validators.h"
 
@@ -30,6 +31,13 @@ CDBFieldTable<CDBRecord_PartSupplier> CDBRecord_PartSupplier::BindFields()
 {
     return OwnedFieldTable<R>(QStringLiteral("VL_PartSuppliers"),
                               {&R::SupplierID, &R::SupplierPartNumber, &R::PackQuantity, &R::PackPrice, &R::Notes});
+}
+
+QList<QPair<QString, QString>> CDBRecord_PartSupplier::JsonKeys()
+{
+    return JsonKeysOf(Fields().Fields)
+           + QList<QPair<QString, QString>>{
+               {KeyPreferred, QStringLiteral("true/false (or the text \"true\" or \"yes\")")}};
 }
 
 bool CDBRecord_PartSupplier::FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error)
@@ -89,6 +97,13 @@ int CDBAccess_PartSuppliers::CountForPart(IDatabaseConnection &db, const QString
 {
     return QueryInt(db, QStringLiteral("SELECT COUNT(*) FROM VL_PartSuppliers WHERE PartID = ?"), {BindText(partId)},
                     error);
+}
+
+bool CDBAccess_PartSuppliers::CountForParts(IDatabaseConnection &db, const QStringList &partIds,
+                                            QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db, QStringLiteral("SELECT COUNT(*) FROM VL_PartSuppliers WHERE PartID = K.Key"), partIds,
+                           {}, counts, error);
 }
 
 bool CDBAccess_PartSuppliers::PartNamesOfSupplier(IDatabaseConnection &db, const QString &supplierId,

@@ -5,6 +5,7 @@
 #include "server/db/recordaccess.h"
 #include "server/db/tabletemplate.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -28,6 +29,8 @@ struct CDBRecord_PartSupplier : CDBOwnedRecord<CDBRecord_PartSupplier>
 
     // Fills out only when every key was read; trims the pack quantity and price.
     static bool FromJson(const QJsonObject &json, CDBRecord_PartSupplier &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     // "packUnitCost" is worked out from this line's own pack fields alone.
     QJsonObject ToJson() const;
     // The full check of a new line: owner, IDs, then ValidateValues.
@@ -64,6 +67,9 @@ public:
     }
     // The number of lines, or -1 with the error.
     static int CountForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement: counts gets each of partIds.
+    static bool CountForParts(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, int> &counts,
+                              QString &error);
     // The names of the parts the supplier is on (the part ID where the part is gone), sorted.
     static bool PartNamesOfSupplier(IDatabaseConnection &db, const QString &supplierId, QStringList &names,
                                     QString &error);

@@ -53,7 +53,7 @@ int ListUsedInRows(IDatabaseConnection &db, const QString &table, const QString 
     const CDBQueryResult result =
         db.Exec(QStringLiteral("SELECT U.ID, U.ProductID, P.Name, P.PartNumber, U.Quantity, U.Notes FROM %1 U "
                                "LEFT JOIN VL_Products P ON P.ID = U.ProductID WHERE U.%2 = ? "
-                               "ORDER BY LOWER(P.Name), P.Name, U.ProductID, U.ID")
+                               "ORDER BY LOWER(COALESCE(P.Name, '')), COALESCE(P.Name, ''), U.ProductID, U.ID")
                     .arg(table, column),
                 {BindText(id)});
     return result.ReadAll(out, static_cast<int>(result.Rows.size()), &CDBUsedInRow::ReadRow, error);

@@ -48,7 +48,7 @@ QJsonObject UsedInRowToJson(const CDBUsedInRow &row);
 
 // The lines of the line table (with ProductID, Quantity and Notes) whose column names id, by
 // the holding product's name, then its ID, then line ID. A line whose product has gone still
-// shows, with an empty name.
+// shows, with an empty name, and sorts as that empty name on every database.
 int ListUsedInRows(IDatabaseConnection &db, const QString &table, const QString &column, const QString &id,
                    QList<CDBUsedInRow> &out, QString &error);
 

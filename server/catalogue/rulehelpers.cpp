@@ -2,6 +2,7 @@
 
 #include "server/catalogue/part.h"
 #include "server/catalogue/productvariant.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 
 Q_LOGGING_CATEGORY(lcCatalogueRules, "vellart.catalogue.rules")
@@ -24,11 +25,6 @@ CRuleResponse Deleted(const QString &id)
     return CRuleAnswer::Success(200, QJsonObject{{QStringLiteral("deleted"), id}});
 }
 
-QString NameOrId(const QString &name, const QString &id)
-{
-    return name.isEmpty() ? id : name;
-}
-
 } // namespace CatalogueRule
 
 QString partDisplayName(IDatabaseConnection &db, const QString &partId)
@@ -37,7 +33,7 @@ QString partDisplayName(IDatabaseConnection &db, const QString &partId)
     QString error;
     if (CDBAccess_Parts::Get(db, partId, part, error) != DBResult::Done)
         return partId;
-    return CatalogueRule::NameOrId(part.Name, partId);
+    return NameOrId(part.Name, partId);
 }
 
 QString productPathText(IDatabaseConnection &db, const QStringList &path)

@@ -2,6 +2,7 @@
 
 #include "server/db/ruleanswer.h"
 
+#include "server/db/recordlabel.h"
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QString>
@@ -22,9 +23,6 @@ CRuleResponse Refuse(int status, const QString &message);
 CRuleResponse FailAfterWarning(const QString &warning, const QString &message);
 // The answer of a hook that deleted one row.
 CRuleResponse Deleted(const QString &id);
-
-// The record's name, or its ID when it has none.
-QString NameOrId(const QString &name, const QString &id);
 
 } // namespace CatalogueRule
 

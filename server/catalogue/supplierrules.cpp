@@ -6,6 +6,8 @@
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/rulehelpers.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
 
 #include <QList>
@@ -15,7 +17,6 @@ using namespace CatalogueRule;
 namespace {
 
 // The area whose rows hold a supplier's contact details.
-const QString SuppliersArea = QStringLiteral("suppliers");
 const QString CouldNotStore = QStringLiteral("The supplier could not be stored.");
 const QString CouldNotTakeOff = QStringLiteral("The supplier could not be taken off the part.");
 
@@ -64,7 +65,7 @@ void AddSupplierFields(IDatabaseConnection &db, const QString &supplierId, const
     if (CDBAccess_Suppliers::Get(db, supplierId, supplier, error) != DBResult::Done)
         supplier = CDBRecord_Supplier();
     json.insert(QStringLiteral("supplierName"), supplier.Name);
-    if (mayView && mayView(SuppliersArea)) {
+    if (mayView && mayView(RightsArea::Suppliers)) {
         json.insert(QStringLiteral("supplierPhone"), supplier.Phone);
         json.insert(QStringLiteral("supplierEmail"), supplier.Email);
     }
@@ -82,7 +83,7 @@ bool ChooseMainSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &l
     }
     bool written = true;
     if (line.PreferredGiven && line.Preferred) {
-        written = CDBAccess_PartSuppliers::SetMainSupplier(db, partId, supplierId, utcNowText(), error);
+        written = CDBAccess_PartSuppliers::SetMainSupplier(db, partId, supplierId, UtcNowSeconds(), error);
     } else if (line.PreferredGiven && CDBAccess_PartSuppliers::GetMainSupplier(db, partId) == supplierId) {
         QList<CDBRecord_PartSupplier> lines;
         if (CDBAccess_PartSuppliers::ListByOwner(db, line.OwnerTable, partId, lines, error) != DBResult::Done)
@@ -94,7 +95,7 @@ bool ChooseMainSupplier(IDatabaseConnection &db, const CDBRecord_PartSupplier &l
                 break;
             }
         }
-        written = CDBAccess_PartSuppliers::SetMainSupplier(db, partId, next, utcNowText(), error);
+        written = CDBAccess_PartSuppliers::SetMainSupplier(db, partId, next, UtcNowSeconds(), error);
     } else if (adding) {
         written = CDBAccess_PartSuppliers::SetMainSupplierIfNone(db, partId, supplierId, error);
     }

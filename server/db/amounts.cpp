@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr int kMaxScaledDigits = 18;
+constexpr int MaxScaledDigits = 18;
 
 // The digits of a decimal text before and after its one optional '.', as views into the
 // text (amounts are parsed for every row of some lists, so no copies are made).
@@ -49,9 +49,9 @@ bool ParseFixedDecimal(const QString &text, int scale, qint64 &value)
     const DecimalParts parts = SplitDecimal(text);
     if (!parts.valid || scale < 0)
         return false;
-    if (parts.fractionDigits.size() > scale || parts.integerDigits.size() + scale > kMaxScaledDigits)
+    if (parts.fractionDigits.size() > scale || parts.integerDigits.size() + scale > MaxScaledDigits)
         return false;
-    // At most kMaxScaledDigits digits: the value fits.
+    // At most MaxScaledDigits digits: the value fits.
     qint64 parsed = 0;
     for (const QChar c : parts.integerDigits)
         parsed = parsed * 10 + (c.unicode() - '0');

@@ -27,10 +27,10 @@ QString nativeAbsolute(const QString &folder)
 
 QString backupName(const QDateTime &time, int counter)
 {
-    QString name = QLatin1String(kBackupFilePrefix) + time.toUTC().toString(QLatin1String(kBackupTimeFormat));
+    QString name = QLatin1String(BackupFilePrefix) + time.toUTC().toString(QLatin1String(BackupTimeFormat));
     if (counter > 1)
         name += QLatin1Char('-') + QString::number(counter);
-    return name + QLatin1String(kBackupFileExtension);
+    return name + QLatin1String(BackupFileExtension);
 }
 
 // 1 (the plain name) when no backup of that second is there; otherwise one more than the
@@ -40,8 +40,8 @@ QString backupName(const QDateTime &time, int counter)
 int nextCounter(const QDir &dir, const QDateTime &time)
 {
     const QString plain = backupName(time, 1);
-    const QString stem = plain.chopped(int(qstrlen(kBackupFileExtension)));
-    const QStringList taken = dir.entryList({stem + QLatin1Char('*') + QLatin1String(kBackupFileExtension)},
+    const QString stem = plain.chopped(int(qstrlen(BackupFileExtension)));
+    const QStringList taken = dir.entryList({stem + QLatin1Char('*') + QLatin1String(BackupFileExtension)},
                                             QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Unsorted);
     int highest = 0;
     for (const QString &name : taken) {
@@ -53,7 +53,7 @@ int nextCounter(const QDir &dir, const QDateTime &time)
         if (!rest.startsWith(QLatin1Char('-')))
             continue;
         bool ok = false;
-        const int counter = rest.mid(1).chopped(int(qstrlen(kBackupFileExtension))).toInt(&ok);
+        const int counter = rest.mid(1).chopped(int(qstrlen(BackupFileExtension))).toInt(&ok);
         if (ok && counter > 0)
             highest = std::max(highest, counter);
     }
@@ -69,7 +69,7 @@ int nextCounter(const QDir &dir, const QDateTime &time)
 bool CheckBackupDriver(IDatabaseConnection &connection, QString &error)
 {
     const QString driver = connection.DriverName();
-    if (driver == QLatin1String(kBackupDriver))
+    if (driver == QLatin1String(BackupDriver))
         return true;
     error = QStringLiteral("This server's database (%1) is not a file the server can copy: back it up with "
                            "the database's own tools.")
@@ -108,7 +108,7 @@ QList<BackupEntry> ListBackups(const QString &folder)
     if (folder.trimmed().isEmpty())
         return entries;
     const QDir dir(folder);
-    const QString wildcard = QLatin1String(kBackupFilePrefix) + QLatin1Char('*') + QLatin1String(kBackupFileExtension);
+    const QString wildcard = QLatin1String(BackupFilePrefix) + QLatin1Char('*') + QLatin1String(BackupFileExtension);
     const QFileInfoList files = dir.entryInfoList({wildcard}, QDir::Files, QDir::Unsorted);
     for (const QFileInfo &file : files) {
         const QDateTime time = BackupTimeFromName(file.fileName());
@@ -161,7 +161,7 @@ QString BackupFolderProblem(const QString &folder)
         return QStringLiteral("The folder %1 could not be made.").arg(nativeAbsolute(trimmed))
                + BackupShareAdvice(trimmed);
 
-    QFile probe(QDir(trimmed).filePath(QLatin1String(kBackupProbeFile)));
+    QFile probe(QDir(trimmed).filePath(QLatin1String(BackupProbeFile)));
     bool written = false;
     if (probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         // A full disk shows only when the buffer is flushed.
@@ -178,8 +178,10 @@ QString BackupFolderProblem(const QString &folder)
 bool CheckBackupCopy(const QString &path, QString &error)
 {
     CDatabaseSettings settings;
-    settings.Driver = QLatin1String(kBackupDriver);
+    settings.Driver = QLatin1String(BackupDriver);
     settings.DatabaseName = path;
+    // The copy stays a file of its own, in the rollback mode VACUUM INTO gave it.
+    settings.WriteAheadLog = false;
     std::unique_ptr<IDatabaseConnection> copy = CreateDatabaseConnection(settings);
     if (!copy->Open(error))
         return false;
@@ -215,7 +217,7 @@ bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QD
     const QString name = backupName(time, nextCounter(dir, time));
 
     const QString finalPath = dir.absoluteFilePath(name);
-    const QString workPath = finalPath + QLatin1String(kBackupPartSuffix);
+    const QString workPath = finalPath + QLatin1String(BackupPartSuffix);
     // VACUUM INTO refuses a target that exists, and a stale one is of no use. It writes into
     // an empty file, made first so that the copy is never readable by other accounts.
     QFile::remove(workPath);

@@ -9,12 +9,12 @@ class IDatabaseConnection;
 // Copies of an SQLite database: making, checking, naming, listing and pruning them.
 // Free functions without state; BackupManager decides when they run.
 
-inline constexpr const char *kBackupFilePrefix = "VellartBackup-";
-inline constexpr const char *kBackupTimeFormat = "yyyyMMdd-HHmmss";
-inline constexpr const char *kBackupFileExtension = ".sqlite";
-inline constexpr const char *kBackupPartSuffix = ".part";
-inline constexpr const char *kBackupProbeFile = "vellart-backup-check.tmp";
-inline constexpr const char *kBackupDriver = "QSQLITE";
+inline constexpr const char *BackupFilePrefix = "VellartBackup-";
+inline constexpr const char *BackupTimeFormat = "yyyyMMdd-HHmmss";
+inline constexpr const char *BackupFileExtension = ".sqlite";
+inline constexpr const char *BackupPartSuffix = ".part";
+inline constexpr const char *BackupProbeFile = "vellart-backup-check.tmp";
+inline constexpr const char *BackupDriver = "QSQLITE";
 
 // One backup file.
 struct BackupEntry

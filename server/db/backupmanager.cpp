@@ -34,10 +34,10 @@ QDateTime newestOf(const QString &folder)
 
 BackupManager::BackupManager(QObject *parent) : QObject(parent)
 {
-    timer.setInterval(kCheckIntervalMs);
+    timer.setInterval(CheckIntervalMs);
     timer.setSingleShot(false);
     connect(&timer, &QTimer::timeout, this, &BackupManager::check);
-    firstCheck.setInterval(kFirstCheckMs);
+    firstCheck.setInterval(FirstCheckMs);
     firstCheck.setSingleShot(true);
     connect(&firstCheck, &QTimer::timeout, this, &BackupManager::check);
 }
@@ -157,7 +157,7 @@ void BackupManager::check()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!IsBackupDue(settings, newestBackup(), now))
         return;
-    if (lastFailure.isValid() && lastFailure.secsTo(now) < kRetrySeconds)
+    if (lastFailure.isValid() && lastFailure.secsTo(now) < RetrySeconds)
         return;
     runBackup(QStringLiteral("scheduled"), error);
 }
@@ -251,7 +251,7 @@ int BackupManager::setSchedule(const QJsonObject &body, const QString &who, QStr
     if (!ReadBackupSettingsJson(body, settings, error) || !CheckBackupSettings(settings, error))
         return BackupScheduleResult::BadInput;
     QString writeError;
-    const QString now = utcNowText();
+    const QString now = UtcNowSeconds();
     if (!WriteBackupSettings(*connection, settings, now, writeError)) {
         qCWarning(lcBackup).noquote() << QStringLiteral("storing the backup schedule failed: %1").arg(writeError);
         error = QStringLiteral("The backup schedule could not be stored.");
@@ -308,8 +308,8 @@ QJsonObject BackupManager::statusJson()
     if (supported && settings.periodHours >= 1) {
         nextBackup = lastBackup.isValid() ? lastBackup.addSecs(qint64(settings.periodHours) * 3600)
                                           : QDateTime::currentDateTimeUtc();
-        if (lastFailure.isValid() && nextBackup < lastFailure.addSecs(kRetrySeconds))
-            nextBackup = lastFailure.addSecs(kRetrySeconds);
+        if (lastFailure.isValid() && nextBackup < lastFailure.addSecs(RetrySeconds))
+            nextBackup = lastFailure.addSecs(RetrySeconds);
     }
 
     return QJsonObject{

@@ -37,10 +37,10 @@ class BackupManager : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kCheckIntervalMs = 60000;
-    static constexpr int kFirstCheckMs = 15000;
+    static constexpr int CheckIntervalMs = 60000;
+    static constexpr int FirstCheckMs = 15000;
     // After a failed backup the next automatic try waits at least this long.
-    static constexpr qint64 kRetrySeconds = 900;
+    static constexpr qint64 RetrySeconds = 900;
 
     explicit BackupManager(QObject *parent = nullptr);
 

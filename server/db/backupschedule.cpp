@@ -9,7 +9,7 @@ bool ReadBackupSettings(IDatabaseConnection &connection, BackupSettings &setting
 {
     settings = BackupSettings();
     QString value;
-    const int found = ReadSetting(connection, QLatin1String(kBackupSettingName), value, error);
+    const int found = ReadSetting(connection, QLatin1String(BackupSettingName), value, error);
     if (found == SettingResult::NoSuchSetting)
         return true;
     if (found != SettingResult::Found)
@@ -18,9 +18,9 @@ bool ReadBackupSettings(IDatabaseConnection &connection, BackupSettings &setting
     const QJsonObject object = QJsonDocument::fromJson(value.toUtf8()).object();
     BackupSettings read;
     QString ignored;
-    if (ReadWholeNumberMember(object, QLatin1String(kBackupPeriodHoursKey), read.periodHours, ignored)
-        && ReadWholeNumberMember(object, QLatin1String(kBackupKeepKey), read.keep, ignored)
-        && read.periodHours <= kBackupMaxPeriodHours && read.keep >= 1 && read.keep <= kBackupMaxKeep) {
+    if (ReadWholeNumberMember(object, QLatin1String(BackupPeriodHoursKey), read.periodHours, ignored)
+        && ReadWholeNumberMember(object, QLatin1String(BackupKeepKey), read.keep, ignored)
+        && read.periodHours <= BackupMaxPeriodHours && read.keep >= 1 && read.keep <= BackupMaxKeep) {
         settings = read;
     }
     return true;
@@ -28,20 +28,20 @@ bool ReadBackupSettings(IDatabaseConnection &connection, BackupSettings &setting
 
 bool ReadBackupSettingsJson(const QJsonObject &object, BackupSettings &settings, QString &error)
 {
-    return ReadWholeNumberMember(object, QLatin1String(kBackupPeriodHoursKey), settings.periodHours, error)
-           && ReadWholeNumberMember(object, QLatin1String(kBackupKeepKey), settings.keep, error);
+    return ReadWholeNumberMember(object, QLatin1String(BackupPeriodHoursKey), settings.periodHours, error)
+           && ReadWholeNumberMember(object, QLatin1String(BackupKeepKey), settings.keep, error);
 }
 
 bool CheckBackupSettings(const BackupSettings &settings, QString &error)
 {
     // Taken as unsigned, a negative period counts as too long.
-    if (static_cast<unsigned>(settings.periodHours) > static_cast<unsigned>(kBackupMaxPeriodHours)) {
+    if (static_cast<unsigned>(settings.periodHours) > static_cast<unsigned>(BackupMaxPeriodHours)) {
         error = QStringLiteral("The time between backups is 1 to %1 hours, or 0 for no automatic backups.")
-                    .arg(kBackupMaxPeriodHours);
+                    .arg(BackupMaxPeriodHours);
         return false;
     }
-    if (settings.keep < 1 || settings.keep > kBackupMaxKeep) {
-        error = QStringLiteral("The number of backups to keep is 1 to %1.").arg(kBackupMaxKeep);
+    if (settings.keep < 1 || settings.keep > BackupMaxKeep) {
+        error = QStringLiteral("The number of backups to keep is 1 to %1.").arg(BackupMaxKeep);
         return false;
     }
     return true;
@@ -50,10 +50,10 @@ bool CheckBackupSettings(const BackupSettings &settings, QString &error)
 bool WriteBackupSettings(IDatabaseConnection &connection, const BackupSettings &settings, const QString &dateChanged,
                          QString &error)
 {
-    const QJsonObject object{{QLatin1String(kBackupPeriodHoursKey), settings.periodHours},
-                             {QLatin1String(kBackupKeepKey), settings.keep}};
+    const QJsonObject object{{QLatin1String(BackupPeriodHoursKey), settings.periodHours},
+                             {QLatin1String(BackupKeepKey), settings.keep}};
     const QString value = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return WriteSetting(connection, QLatin1String(kBackupSettingName), value, dateChanged, error)
+    return WriteSetting(connection, QLatin1String(BackupSettingName), value, dateChanged, error)
            == SettingResult::Stored;
 }
 

@@ -9,18 +9,18 @@ class IDatabaseConnection;
 // The backup schedule kept in the settings store, and the texts that tell people how the
 // backups stand. Free functions without state.
 
-inline constexpr const char *kBackupSettingName = "databaseBackup";
-inline constexpr const char *kBackupPeriodHoursKey = "periodHours";
-inline constexpr const char *kBackupKeepKey = "keep";
-inline constexpr int kBackupDefaultPeriodHours = 24;
-inline constexpr int kBackupDefaultKeep = 14;
-inline constexpr int kBackupMaxPeriodHours = 8784; // a leap year
-inline constexpr int kBackupMaxKeep = 1000;
+inline constexpr const char *BackupSettingName = "databaseBackup";
+inline constexpr const char *BackupPeriodHoursKey = "periodHours";
+inline constexpr const char *BackupKeepKey = "keep";
+inline constexpr int BackupDefaultPeriodHours = 24;
+inline constexpr int BackupDefaultKeep = 14;
+inline constexpr int BackupMaxPeriodHours = 8784; // a leap year
+inline constexpr int BackupMaxKeep = 1000;
 
 struct BackupSettings
 {
-    int periodHours = kBackupDefaultPeriodHours; // 0: no automatic backups
-    int keep = kBackupDefaultKeep;
+    int periodHours = BackupDefaultPeriodHours; // 0: no automatic backups
+    int keep = BackupDefaultKeep;
 };
 
 // What the warning text judges.

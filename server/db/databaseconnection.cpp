@@ -28,12 +28,12 @@
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("the database is not connected");
+const QString NotConnectedText = QStringLiteral("the database is not connected");
 
 // Statements kept prepared per connection. A list page runs the same few statements at every
 // request; compiling them again each time cost SQLite about as much as running them, and
 // PostgreSQL a PREPARE and a DEALLOCATE round trip each.
-constexpr int kKeptStatements = 64;
+constexpr int KeptStatements = 64;
 
 // Queries and row changes are kept; anything else runs once.
 bool IsKeptStatement(const QString &sql)
@@ -79,17 +79,17 @@ void CaseFoldSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
     int asciiBytes = 0;
     bool capitals = false;
     // Eight bytes at a time while all are ASCII: a search runs this over every row's text.
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
     // 0x80 in each byte of eight ASCII ones that is a capital: below 0x80 a byte plus 0x3f
     // reaches 0x80 from 'A' on, plus 0x25 from past 'Z' on, and neither sum carries into the
     // next byte.
     const auto capitalBits = [](std::uint64_t word) {
-        return (word + 0x3f3f3f3f3f3f3f3fULL) & ~(word + 0x2525252525252525ULL) & kHigh;
+        return (word + 0x3f3f3f3f3f3f3f3fULL) & ~(word + 0x2525252525252525ULL) & HighBits;
     };
     for (; asciiBytes + 8 <= bytes; asciiBytes += 8) {
         std::uint64_t word;
         std::memcpy(&word, text + asciiBytes, sizeof word);
-        if (word & kHigh)
+        if (word & HighBits)
             break;
         capitals = capitals || capitalBits(word) != 0;
     }
@@ -418,6 +418,23 @@ public:
         if (Settings.Driver == QLatin1String("QSQLITE"))
             Exec(QStringLiteral("PRAGMA cache_size = -32768"), {});
 
+        // A rollback journal costs every commit two to four waits for the disk and a copy of
+        // every page it changes: a delete of 500 records, each committed on its own, waited
+        // about 2,000 times. In WAL mode a commit appends the pages it changed to the log and
+        // waits for nothing; with synchronous NORMAL the log is made durable at each
+        // checkpoint. A killed server loses nothing it committed (the log is in the system's
+        // cache and is read back at the next open), a lost power supply may lose the last
+        // commits but never leaves the file damaged, and a backup ("VACUUM INTO") reads one
+        // consistent state and writes a file of its own in rollback mode. The mode stays with
+        // the file; in memory it has no log and keeps its own. A mode in InitSql still wins. A
+        // large transaction (an index made again over a million rows) grows the log to its size;
+        // the checkpoint after it gives back all but 64 MB of that.
+        if (Settings.Driver == QLatin1String("QSQLITE") && Settings.WriteAheadLog) {
+            Exec(QStringLiteral("PRAGMA journal_mode = WAL"), {});
+            Exec(QStringLiteral("PRAGMA synchronous = NORMAL"), {});
+            Exec(QStringLiteral("PRAGMA journal_size_limit = 67108864"), {});
+        }
+
         for (const QString &statement : Settings.InitSql) {
             const CDBQueryResult result = Exec(statement, {});
             if (!result.Ok) {
@@ -525,12 +542,12 @@ public:
                   const std::function<bool(const QVariantList &row)> &visit, QString &error) override
     {
         if (!Connected) {
-            error = kNotConnected;
+            error = NotConnectedText;
             return false;
         }
         QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
         if (!db.isOpen()) {
-            error = kNotConnected;
+            error = NotConnectedText;
             return false;
         }
         // Never a kept statement: a walk stopped early leaves its read open until finish().
@@ -669,12 +686,12 @@ private:
     {
         CDBQueryResult result;
         if (!Connected) {
-            result.Error = kNotConnected;
+            result.Error = NotConnectedText;
             return result;
         }
         QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
         if (!db.isOpen()) {
-            result.Error = kNotConnected;
+            result.Error = NotConnectedText;
             return result;
         }
         if (ChangesSchema(sql))
@@ -768,7 +785,7 @@ private:
         query->setForwardOnly(true);
         if (!query->prepare(sql))
             return nullptr;
-        if (Kept.size() >= kKeptStatements) {
+        if (Kept.size() >= KeptStatements) {
             Kept.erase(std::min_element(Kept.begin(), Kept.end(), [](const auto &a, const auto &b) {
                 return a.second.LastUse < b.second.LastUse;
             }));
@@ -783,7 +800,7 @@ private:
     bool RunTransactionStep(QString &error, Step step)
     {
         if (!Connected) {
-            error = kNotConnected;
+            error = NotConnectedText;
             return false;
         }
         QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
@@ -820,7 +837,7 @@ QString EffectiveConnectOptions(const QString &driverName, const QString &option
 {
     if (driverName != QLatin1String("QPSQL") || options.contains(QLatin1String("connect_timeout"), Qt::CaseInsensitive))
         return options;
-    const QString timeout = QStringLiteral("connect_timeout=%1").arg(kPostgresConnectTimeoutSeconds);
+    const QString timeout = QStringLiteral("connect_timeout=%1").arg(PostgresConnectTimeoutSeconds);
     return options.trimmed().isEmpty() ? timeout : options + QLatin1Char(';') + timeout;
 }
 

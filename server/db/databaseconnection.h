@@ -67,7 +67,7 @@ private:
 
 // Seconds a PostgreSQL connect waits for the host, unless the settings' options name a
 // connect_timeout: the server's one thread waits that long for a host that does not answer.
-constexpr int kPostgresConnectTimeoutSeconds = 2;
+constexpr int PostgresConnectTimeoutSeconds = 2;
 // The connection options as given, with connect_timeout added for PostgreSQL.
 QString EffectiveConnectOptions(const QString &driverName, const QString &options);
 

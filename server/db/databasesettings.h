@@ -17,6 +17,11 @@ struct CDatabaseSettings
     QString Password;
     QString ConnectOptions;
     QStringList InitSql;
+    // SQLite: the file keeps its changes in a write-ahead log (journal_mode WAL, synchronous
+    // NORMAL) instead of a rollback journal, so that a commit appends to one file without
+    // waiting for the disk; see CQtDatabaseConnection::Open. Off for a connection that only
+    // checks a file which must stay one file on its own, such as a backup copy.
+    bool WriteAheadLog = true;
     QString PingSql;
     bool InitializeSchema = false;
     QString SourceFile;

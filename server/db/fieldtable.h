@@ -48,6 +48,8 @@ struct CDBField : CDBFieldData, CDBFieldModifiers<CDBField<R>>
     QVariant (*Computed)(const R &) = nullptr;    // the bound value, worked out from the record
     // A list of entries, each read by its own field table (a command's body only).
     std::function<bool(const QJsonValue &value, R &out, QString &error)> Entries;
+    // The keys of each entry with their JSON types, as JsonTypeOf gives them.
+    QList<QPair<QString, QString>> EntryKeys;
 
     // Bound as compute(record) whatever the field holds (a size kept beside its content).
     CDBField BoundAs(QVariant (*compute)(const R &)) const
@@ -203,6 +205,39 @@ CDBField<R> BodyTextMap(const QString &key, QMap<QString, QString> R::*member)
     return BodyKey(key, &CDBField<R>::TextMap, member);
 }
 
+// The JSON type a field of a body takes, as people read it: "text", "true/false", "whole
+// number", "list of texts", "object of texts", or "list of objects" with each entry's keys.
+template <typename R>
+QString JsonTypeOf(const CDBField<R> &field)
+{
+    if (field.Text)
+        return field.Has(DBFieldUse::NumberText) ? QStringLiteral("text or number") : QStringLiteral("text");
+    if (field.Flag)
+        return QStringLiteral("true/false");
+    if (field.Number)
+        return QStringLiteral("whole number");
+    if (field.Texts)
+        return QStringLiteral("list of texts");
+    if (field.TextMap)
+        return QStringLiteral("object of texts");
+    QStringList keys;
+    for (const auto &[key, type] : field.EntryKeys)
+        keys.append(QStringLiteral("`%1` %2").arg(key, type));
+    return QStringLiteral("list of objects {%1}").arg(keys.join(QStringLiteral(", ")));
+}
+
+// The JSON keys a field table reads, each with its JSON type (JsonTypeOf), in order.
+template <typename R>
+QList<QPair<QString, QString>> JsonKeysOf(const QList<CDBField<R>> &fields)
+{
+    QList<QPair<QString, QString>> keys;
+    for (const CDBField<R> &field : fields) {
+        if (field.Has(DBFieldUse::JsonIn))
+            keys.append({field.Key, JsonTypeOf(field)});
+    }
+    return keys;
+}
+
 // A list of entries of a command's body, each element read by the entries' field table as a
 // body is (ReadJson, no checks: the command checks its entries as a whole). Anything but a
 // list reads as no entries, an element that is no object as the empty object.
@@ -223,6 +258,7 @@ CDBField<R> BodyEntries(const QString &key, QList<E> R::*member, const CDBFieldT
         out.*member = entries;
         return true;
     };
+    field.EntryKeys = JsonKeysOf(entryFields.Fields);
     return field;
 }
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOwnerFolder =
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions OwnerFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 } // namespace
@@ -18,7 +18,7 @@ bool CreatePrivateFile(const QString &path)
         return true;
     QFile file(path);
     // Made with 0600 from the start, so there is no moment in which others could open it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
         return false;
     file.close();
     return true;
@@ -26,7 +26,7 @@ bool CreatePrivateFile(const QString &path)
 
 bool MakeFilePrivate(const QString &path)
 {
-    return QFile::setPermissions(path, kOwnerOnly);
+    return QFile::setPermissions(path, OwnerOnly);
 }
 
 bool MakePrivateFolder(const QString &path)
@@ -41,7 +41,7 @@ bool MakePrivateFolder(const QString &path)
         current = parent;
     }
     for (const QString &made : missing) {
-        if (!QDir().mkdir(made, kOwnerFolder) && !QFileInfo(made).isDir())
+        if (!QDir().mkdir(made, OwnerFolder) && !QFileInfo(made).isDir())
             return false;
     }
     return QFileInfo(path).isDir();

@@ -498,6 +498,22 @@ public:
                              error);
     }
 
+    // The same for many owners of one collection in one statement.
+    static int DeleteByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                              QString &error)
+    {
+        const CDBOwnerColumns &owner = Table::Owner();
+        if (owner.Single() && ownerTable != owner.Tables.first())
+            return DBResult::Done;
+        const QString where = owner.Single() ? QString() : QStringLiteral("%1 = ? AND ").arg(owner.TableColumn);
+        return WriteOverKeys(db,
+                             QStringLiteral("DELETE FROM %1 WHERE %2%3 IN (SELECT Key FROM K)")
+                                 .arg(Table::Fields().Table, where, owner.IdColumn),
+                             ownerIds, owner.Single() ? QVariantList() : QVariantList{BindText(ownerTable)}, error)
+                   ? DBResult::Done
+                   : DBResult::Error;
+    }
+
     // The first record the database returns of the owner (by ID) whose column holds value.
     static int FindOfOwner(IDatabaseConnection &db, const QString &ownerId, const QString &column, const QString &value,
                            Record &out, QString &error)

@@ -1,6 +1,7 @@
 #include "server/db/rowsets.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/fieldtable.h"
 #include "server/db/sqlhelpers.h"
 
 #include <QJsonArray>
@@ -85,4 +86,19 @@ QStringList RowTexts(const QVariantList &values)
     for (const QVariant &value : values)
         texts.append(value.toString());
     return texts;
+}
+
+bool ReadRowsWithLines(IDatabaseConnection &connection, const QString &recordsSql, const QString &linesSql,
+                       const QVariantList &values, CDBRowsWithLines &out, QString &error)
+{
+    out.records = connection.Exec(recordsSql, values);
+    out.lines = connection.Exec(linesSql, values);
+    out.linesOf.clear();
+    if (!out.records.Ok || !out.lines.Ok) {
+        error = out.records.Ok ? out.lines.Error : out.records.Error;
+        return false;
+    }
+    for (int row = 0; row < out.lines.Rows.size(); ++row)
+        out.linesOf[RowText(out.lines, row, 0)].append(row);
+    return true;
 }

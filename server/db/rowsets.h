@@ -1,12 +1,14 @@
 #pragma once
 
+#include "server/db/queryresult.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 class IDatabaseConnection;
-struct CDBQueryResult;
 
 // Statements over many rows at once, so that work over a set of records reads and writes each
 // kind of row in one statement instead of one per row. Table names and column lists are fixed
@@ -34,3 +36,17 @@ QString InsertRowsSql(const QString &insertSql, int &columns);
 // Values bound for a row (texts, numbers, flags) as the texts of an ExecForRows row, for
 // tables whose columns they fill are texts.
 QStringList RowTexts(const QVariantList &values);
+
+// Records read with their lines in two statements bound with the same values: the records'
+// rows, then the lines' rows, whose first column is the ID of the record each belongs to.
+struct CDBRowsWithLines
+{
+    CDBQueryResult records;
+    CDBQueryResult lines;
+    QHash<QString, QList<int>> linesOf; // by record ID: its rows in lines, in their order
+};
+
+// Runs both statements and groups the lines by record. False with the error text of the
+// first statement that failed.
+bool ReadRowsWithLines(IDatabaseConnection &connection, const QString &recordsSql, const QString &linesSql,
+                       const QVariantList &values, CDBRowsWithLines &out, QString &error);

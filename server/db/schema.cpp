@@ -128,7 +128,7 @@ bool ApplySchemaSteps(IDatabaseConnection &connection, const QString &table, con
         const QString version = QString::number(step.Version);
         const auto record = [&]() {
             const CDBQueryResult recorded = connection.Exec(dialect.InsertVersionRow(VersionTable()),
-                                                            {table, step.Version, step.Description, utcNowText()});
+                                                            {table, step.Version, step.Description, UtcNowSeconds()});
             return recorded.Ok ? QString() : QStringLiteral("cannot record the step: %1").arg(recorded.Error);
         };
         QString beginError;

@@ -187,7 +187,7 @@ bool RunRepair(Repair repair, IDatabaseConnection &connection, const char *failu
 {
     int count = 0;
     QString repairError;
-    if (!repair(connection, utcNowText(), count, repairError)) {
+    if (!repair(connection, UtcNowSeconds(), count, repairError)) {
         error = QString::fromLatin1(failure).arg(repairError);
         return false;
     }
@@ -226,7 +226,7 @@ bool RunStep(const BuildStep &step, IDatabaseConnection &connection, QString &er
         return true;
     }
     case StepKind::LegacyAttributes:
-        return MoveLegacyAttributes(connection, utcNowText(), error, messages);
+        return MoveLegacyAttributes(connection, UtcNowSeconds(), error, messages);
     case StepKind::BatchOwnerWords:
         return RenameBatchOwnerWords(connection, error, messages);
     case StepKind::SearchIndexes:

@@ -56,6 +56,56 @@ bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStr
     return true;
 }
 
+bool ExecOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                  const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit, QString &error)
+{
+    if (keys.isEmpty())
+        return true;
+    const QString driver = connection.DriverName();
+    const bool sqlite = driver == QLatin1String("QSQLITE");
+    if (sqlite || driver == QLatin1String("QPSQL")) {
+        const QString list = sqlite ? QStringLiteral("SELECT value FROM json_each(?)")
+                                    : QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))");
+        const QByteArray array = QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
+        return connection.ExecEach(QStringLiteral("WITH K(Key) AS (%1) %2").arg(list, sql),
+                                   QVariantList{QString::fromUtf8(array)} + values, visit, error);
+    }
+    bool more = true;
+    const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };
+    for (qsizetype first = 0; more && first < keys.size(); first += KeyGroupSize) {
+        const qsizetype count = qMin<qsizetype>(KeyGroupSize, keys.size() - first);
+        QVariantList bound;
+        for (qsizetype i = first; i < first + count; ++i)
+            bound.append(BindText(keys.at(i)));
+        const QString list = QStringList(count, QStringLiteral("SELECT ?")).join(QStringLiteral(" UNION ALL "));
+        if (!connection.ExecEach(QStringLiteral("WITH K(Key) AS (%1) %2").arg(list, sql), bound + values, counting,
+                                 error))
+            return false;
+    }
+    return true;
+}
+
+bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                   const QVariantList &values, QString &error)
+{
+    return ExecOverKeys(
+        connection, sql, keys, values, [](const QVariantList &) { return true; }, error);
+}
+
+bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, const QStringList &keys,
+                     const QVariantList &values, QHash<QString, int> &counts, QString &error)
+{
+    for (const QString &key : keys)
+        counts.insert(key, 0);
+    return ExecOverKeys(
+        connection, QStringLiteral("SELECT K.Key, (%1) FROM K").arg(countSql), keys, values,
+        [&counts](const QVariantList &row) {
+            counts.insert(row.value(0).toString(), row.value(1).toInt());
+            return true;
+        },
+        error);
+}
+
 int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
 {
     const CDBQueryResult result = connection.Exec(sql, values);
@@ -120,9 +170,14 @@ int InsertRow(IDatabaseConnection &connection, const char *table, const char *co
     return ExecWrite(connection, sql, values, error);
 }
 
-QString utcNowText()
+QString UtcNowSeconds()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString UtcNowMilliseconds()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
 QString NewId()

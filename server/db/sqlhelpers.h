@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -32,12 +33,35 @@ constexpr int KeyGroupSize = 100;
 bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                  const std::function<bool(const QVariantList &row)> &visit, QString &error);
 
+// Runs sql once over many keys: "WITH K(Key) AS (<the keys>) " is put before it, so sql reads
+// them as the rows of K, one column Key (as "SELECT K.Key, (SELECT COUNT(*) FROM T WHERE T.A =
+// K.Key) FROM K": one statement instead of one per key, each key still found through T's
+// index). values are bound to sql's own "?" in order. On SQLite and PostgreSQL the keys are
+// bound as one JSON array, all in one statement; on others KeyGroupSize keys a statement. Every
+// row goes to visit (false stops). Nothing runs for no keys. False with the error text of the
+// first failure.
+bool ExecOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                  const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit,
+                  QString &error);
+// ExecOverKeys for a write ("DELETE FROM T WHERE T.A IN (SELECT Key FROM K)"): one statement for
+// all the keys on SQLite and PostgreSQL.
+bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                   const QVariantList &values, QString &error);
+// For each of keys, the count countSql gives for it: a statement of one row and one value that
+// names the key as K.Key ("SELECT COUNT(*) FROM T WHERE T.A = K.Key"), its "?" bound to values.
+// counts gets every key (0 where nothing is counted). False with the error text on failure.
+bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, const QStringList &keys,
+                     const QVariantList &values, QHash<QString, int> &counts, QString &error);
+
 // An empty, non-null text for a null one, so unset texts are stored as '' and not NULL.
 QString BindText(const QString &text);
 
 // The current UTC time as ISO 8601 with seconds and a trailing Z, such as
 // 2025-03-01T10:20:30Z: how dates added and schema times are kept.
-QString utcNowText();
+QString UtcNowSeconds();
+// The same with milliseconds, such as 2025-03-01T10:20:30.123Z: what history rows and
+// workflow steps carry, so changes within one second keep their order.
+QString UtcNowMilliseconds();
 // The same for bytes: an empty, non-null array for a null one.
 QByteArray BindBytes(const QByteArray &bytes);
 

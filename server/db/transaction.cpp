@@ -4,7 +4,7 @@
 
 namespace {
 
-const char *const kInnerFailure = "a step of the work failed, so all of it was rolled back";
+const char *const InnerFailure = "a step of the work failed, so all of it was rolled back";
 
 } // namespace
 
@@ -46,7 +46,7 @@ bool CDBTransaction::Commit()
         return false;
     IDatabaseConnection::CTransactionNesting &nesting = m_connection.m_nesting;
     if (nesting.Failed) {
-        m_reason = QString::fromLatin1(kInnerFailure);
+        m_reason = QString::fromLatin1(InnerFailure);
         Leave(false);
         m_state = State::Failed;
         return false;

@@ -177,7 +177,7 @@ bool BuildTimeSuggestions(IDatabaseConnection &db, const QString &templateId, QL
         error = built.Error;
         return false;
     }
-    if (built.Rows.size() < kMinBuildsForSuggestion)
+    if (built.Rows.size() < MinBuildsForSuggestion)
         return true;
     QList<CMachineRate> machines;
     if (!CDBAccess_Machines::ListWithRates(db, machines, error))
@@ -216,7 +216,7 @@ bool BuildTimeSuggestions(IDatabaseConnection &db, const QString &templateId, QL
 
     for (const CDBRecord_TemplateMachine &row : rows) {
         const auto found = times.constFind(row.MachineModel.trimmed().toLower());
-        if (found == times.cend() || !found->fits || found->builds < kMinBuildsForSuggestion || found->pieces == 0)
+        if (found == times.cend() || !found->fits || found->builds < MinBuildsForSuggestion || found->pieces == 0)
             continue;
         // Setup and teardown once per assembly, run time once per build; half up.
         qint64 setup = 0;

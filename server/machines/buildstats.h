@@ -78,7 +78,7 @@ struct CTemplateBuilds
 };
 
 // Built assemblies with time on a model that a suggestion needs at least.
-constexpr int kMinBuildsForSuggestion = 3;
+constexpr int MinBuildsForSuggestion = 3;
 
 // The times the built assemblies of the template suggest for each of its machine models, in
 // the template's model order; none for a model with time from fewer than 3 of them, or whose

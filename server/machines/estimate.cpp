@@ -1,6 +1,7 @@
 #include "server/machines/estimate.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/machines/machinetexts.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
@@ -168,8 +169,8 @@ int PiecesOfMadeParts(const QList<CDBMadePart> &made)
     qint64 sum = 0;
     for (const CDBMadePart &part : made) {
         sum += qMax(part.quantity, 1);
-        if (sum >= kMaxPiecesPerBuild)
-            return kMaxPiecesPerBuild;
+        if (sum >= MaxEstimatedPieces)
+            return MaxEstimatedPieces;
     }
     return sum < 2 ? 1 : int(sum);
 }
@@ -197,9 +198,9 @@ QList<CPartShare> SharePerMadePart(const QList<CDBMadePart> &madeParts, int n, q
         const CDBMadePart &part = madeParts.at(i);
         CPartShare share;
         share.partId = part.partId;
-        share.partName = part.partName.isEmpty() ? part.partId : part.partName;
+        share.partName = NameOrId(part.partName, part.partId);
         const qint64 g = qint64(n) * part.quantity;
-        share.pieces = int(qBound<qint64>(0, g, kMaxSharePieces));
+        share.pieces = int(qBound<qint64>(0, g, MaxSharePieces));
         const qint64 weight = weights.value(i);
         qint64 h = 0;
         qint64 lowPart = 0;

@@ -96,13 +96,13 @@ struct CMachineOptions
 };
 
 // The most builds one estimate is worked out for.
-constexpr int kMaxEstimateBuilds = 9999;
+constexpr int MaxEstimateBuilds = 9999;
 // The most pieces one build is counted to make.
-constexpr int kMaxPiecesPerBuild = 1000000;
+constexpr int MaxEstimatedPieces = 1000000;
 // The most pieces of one part a share counts.
-constexpr qint64 kMaxSharePieces = 2000000000;
+constexpr qint64 MaxSharePieces = 2000000000;
 // The most waste types one estimate reads.
-constexpr int kMaxWasteTypesRead = 100000;
+constexpr int MaxWasteTypesRead = 100000;
 
 // What n builds of the template would cost on each of its machine models, best first.
 // 0 done; 1 no such template; 2 n outside 1 to 9999 (error for people, nothing read); 3 a read

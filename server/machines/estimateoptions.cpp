@@ -1,6 +1,7 @@
 #include "server/machines/estimate.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/machines/machine.h"
 #include "server/machines/machineattribute.h"
@@ -114,7 +115,7 @@ int PriceWaste(IDatabaseConnection &db, const CEstimateReads &reads, int n, CMac
         if (!type.IsForMachineModel(option.machineModel))
             continue;
         COptionWaste item;
-        item.wasteType = type.Name.isEmpty() ? row.WasteTypeID : type.Name;
+        item.wasteType = NameOrId(type.Name, row.WasteTypeID);
         item.unit = type.Unit;
         item.quantity = n == 1 ? row.Quantity : ScaleFixedText(row.Quantity, 3, n);
         if (!row.PartID.isEmpty()) {
@@ -218,7 +219,7 @@ int ReadAll(IDatabaseConnection &db, const QString &templateId, CEstimateReads &
         || !CDBAccess_MachineAttributes::AllByMachine(db, reads.attributes, error))
         return CheckedWrite::Error;
     QList<CDBRecord_WasteType> types;
-    if (CDBAccess_WasteTypes::List(db, types, error, kMaxWasteTypesRead) != DBResult::Done)
+    if (CDBAccess_WasteTypes::List(db, types, error, MaxWasteTypesRead) != DBResult::Done)
         return CheckedWrite::Error;
     reads.wasteTypes.reserve(types.size());
     for (const CDBRecord_WasteType &type : types)
@@ -232,8 +233,8 @@ int MachineOptionsOfTemplate(IDatabaseConnection &db, const QString &templateId,
                              QString &error)
 {
     options = CMachineOptions();
-    if (n < 1 || n > kMaxEstimateBuilds) {
-        error = QStringLiteral("How many pieces must be a whole number from 1 to %1.").arg(kMaxEstimateBuilds);
+    if (n < 1 || n > MaxEstimateBuilds) {
+        error = QStringLiteral("How many pieces must be a whole number from 1 to %1.").arg(MaxEstimateBuilds);
         return CheckedWrite::Refused;
     }
     options.quantity = n;

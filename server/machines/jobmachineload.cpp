@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/hours.h"
 
@@ -101,8 +102,8 @@ bool MachineLoadOfYear(IDatabaseConnection &db, int year, QList<MachineLoadRow> 
             return totals.at(a) > totals.at(b);
         const MachineLoadRow &x = rows.at(a);
         const MachineLoadRow &y = rows.at(b);
-        return QString::compare(x.machineName.isEmpty() ? x.machineId : x.machineName,
-                                y.machineName.isEmpty() ? y.machineId : y.machineName, Qt::CaseInsensitive)
+        return QString::compare(NameOrId(x.machineName, x.machineId), NameOrId(y.machineName, y.machineId),
+                                Qt::CaseInsensitive)
                < 0;
     });
     QList<MachineLoadRow> sorted;

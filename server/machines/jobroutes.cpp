@@ -1,7 +1,9 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/schedule.h"
 #include "server/production/build.h"
@@ -10,17 +12,10 @@
 #include "server/stock/lotfields.h"
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
-
-// Steps carry milliseconds into what they write, so changes within one second keep their order.
-QString nowWithMilliseconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 QString noJobText(const QString &id)
 {
@@ -114,8 +109,8 @@ HttpResponse JobView(const RouteContext &context)
     CDBRecord_ScheduleEntry own;
     QString problem;
     QList<ScheduleMachineOption> options;
-    if (CDBAccess_Schedule::LoadForOwner(db, QStringLiteral("jobs"), id, utcNowText(), hasEntry, own, problem, options,
-                                         error)
+    if (CDBAccess_Schedule::LoadForOwner(db, QStringLiteral("jobs"), id, UtcNowSeconds(), hasEntry, own, problem,
+                                         options, error)
         == DBResult::Error)
         qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule of job %1 failed: %2").arg(id, error);
     answer.insert(QStringLiteral("ownSchedule"), hasEntry ? own.ToJson() : QJsonObject());
@@ -162,7 +157,7 @@ HttpResponse postJobReserve(const RouteContext &context)
         return errorResponse(404, noJobText(context.argument()));
     QString error;
     const int result = CDBAccess_Jobs::Reserve(context.database(), context.argument(), context.caller.userName,
-                                               nowWithMilliseconds(), error);
+                                               UtcNowMilliseconds(), error);
     return stepAnswer(context, QStringLiteral("reserve"), result, error);
 }
 
@@ -181,7 +176,7 @@ HttpResponse postJobBuild(const RouteContext &context)
         return errorResponse(404, noJobText(context.argument()));
     QString error;
     const int result = CDBAccess_Jobs::Build(context.database(), context.argument(), ReadLotLocations(context.body),
-                                             context.caller.userName, nowWithMilliseconds(), error);
+                                             context.caller.userName, UtcNowMilliseconds(), error);
     return stepAnswer(context, QStringLiteral("build"), result, error);
 }
 
@@ -204,15 +199,16 @@ void ApiServer::registerJobRoutes()
     using Method = HttpMethod;
     const QString jobs = QStringLiteral("/api/jobs/<arg>/");
     api.addRoute(jobs + QStringLiteral("assemblies"), Method::Get,
-                 RouteAccess::right(QStringLiteral("jobs"), PermissionVerb::Read)
-                     .andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::Jobs, PermissionVerb::Read)
+                     .andRight(RightsArea::Assemblies, PermissionVerb::Read)
                      .withDatabase(),
                  getJobAssemblies);
     // The steps set stock aside, give it back or use it up: its right too. A job's right
     // beyond reading is not asked: the steps change its assemblies, not the job.
-    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
-                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    const RouteAccess step = RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Change)
+                                 .andRight(RightsArea::PartInventory, PermissionVerb::Change);
     api.addRoute(jobs + QStringLiteral("reserve"), Method::Post, step.withDatabase(), postJobReserve);
     api.addRoute(jobs + QStringLiteral("release"), Method::Post, step.withDatabase(), postJobRelease);
-    api.addRoute(jobs + QStringLiteral("build"), Method::Post, step.withBody().withDatabase(), postJobBuild);
+    api.addRoute(jobs + QStringLiteral("build"), Method::Post,
+                 step.withBody().readingBody(bodyKeysOf(LotLocationKeys())).withDatabase(), postJobBuild);
 }

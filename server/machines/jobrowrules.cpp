@@ -1,6 +1,7 @@
 #include "server/machines/jobrowrules.h"
 
 #include "server/catalogue/part.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/jobrowviews.h"
@@ -68,11 +69,6 @@ CRuleResponse readWasteType(IDatabaseConnection &db, const QString &wasteTypeId,
     return std::nullopt;
 }
 
-QString nameOrId(const QString &name, const QString &id)
-{
-    return name.isEmpty() ? id : name;
-}
-
 // The template must put down one of the models a waste type of particular models is for.
 CRuleResponse checkWasteTypeModels(IDatabaseConnection &db, const CDBRecord_TemplateWaste &row,
                                    const CDBRecord_WasteType &type)
@@ -89,7 +85,7 @@ CRuleResponse checkWasteTypeModels(IDatabaseConnection &db, const CDBRecord_Temp
         if (type.IsForMachineModel(model))
             return std::nullopt;
     }
-    const QString name = nameOrId(type.Name, type.ID);
+    const QString name = NameOrId(type.Name, type.ID);
     if (type.MachineModels.size() == 1)
         return RowRefuse(409, QStringLiteral("%1 is waste of the machine model %2, which is not put down for this "
                                              "template. Add the machine model first.")
@@ -181,7 +177,7 @@ CRuleResponse validateJobMachine(IDatabaseConnection &db, const CDBRecord_JobMac
         CDBAccess_JobMachines::FindByOwnerAndMachine(db, row.OwnerTable, row.OwnerID, row.MachineID, existing, error);
     if (there == DBResult::Done)
         return RowRefuse(409, QStringLiteral("%1 is already put down for this %2.")
-                                  .arg(nameOrId(machine.Name, row.MachineID), jobOrAssemblyNoun(row.OwnerTable)));
+                                  .arg(NameOrId(machine.Name, row.MachineID), jobOrAssemblyNoun(row.OwnerTable)));
     if (there != DBResult::NotFound)
         return RowFailAfterWarning(QStringLiteral("looking for machine %1 in %2 %3 failed: %4")
                                        .arg(row.MachineID, row.OwnerTable, row.OwnerID, error),
@@ -264,7 +260,7 @@ CRuleResponse validateTemplateWaste(IDatabaseConnection &db, const CDBRecord_Tem
     if (there == DBResult::Done)
         return RowRefuse(409,
                          QStringLiteral("%1 is already put down for this template (%2). Change its quantity instead.")
-                             .arg(nameOrId(type.Name, row.WasteTypeID), existing.Quantity));
+                             .arg(NameOrId(type.Name, row.WasteTypeID), existing.Quantity));
     if (there != DBResult::NotFound)
         return RowFailAfterWarning(QStringLiteral("looking for waste type %1 in template %2 failed: %3")
                                        .arg(row.WasteTypeID, row.OwnerID, error),
@@ -290,22 +286,12 @@ CRuleResponse jobWasteResponse(IDatabaseConnection &db, int result, const CDBRec
     }
 }
 
-void refreshJobMachineCost(IDatabaseConnection &db, const CDBRecord_JobMachine &row, const QString &userName)
-{
-    QString error;
-    if (!CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, row.OwnerTable, row.OwnerID, userName, StampOrNow(QString()),
-                                                      error))
-        qCWarning(lcMachines).noquote() << QStringLiteral("bringing the cost of %1 %2 up to date failed: %3")
-                                               .arg(row.OwnerTable, row.OwnerID, error);
-}
-
-CRuleResponse deleteJobMachine(IDatabaseConnection &db, const CDBRecord_JobMachine &row, const QString &userName)
+CRuleResponse deleteJobMachine(IDatabaseConnection &db, const CDBRecord_JobMachine &row)
 {
     QString error;
     if (CDBAccess_JobMachines::Delete(db, row.ID, error) != DBResult::Done)
         return RowFailAfterWarning(QStringLiteral("deleting machine %1 of an assembly failed: %2").arg(row.ID, error),
                                    QStringLiteral("The machine could not be taken out."));
-    refreshJobMachineCost(db, row, userName);
     if (!CDBAccess_Schedule::DeleteByOwnerAndMachine(db, row.OwnerTable, row.OwnerID, row.MachineID, error))
         qCWarning(lcMachines).noquote()
             << QStringLiteral("taking %1 %2 off the schedule failed: %3").arg(row.OwnerTable, row.OwnerID, error);

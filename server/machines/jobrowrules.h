@@ -48,9 +48,6 @@ CRuleResponse validateTemplateWaste(IDatabaseConnection &db, const CDBRecord_Tem
 CRuleResponse jobWasteResponse(IDatabaseConnection &db, int result, const CDBRecord_JobWaste &entry,
                                const QString &message, int successStatus, const QString &verb);
 
-// After a job machine is added or changed: the costs of its owner's built assemblies, the
-// caller's name in the stock changes. Failures are logged.
-void refreshJobMachineCost(IDatabaseConnection &db, const CDBRecord_JobMachine &row, const QString &userName);
-// Deletes the row, then brings its owner's costs up to date and takes the machine off the
-// owner's schedule (failures there only logged).
-CRuleResponse deleteJobMachine(IDatabaseConnection &db, const CDBRecord_JobMachine &row, const QString &userName);
+// Deletes the row (its owner's costs brought up to date with it), then takes the machine off
+// the owner's schedule (failures there only logged).
+CRuleResponse deleteJobMachine(IDatabaseConnection &db, const CDBRecord_JobMachine &row);

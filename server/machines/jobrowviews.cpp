@@ -2,6 +2,7 @@
 
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
@@ -117,7 +118,7 @@ void decorateJobsMachines(IDatabaseConnection &db, const QString &jobId, QJsonOb
             warn(QStringLiteral("reading the machines of assembly %1 failed: %2").arg(assembly.ID, error));
             continue;
         }
-        const QString from = assembly.Name.isEmpty() ? assembly.ID : assembly.Name;
+        const QString from = NameOrId(assembly.Name, assembly.ID);
         for (const CDBRecord_JobMachine &row : std::as_const(own)) {
             QJsonObject json = jobMachineJson(row, machines.find(row.MachineID));
             json.insert(KeyFrom, from);
@@ -276,7 +277,7 @@ QJsonObject decorateTemplateWasteItem(IDatabaseConnection &db, const CDBRecord_T
     json.insert(QStringLiteral("wasteTypeName"), typeFound ? type.Name : QString());
     json.insert(QStringLiteral("unit"), typeFound ? type.Unit : QString());
     json.insert(QStringLiteral("machineModel"), typeFound ? type.MachineModelsText() : QString());
-    json.insert(QStringLiteral("materialName"), partFound ? (part.Name.isEmpty() ? row.PartID : part.Name) : QString());
+    json.insert(QStringLiteral("materialName"), partFound ? (NameOrId(part.Name, row.PartID)) : QString());
     json.insert(QStringLiteral("cost"), cost);
     return json;
 }

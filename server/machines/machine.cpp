@@ -1,10 +1,10 @@
 #include "server/machines/machine.h"
 
+#include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
 #include "server/machines/machinestatus.h"
 #include "server/production/jobmachine.h"
 
-#include <QDateTime>
 #include <QUuid>
 
 namespace {
@@ -41,7 +41,7 @@ int CDBAccess_Machines::Update(IDatabaseConnection &db, const Record &record, QS
     const int found = Get(db, record.ID, stored, error);
     if (found != DBResult::Done)
         return found;
-    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString date = UtcNowMilliseconds();
     return RunAsOneUnit(db, error, [&] {
         const int written = CDBRecordAccess::Update(db, record, error);
         if (written != DBResult::Done)

@@ -1,6 +1,7 @@
 #include "server/machines/machinematching.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 
 #include <QJsonArray>
@@ -75,7 +76,7 @@ QString NameOfRecord(IDatabaseConnection &db, CNamedTable table, const QString &
         db.Exec(QStringLiteral("SELECT Name FROM %1 WHERE ID = ?").arg(QLatin1String(TableName(table))),
                 {BindText(id)});
     const QString name = found.Ok ? RowText(found, 0, 0) : QString();
-    return name.isEmpty() ? id : name;
+    return NameOrId(name, id);
 }
 
 bool MachineMeetsAssemblyRequirements(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,

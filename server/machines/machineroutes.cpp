@@ -1,10 +1,13 @@
 #include "server/machines/machineroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/attributegroup.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
+#include "server/db/sqlhelpers.h"
 #include "server/machines/jobmachineload.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
@@ -12,13 +15,11 @@
 #include "server/machines/machinestatus.h"
 #include "server/production/hours.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
 namespace {
 
-const QString machinesArea = QStringLiteral("machines");
 // The pick lists name no more attribute groups than this.
 constexpr int MaxAttributeGroups = 1000;
 // A history asked for without a readable limit.
@@ -28,10 +29,8 @@ constexpr int MaxHistoryLimit = 1000;
 constexpr int FirstYear = 1900;
 constexpr int LastYear = 9998;
 
-QString queryItem(const RouteContext &context, const QString &key)
-{
-    return QUrlQuery(context.request.url()).queryItemValue(key, QUrl::FullyDecoded);
-}
+const QString YearItem = QStringLiteral("year");
+const QString LimitItem = QStringLiteral("limit");
 
 QString noMachineText(const QString &id)
 {
@@ -82,7 +81,7 @@ HttpResponse getMachineAttributeChoices(const RouteContext &context)
 HttpResponse getMachineTime(const RouteContext &context)
 {
     bool ok = false;
-    const int year = queryItem(context, QStringLiteral("year")).toInt(&ok, 10);
+    const int year = context.query(YearItem).toInt(&ok, 10);
     if (!ok || year < FirstYear || year > LastYear)
         return errorResponse(400, QStringLiteral("Say which year: ?year=2026."));
     QList<MachineLoadRow> rows;
@@ -107,7 +106,7 @@ HttpResponse getMachineTime(const RouteContext &context)
 HttpResponse putMachineStatus(const RouteContext &context)
 {
     const QString &id = context.argument();
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = UtcNowMilliseconds();
     CMachineStatusBody body;
     QString error;
     // Loose texts: nothing in a JSON object is refused here.
@@ -144,7 +143,7 @@ HttpResponse getMachineStatusHistory(const RouteContext &context)
                                                 .on(Outcome::NotFound, 404, noMachineText(id))))
         return std::move(*refused);
     bool ok = false;
-    const qint64 asked = queryItem(context, QStringLiteral("limit")).toLongLong(&ok, 10);
+    const qint64 asked = context.query(LimitItem).toLongLong(&ok, 10);
     const int limit = ok ? int(qBound(qint64(1), asked, qint64(MaxHistoryLimit))) : DefaultHistoryLimit;
     QList<CDBRecord_MachineStatusChange> changes;
     int total = 0;
@@ -178,14 +177,24 @@ HttpResponse getMachineStatusHistory(const RouteContext &context)
 //                                           (view machines)
 void ApiServer::registerMachineRoutes()
 {
-    const RouteAccess view = RouteAccess::right(machinesArea, PermissionVerb::Read);
+    const RouteAccess view = RouteAccess::right(RightsArea::Machines, PermissionVerb::Read);
     addRoute(QStringLiteral("/api/machine-attribute-choices"), HttpMethod::Get, view.withDatabase(),
              getMachineAttributeChoices);
     // The time is put down for assemblies: their right after the machines'.
     addRoute(QStringLiteral("/api/machine-time"), HttpMethod::Get,
-             view.andRight(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(), getMachineTime);
+             view.andRight(RightsArea::Assemblies, PermissionVerb::Read)
+                 .readingQuery({{YearItem, QStringLiteral("whole number"), QStringLiteral("the year; required")}})
+                 .withDatabase(),
+             getMachineTime);
     addRoute(QStringLiteral("/api/machines/<arg>/status"), HttpMethod::Put,
-             RouteAccess::right(machinesArea, PermissionVerb::Change).withBody().withDatabase(), putMachineStatus);
-    addRoute(QStringLiteral("/api/machines/<arg>/status-history"), HttpMethod::Get, view.withDatabase(),
+             RouteAccess::right(RightsArea::Machines, PermissionVerb::Change)
+                 .withBody()
+                 .readingBody(bodyKeysOf(MachineStatusBodyFields()))
+                 .withDatabase(),
+             putMachineStatus);
+    addRoute(QStringLiteral("/api/machines/<arg>/status-history"), HttpMethod::Get,
+             view.readingQuery({{LimitItem, QStringLiteral("whole number"),
+                                 QStringLiteral("the most rows, 1 to 1000 (100 when it is no number)")}})
+                 .withDatabase(),
              getMachineStatusHistory);
 }

@@ -114,7 +114,7 @@ CRuleResponse ensureMachineAttributeGroup(IDatabaseConnection &db, CDBRecord_Mac
     CDBRecord_MachineAttributeGroup made;
     made.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
     made.Name = attribute.GroupName;
-    made.DateAdded = utcNowText();
+    made.DateAdded = UtcNowSeconds();
     if (!ValidateNameDescription(made, error))
         return CRuleAnswer::Error(400, error);
     if (CDBAccess_AttributeGroups::Insert(db, CDBRecord_MachineAttributeGroup::Table, made, error) != DBResult::Done) {
@@ -133,7 +133,7 @@ void giveAttributeToGroupMachines(IDatabaseConnection &db, const CDBRecord_Machi
     int count = 0;
     QString error;
     if (CDBAccess_MachineAttributes::AddToGroupMachines(db, attribute.OwnerID, attribute.Name, attribute.Description,
-                                                        utcNowText(), count, error)
+                                                        UtcNowSeconds(), count, error)
         != DBResult::Done) {
         qCWarning(lcMachines).noquote() << QStringLiteral(
                                                "giving the attribute %1 to the machines of group %2 failed: %3")

@@ -176,14 +176,12 @@ int PutDownMachineWithPlannedTimes(IDatabaseConnection &db, const QString &owner
         row.RunHours = planned->runHours;
         row.TeardownHours = planned->teardownHours;
         row.DateAdded = dateAdded;
+        // The owner's built cost takes the new time with the row.
         if (CDBAccess_JobMachines::Insert(db, row, error) != DBResult::Done) {
             if (error.isEmpty())
                 error = QStringLiteral("the machine row %1 is there already").arg(row.ID);
             return DBResult::Error;
         }
-        // The owner's built cost takes the new time at once, in the same unit as the row.
-        if (!CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, ownerTable, ownerId, QString(), dateAdded, error))
-            return DBResult::Error;
         written = true;
         return CheckedWrite::Done;
     });

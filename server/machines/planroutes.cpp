@@ -2,8 +2,10 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/buildstats.h"
 #include "server/machines/estimate.h"
@@ -15,8 +17,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-const QString TemplatesArea = QStringLiteral("assemblyTemplates");
 
 const CDBFieldTable<CPlanAssemblyBody> &PlanAssemblyFields()
 {
@@ -72,7 +72,7 @@ HttpResponse postReloadMachineAttributes(const RouteContext &context)
     int added = 0;
     QStringList conflicts;
     QString error;
-    const int result = CDBAccess_MachineRequirements::ReloadFromParts(db, id, utcNowText(), added, conflicts, error);
+    const int result = CDBAccess_MachineRequirements::ReloadFromParts(db, id, UtcNowSeconds(), added, conflicts, error);
     if (result == DBResult::NotFound)
         return NoTemplate(id);
     if (result != DBResult::Done) {
@@ -103,14 +103,15 @@ HttpResponse postReloadMachineAttributes(const RouteContext &context)
     });
 }
 
+const QString QuantityItem = QStringLiteral("quantity");
+
 HttpResponse getMachineOptions(const RouteContext &context)
 {
     const QString &id = context.argument();
-    const QUrlQuery query = context.request.query();
     int n = 1;
-    if (query.hasQueryItem(QStringLiteral("quantity"))) {
+    if (context.hasQuery(QuantityItem)) {
         bool ok = false;
-        n = query.queryItemValue(QStringLiteral("quantity"), QUrl::FullyDecoded).trimmed().toInt(&ok, 10);
+        n = context.query(QuantityItem).trimmed().toInt(&ok, 10);
         if (!ok)
             n = 0;
     }
@@ -142,7 +143,7 @@ HttpResponse postPlanAssembly(const RouteContext &context)
     request.quantity = body.Quantity;
     request.machineModel = body.MachineModel;
     CAssemblyPlan plan;
-    switch (PlanAssemblyFromTemplate(context.database(), request, utcNowText(), plan, error)) {
+    switch (PlanAssemblyFromTemplate(context.database(), request, UtcNowSeconds(), plan, error)) {
     case CheckedWrite::Done:
         break;
     case CheckedWrite::NotFound:
@@ -245,17 +246,27 @@ void ApiServer::registerPlanRoutes()
 {
     const QString base = QStringLiteral("/api/assembly-templates/<arg>/");
     addRoute(base + QStringLiteral("reload-machine-attributes"), HttpMethod::Post,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withDatabase(), postReloadMachineAttributes);
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Change).withDatabase(),
+             postReloadMachineAttributes);
     addRoute(base + QStringLiteral("machine-options"), HttpMethod::Get,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(), getMachineOptions);
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Read)
+                 .readingQuery(
+                     {{QuantityItem, QStringLiteral("whole number"), QStringLiteral("how many; 1 when absent")}})
+                 .withDatabase(),
+             getMachineOptions);
     addRoute(base + QStringLiteral("plan-assembly"), HttpMethod::Post,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Add)
-                 .andRight(TemplatesArea, PermissionVerb::Read)
+             RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Add)
+                 .andRight(RightsArea::AssemblyTemplates, PermissionVerb::Read)
                  .withBody()
+                 .readingBody(bodyKeysOf(PlanAssemblyFields()))
                  .withDatabase(),
              postPlanAssembly);
     addRoute(base + QStringLiteral("apply-times"), HttpMethod::Post,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Change).withBody().withDatabase(), postApplyTimes);
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Change)
+                 .withBody()
+                 .readingBody(bodyKeysOf(ApplyTimesFields()))
+                 .withDatabase(),
+             postApplyTimes);
     addRoute(base + QStringLiteral("builds"), HttpMethod::Get,
-             RouteAccess::right(TemplatesArea, PermissionVerb::Read).withDatabase(), getTemplateBuilds);
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Read).withDatabase(), getTemplateBuilds);
 }

@@ -5,6 +5,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/recordaccess.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
@@ -342,9 +343,24 @@ int CDBAccess_Schedule::CountByOwner(IDatabaseConnection &db, const QString &own
     return CountWhere(db, ownerCondition, {BindText(ownerTable), BindText(ownerId)}, error);
 }
 
+bool CDBAccess_Schedule::CountByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                                       QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db,
+                           QStringLiteral("SELECT COUNT(*) FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID = K.Key"),
+                           ownerIds, {BindText(ownerTable)}, counts, error);
+}
+
 int CDBAccess_Schedule::CountByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
 {
     return CountWhere(db, machineCondition, {BindText(machineId)}, error);
+}
+
+bool CDBAccess_Schedule::CountByMachines(IDatabaseConnection &db, const QStringList &machineIds,
+                                         QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db, QStringLiteral("SELECT COUNT(*) FROM VL_Schedule WHERE MachineID = K.Key"), machineIds,
+                           {}, counts, error);
 }
 
 bool CDBAccess_Schedule::List(IDatabaseConnection &db, const QString &condition, const QVariantList &values,
@@ -365,6 +381,15 @@ bool CDBAccess_Schedule::DeleteByOwner(IDatabaseConnection &db, const QString &o
     return ExecStatement(db, QStringLiteral("DELETE FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID = ?"),
                          {BindText(ownerTable), BindText(ownerId)}, error)
            == DBResult::Done;
+}
+
+bool CDBAccess_Schedule::DeleteByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                                        QString &error)
+{
+    return WriteOverKeys(db,
+                         QStringLiteral(
+                             "DELETE FROM VL_Schedule WHERE OwnerTable = ? AND OwnerID IN (SELECT Key FROM K)"),
+                         ownerIds, {BindText(ownerTable)}, error);
 }
 
 bool CDBAccess_Schedule::DeleteByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable,
@@ -696,7 +721,7 @@ void ReadEntryRow(const QVariantList &row, const CScheduleFacts &facts, CDBRecor
     read.machine.Found = !row.at(13).isNull();
     const QString machineName = CellText(row, 14);
     const QString machineStatus = CellText(row, 15);
-    read.machine.Name = machineName.isEmpty() ? entry.MachineID : machineName;
+    read.machine.Name = NameOrId(machineName, entry.MachineID);
     read.machine.Status = machineStatus.isEmpty() ? DefaultMachineStatus() : machineStatus;
     read.putDown = false;
     read.hours.clear();

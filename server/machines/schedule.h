@@ -4,6 +4,7 @@
 #include "server/db/tabletemplate.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -113,12 +114,19 @@ public:
     static int CountWhere(IDatabaseConnection &db, const QString &condition, const QVariantList &values,
                           QString &error);
     static int CountByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);
+    // The same for many owners in one statement: counts gets each of ownerIds.
+    static bool CountByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                              QHash<QString, int> &counts, QString &error);
     static int CountByMachine(IDatabaseConnection &db, const QString &machineId, QString &error);
+    static bool CountByMachines(IDatabaseConnection &db, const QStringList &machineIds, QHash<QString, int> &counts,
+                                QString &error);
     // In start order.
     static bool List(IDatabaseConnection &db, const QString &condition, const QVariantList &values,
                      QList<CDBRecord_ScheduleEntry> &out, QString &error);
     static bool DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                               QString &error);
+    static bool DeleteByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                               QString &error);
     static bool DeleteByOwnerAndMachine(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                         const QString &machineId, QString &error);
     static bool DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error);

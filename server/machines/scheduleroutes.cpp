@@ -4,8 +4,10 @@
 #include "server/api/apiserver.h"
 #include "server/api/commandroute.h"
 #include "server/api/guards.h"
+#include "server/catalogue/attachmentroutes.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
 #include "server/db/writeunit.h"
@@ -20,7 +22,6 @@ namespace {
 
 const QString routesAssembliesTable = QStringLiteral("assemblies");
 const QString routesJobsTable = QStringLiteral("jobs");
-const QString scheduleMachinesArea = QStringLiteral("machines");
 // Longest value a body member may have: an ID column holds 200 characters, a time 30.
 constexpr int MaxScheduleValue = 200;
 
@@ -100,9 +101,15 @@ const CDBFieldTable<CScheduleOwnerRequest> &ScheduleOwnerBodyFields()
 
 bool ReadScheduleOwnerQuery(const QUrlQuery &query, CScheduleOwnerRequest &request, QString &error)
 {
+    return ReadScheduleOwner(query.queryItemValue(OwnerTableItem, QUrl::FullyDecoded),
+                             query.queryItemValue(OwnerKeyItem, QUrl::FullyDecoded), request, error);
+}
+
+bool ReadScheduleOwner(const QString &table, const QString &key, CScheduleOwnerRequest &request, QString &error)
+{
     request = CScheduleOwnerRequest();
-    request.ownerTable = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
-    request.ownerId = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    request.ownerTable = table;
+    request.ownerId = key;
     if (IsOwnerTable(request.ownerTable) && !request.ownerId.isEmpty())
         return true;
     error = QStringLiteral("Say which assembly: ?table=assemblies (or jobs) &key=<its ID>.");
@@ -126,8 +133,8 @@ HttpResponse scheduleOwnerResponse(const RouteContext &context, const QString &o
     QString problem;
     QList<ScheduleMachineOption> options;
     QString error;
-    switch (CDBAccess_Schedule::LoadForOwner(db, ownerTable, ownerId, utcNowText(), scheduled, entry, problem, options,
-                                             error)) {
+    switch (CDBAccess_Schedule::LoadForOwner(db, ownerTable, ownerId, UtcNowSeconds(), scheduled, entry, problem,
+                                             options, error)) {
     case CheckedWrite::Done:
         break;
     case CheckedWrite::NotFound:
@@ -144,8 +151,8 @@ HttpResponse scheduleOwnerResponse(const RouteContext &context, const QString &o
         machines.append(option.ToJson());
     if (problem.isEmpty()) {
         QList<ScheduleMachineOption> planned;
-        if (!PlannedMachinesNotPutDown(db, ownerTable, ownerId, utcNowText(), scheduled ? entry.ID : QString(), planned,
-                                       error))
+        if (!PlannedMachinesNotPutDown(db, ownerTable, ownerId, UtcNowSeconds(), scheduled ? entry.ID : QString(),
+                                       planned, error))
             qCWarning(lcApi).noquote() << QStringLiteral("reading the machines the template of %1 %2 plans with "
                                                          "failed: %3")
                                               .arg(ownerTable, ownerId, error);
@@ -175,10 +182,10 @@ struct ScheduleJobWork
 
 // The table and key of the query, then the owner's right (the machines' is declared with the
 // route).
-GuardAnswer readOwnerQuery(const RouteContext &context, ScheduleJobWork &work)
+GuardAnswer readScheduleOwnerQuery(const RouteContext &context, ScheduleJobWork &work)
 {
     QString error;
-    if (!ReadScheduleOwnerQuery(context.request.query(), work.request, error))
+    if (!ReadScheduleOwner(context.query(OwnerTableItem), context.query(OwnerKeyItem), work.request, error))
         return errorResponse(400, error);
     return context.permit(work.request.ownerTable);
 }
@@ -191,7 +198,7 @@ HttpResponse scheduleJobView(const RouteContext &, ScheduleJobWork &work)
 CommandRoute<ScheduleJobWork> getScheduleJobCommand()
 {
     CommandRoute<ScheduleJobWork> route;
-    route.body = readOwnerQuery;
+    route.body = readScheduleOwnerQuery;
     route.execute = [](const RouteContext &context, ScheduleJobWork &work, QString &) {
         work.view = scheduleOwnerResponse(context, work.request.ownerTable, work.request.ownerId);
         return Outcome::Done;
@@ -223,12 +230,12 @@ Outcome scheduleJob(const RouteContext &context, ScheduleJobWork &work, QString 
     const int result = RunAsOneUnit(db, error, [&]() -> int {
         bool added = false;
         const int putDown = PutDownMachineWithPlannedTimes(db, request.ownerTable, request.ownerId, request.machineId,
-                                                           utcNowText(), added, error);
+                                                           UtcNowSeconds(), added, error);
         if (putDown != CheckedWrite::Done)
             return putDown;
         work.step = ScheduleJobWork::Schedule;
         return CDBAccess_Schedule::ScheduleAssembly(db, request.ownerTable, request.ownerId, request.machineId,
-                                                    request.startsAt, context.caller.userName, utcNowText(), entry,
+                                                    request.startsAt, context.caller.userName, UtcNowSeconds(), entry,
                                                     error);
     });
     if (result != CheckedWrite::Done)
@@ -275,7 +282,7 @@ CommandRoute<ScheduleJobWork> putScheduleJobCommand()
 CommandRoute<ScheduleJobWork> deleteScheduleJobCommand()
 {
     CommandRoute<ScheduleJobWork> route;
-    route.body = readOwnerQuery;
+    route.body = readScheduleOwnerQuery;
     route.execute = [](const RouteContext &context, ScheduleJobWork &work, QString &error) {
         const Outcome outcome = dbOutcome(
             CDBAccess_Schedule::Unschedule(context.database(), work.request.ownerTable, work.request.ownerId, error));
@@ -294,11 +301,13 @@ CommandRoute<ScheduleJobWork> deleteScheduleJobCommand()
     return route;
 }
 
+const QString FromItem = QStringLiteral("from");
+const QString MachineItem = QStringLiteral("machine");
+
 HttpResponse getSchedule(const RouteContext &context)
 {
-    const QUrlQuery query(context.request.url());
-    const QString from = query.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded);
-    const QString machine = query.queryItemValue(QStringLiteral("machine"), QUrl::FullyDecoded);
+    const QString from = context.query(FromItem);
+    const QString machine = context.query(MachineItem);
     QList<CDBRecord_ScheduleEntry> entries;
     QString error;
     if (!CDBAccess_Schedule::ListEntries(context.database(), machine, from, entries, error)) {
@@ -344,19 +353,26 @@ void ApiServer::registerScheduleRoutes()
     const QString job = QStringLiteral("/api/schedule/job");
     // The entries name assemblies and jobs: their right after the machines'.
     addRoute(QStringLiteral("/api/schedule"), HttpMethod::Get,
-             RouteAccess::right(scheduleMachinesArea, PermissionVerb::Read)
+             RouteAccess::right(RightsArea::Machines, PermissionVerb::Read)
                  .andRight(routesAssembliesTable, PermissionVerb::Read)
+                 .readingQuery({{FromItem, QStringLiteral("text"), QStringLiteral("the entries from that time on")},
+                                {MachineItem, QStringLiteral("text"), QStringLiteral("one machine's ID")}})
                  .withDatabase(),
              getSchedule);
     addCommand(*this, job, HttpMethod::Get,
-               RouteAccess::right(owners, PermissionVerb::Read).andRight(scheduleMachinesArea, PermissionVerb::Read),
+               RouteAccess::right(owners, PermissionVerb::Read)
+                   .andRight(RightsArea::Machines, PermissionVerb::Read)
+                   .readingQuery(ownerQueryItems()),
                getScheduleJobCommand());
     addCommand(*this, job, HttpMethod::Put,
                RouteAccess::right(owners, PermissionVerb::Change)
-                   .andRight(scheduleMachinesArea, PermissionVerb::Read)
-                   .withBody(),
+                   .andRight(RightsArea::Machines, PermissionVerb::Read)
+                   .withBody()
+                   .readingBody(bodyKeysOf(ScheduleOwnerBodyFields())),
                putScheduleJobCommand());
     addCommand(*this, job, HttpMethod::Delete,
-               RouteAccess::right(owners, PermissionVerb::Change).andRight(scheduleMachinesArea, PermissionVerb::Read),
+               RouteAccess::right(owners, PermissionVerb::Change)
+                   .andRight(RightsArea::Machines, PermissionVerb::Read)
+                   .readingQuery(ownerQueryItems()),
                deleteScheduleJobCommand());
 }

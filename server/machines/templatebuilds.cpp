@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/estimate.h"
@@ -89,8 +90,8 @@ CPartShare ShareOfMadePart(const CDBMadePart &part)
 {
     CPartShare share;
     share.partId = part.partId;
-    share.partName = part.partName.isEmpty() ? part.partId : part.partName;
-    share.pieces = int(qBound<qint64>(0, part.quantity, kMaxSharePieces));
+    share.partName = NameOrId(part.partName, part.partId);
+    share.pieces = int(qBound<qint64>(0, part.quantity, MaxSharePieces));
     // Unit costs keep six decimals; a piece is shown to the cent, rounded half up.
     qint64 unitCost = 0;
     if (ParseFixedDecimal(part.unitCost.trimmed(), 6, unitCost)) {
@@ -195,7 +196,7 @@ private:
             fits = fits && !__builtin_add_overflow(hundredths, HoursToHundredths(row.TotalHours()), &hundredths);
             const auto machine = machines.constFind(row.MachineID);
             const bool known = machine != machines.cend();
-            labels.append(known && !machine->name.isEmpty() ? machine->name : row.MachineID);
+            labels.append(NameOrId(known ? machine->name : QString(), row.MachineID));
             if (model.isEmpty() && known && !machine->model.isEmpty())
                 model = TemplateModelOf(machine->model);
         }
@@ -265,7 +266,7 @@ private:
     // What the template plans for the build's number of builds on its model.
     bool ReadPlan(const QString &model, CTemplateBuild &build, CBuildPlan &plan, QString &error)
     {
-        if (model.isEmpty() || build.quantity > kMaxEstimateBuilds)
+        if (model.isEmpty() || build.quantity > MaxEstimateBuilds)
             return true;
         auto estimate = estimates.find(build.quantity);
         if (estimate == estimates.end()) {
@@ -468,7 +469,7 @@ int ApplyBuildTimes(IDatabaseConnection &db, const QString &templateId, const QS
         error = QStringLiteral("The builds suggest no other times for %1: there are fewer than %2 of them on that "
                                "model, or the template says the same already.")
                     .arg(model.isEmpty() ? QStringLiteral("that model") : model)
-                    .arg(kMinBuildsForSuggestion);
+                    .arg(MinBuildsForSuggestion);
         return CheckedWrite::Refused;
     }
     CDBRecord_TemplateMachine row;

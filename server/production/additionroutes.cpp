@@ -2,12 +2,14 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
+#include "server/db/sqlhelpers.h"
 #include "server/production/additions.h"
 #include "server/production/assembly.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -19,11 +21,6 @@ const QString AdditionKeyMessage = QStringLiteral("message");
 const QString NothingChanged = QStringLiteral("That could not be done; nothing was changed.");
 // A filter is typed by a person: longer ones are cut, so that matching stays bounded.
 constexpr int MaxFilterCharacters = 500;
-
-QString additionNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 // The IDs a body chooses, in its order, as they were sent: an element that is no text reads
 // as '', and the operation judges them all.
@@ -52,8 +49,7 @@ HttpResponse additionAnswered(GuardAnswer &&answer)
 HttpResponse getJobCandidates(const RouteContext &context)
 {
     const QString &jobId = context.argument();
-    const QString filter =
-        QUrlQuery(context.request.url()).queryItemValue(KeyFilter, QUrl::FullyDecoded).left(MaxFilterCharacters);
+    const QString filter = context.query(KeyFilter).left(MaxFilterCharacters);
     QList<CDBJobCandidate> candidates;
     QString error;
     const int result = CDBAccess_Assemblies::ListJobCandidates(context.database(), jobId, filter, candidates, error);
@@ -89,8 +85,8 @@ HttpResponse postJobAddAssemblies(const RouteContext &context)
     if (!AssembliesFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
     QStringList names;
-    const int result =
-        AddAssembliesToJob(context.database(), jobId, body.Ids, context.caller.userName, additionNow(), names, error);
+    const int result = AddAssembliesToJob(context.database(), jobId, body.Ids, context.caller.userName,
+                                          UtcNowMilliseconds(), names, error);
     if (GuardAnswer refused =
             answerOutcome(checkedWriteOutcome(result), error,
                           OutcomeAnswers(lcApi, QStringLiteral("adding assemblies to job %1").arg(jobId),
@@ -111,7 +107,7 @@ HttpResponse postTemplateAddParts(const RouteContext &context)
     if (!PartsFields().ReadChecked(context.body, body, error))
         return errorResponse(400, error);
     CDBAddPartsResult added;
-    const int result = AddPartsToTemplate(context.database(), templateId, body.Ids, additionNow(), added, error);
+    const int result = AddPartsToTemplate(context.database(), templateId, body.Ids, UtcNowMilliseconds(), added, error);
     if (GuardAnswer refused = answerOutcome(
             checkedWriteOutcome(result), error,
             OutcomeAnswers(lcApi, QStringLiteral("adding parts to template %1").arg(templateId), NothingChanged)
@@ -130,21 +126,26 @@ void registerAdditionRoutes(ApiServer &api)
 {
     const QString assemblies = QStringLiteral("assemblies");
     const QString jobs = QStringLiteral("jobs");
-    api.addRoute(
-        QStringLiteral("/api/jobs/<arg>/candidates"), HttpMethod::Get,
-        RouteAccess::right(jobs, PermissionVerb::Read).andRight(assemblies, PermissionVerb::Read).withDatabase(),
-        getJobCandidates);
+    api.addRoute(QStringLiteral("/api/jobs/<arg>/candidates"), HttpMethod::Get,
+                 RouteAccess::right(jobs, PermissionVerb::Read)
+                     .andRight(assemblies, PermissionVerb::Read)
+                     .readingQuery(
+                         {{KeyFilter, QStringLiteral("text"), QStringLiteral("a pattern of the assemblies' names")}})
+                     .withDatabase(),
+                 getJobCandidates);
     // Moving assemblies changes them, not the job: the job is only read.
     api.addRoute(QStringLiteral("/api/jobs/<arg>/add-assemblies"), HttpMethod::Post,
                  RouteAccess::right(assemblies, PermissionVerb::Change)
                      .andRight(jobs, PermissionVerb::Read)
                      .withBody()
+                     .readingBody(bodyKeysOf(AssembliesFields()))
                      .withDatabase(),
                  postJobAddAssemblies);
     api.addRoute(QStringLiteral("/api/assembly-templates/<arg>/add-parts"), HttpMethod::Post,
-                 RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Change)
-                     .andRight(QStringLiteral("parts"), PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Change)
+                     .andRight(RightsArea::Parts, PermissionVerb::Read)
                      .withBody()
+                     .readingBody(bodyKeysOf(PartsFields()))
                      .withDatabase(),
                  postTemplateAddParts);
 }

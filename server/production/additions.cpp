@@ -3,6 +3,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/rulehelpers.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
@@ -114,7 +115,7 @@ int AddPartLine(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &tpl, 
     }
     if (found != DBResult::Done)
         return CheckedWrite::Error;
-    const QString name = CatalogueRule::NameOrId(part.Name, partId);
+    const QString name = NameOrId(part.Name, partId);
     if (partId == tpl.PartID) {
         message =
             QStringLiteral("%1 is what the template makes: it cannot be made of itself. ").arg(name) + NothingAdded;

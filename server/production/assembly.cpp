@@ -6,8 +6,6 @@
 #include "server/production/assemblytemplate.h"
 #include "server/production/jobmachine.h"
 
-#include <QDateTime>
-
 namespace {
 
 const QString Planned = QStringLiteral("Planned");
@@ -86,7 +84,14 @@ int CDBAccess_Assemblies::Insert(IDatabaseConnection &db, const Record &record, 
     stored.BuiltLotID = empty;
     stored.DateBuilt = empty;
     stored.BuiltProductLotID = empty;
-    return CDBRecordAccess::Insert(db, stored, error);
+    if (stored.JobID.isEmpty())
+        return CDBRecordAccess::Insert(db, stored, error);
+    return RunAsOneUnit(db, error, [&] {
+        const int inserted = CDBRecordAccess::Insert(db, stored, error);
+        if (inserted != DBResult::Done)
+            return inserted;
+        return UpdateJobShares(db, stored.JobID, error) ? int(DBResult::Done) : int(DBResult::Error);
+    });
 }
 
 int CDBAccess_Assemblies::Update(IDatabaseConnection &db, const Record &record, QString &error)
@@ -96,22 +101,57 @@ int CDBAccess_Assemblies::Update(IDatabaseConnection &db, const Record &record, 
     const int found = Get(db, record.ID, stored, error);
     if (found != DBResult::Done)
         return found;
-    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     return RunAsOneUnit(db, error, [&] {
         const int written = CDBRecordAccess::Update(db, record, error);
         if (written != DBResult::Done || stored.JobID == record.JobID)
             return written;
         // The quantities of both jobs changed, and with them every share of their costs.
         for (const QString &jobId : {stored.JobID, record.JobID}) {
-            if (!jobId.isEmpty()
-                && !CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, QStringLiteral("jobs"), jobId, QString(), date,
-                                                                 error)) {
-                error = QStringLiteral("bringing the costs of job %1 up to date: %2").arg(jobId, error);
+            if (!UpdateJobShares(db, jobId, error))
                 return int(DBResult::Error);
-            }
         }
         return int(DBResult::Done);
     });
+}
+
+int CDBAccess_Assemblies::Delete(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    // Looked for before the unit, as in Update.
+    Record stored;
+    const int found = Get(db, id, stored, error);
+    if (found != DBResult::Done)
+        return found;
+    if (stored.JobID.isEmpty())
+        return CDBRecordAccess::Delete(db, id, error);
+    return RunAsOneUnit(db, error, [&] {
+        const int deleted = CDBRecordAccess::Delete(db, id, error);
+        if (deleted != DBResult::Done)
+            return deleted;
+        return UpdateJobShares(db, stored.JobID, error) ? int(DBResult::Done) : int(DBResult::Error);
+    });
+}
+
+bool CDBAccess_Assemblies::UpdateJobShares(IDatabaseConnection &db, const QString &jobId, QString &error)
+{
+    if (jobId.isEmpty())
+        return true;
+    // Without machine time or waste of the job's own every share is nothing, whatever the
+    // quantities: the built assemblies' costs stay as they are.
+    const CDBQueryResult own =
+        db.Exec(QStringLiteral("SELECT 1 FROM VL_JobMachines WHERE OwnerTable = 'jobs' AND OwnerID = ? UNION ALL "
+                               "SELECT 1 FROM VL_JobWaste WHERE OwnerTable = 'jobs' AND OwnerID = ?"),
+                {BindText(jobId), BindText(jobId)});
+    if (!own.Ok) {
+        error = QStringLiteral("bringing the costs of job %1 up to date: %2").arg(jobId, own.Error);
+        return false;
+    }
+    if (own.Rows.isEmpty())
+        return true;
+    const QString date = UtcNowMilliseconds();
+    if (CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, QStringLiteral("jobs"), jobId, QString(), date, error))
+        return true;
+    error = QStringLiteral("bringing the costs of job %1 up to date: %2").arg(jobId, error);
+    return false;
 }
 
 int CDBAccess_Assemblies::ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error)

@@ -148,6 +148,8 @@ using CDBChosenLot = QPair<QString, QString>;
 // and its "quantity" as texts (a value that is no text, like a number, reads as the empty
 // text; an element that is no object gives two empty texts). No "lots" array: none chosen.
 QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body);
+// The key it reads, with its JSON type.
+QList<QPair<QString, QString>> ChosenLotsKeys();
 
 struct CDBTable_Assemblies : CDBTableOf<CDBRecord_Assembly>
 { };
@@ -164,12 +166,22 @@ public:
     // The most assemblies one job lists.
     static constexpr int MaxOfJob = 100000;
 
+    // Stores the assembly; one of a job comes into that job's shares, so the job's built
+    // assemblies take their new shares in the same unit.
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
     // Writes the assembly; when that moves it to another job or out of one, the built
     // assemblies of the job it leaves and of the job it joins take their new shares of those
     // jobs' machine time and waste, all in one unit (inside the caller's transaction when it
     // holds one). NotFound writes nothing; a failure changes nothing and answers Error.
     static int Update(IDatabaseConnection &db, const Record &record, QString &error);
+    // Deletes the assembly's row; the built assemblies of the job it leaves take their new
+    // shares in the same unit. NotFound deletes nothing.
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
+    // The built assemblies of the job take their shares of its machine time and waste again,
+    // after its assemblies or their quantities changed; nothing for no job, nor for a job
+    // without machine time or waste of its own. Inside the caller's transaction; false with
+    // "bringing the costs of job %1 up to date: %2".
+    static bool UpdateJobShares(IDatabaseConnection &db, const QString &jobId, QString &error);
     static int ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error);
     // The job's assemblies stay, in no job.
     static int DetachFromJob(IDatabaseConnection &db, const QString &jobId, QString &error);
@@ -187,7 +199,8 @@ public:
                           QString &error);
     // The needs of the stored assembly for its own quantity, inside the caller's transaction.
     static int InitNeeds(IDatabaseConnection &db, const QString &id, QString &error);
-    // A new quantity for a "Planned" assembly, its needs rewritten, all in one transaction.
+    // A new quantity for a "Planned" assembly, its needs rewritten and the built assemblies of
+    // its job given their new shares, all in one transaction.
     static int SetQuantity(IDatabaseConnection &db, const QString &id, const QString &quantity, QString &error);
     // The lines of one assembly (VL_AssemblyParts by AssemblyID, with their stored cost) or
     // of one template (VL_AssemblyTemplateParts by TemplateID), by part name.
@@ -223,16 +236,21 @@ public:
     // For the deletion of an assembly: its reservations given back, what it made and what it
     // needs deleted. Inside the caller's transaction.
     static bool DeleteDependants(IDatabaseConnection &db, const QString &id, QString &error);
+    // The same for many assemblies, each kind of row in one statement.
+    static bool DeleteDependantsOfMany(IDatabaseConnection &db, const QStringList &ids, QString &error);
     // What else goes with a record that the deletion of a part deletes: for a template its
     // pictures, lists, machines and waste and the job-template lines that name it; for an
     // assembly its reservations, lines, machine time, waste, schedule and attributes. Run for
     // each such record before its row goes, false with the error.
     using OwnedDependants = std::function<bool(IDatabaseConnection &db, const QString &id, QString &error)>;
-    // For the deletion of a part: the unbuilt assemblies that make or need it (each with
-    // assemblyDependants), the templates that make it (each with templateDependants) and the rows
-    // that name it, and its reservations. Built assemblies stay. Inside the caller's transaction.
+    // The same for many records at once.
+    using OwnedDependantsOfMany = std::function<bool(IDatabaseConnection &db, const QStringList &ids, QString &error)>;
+    // For the deletion of a part: the unbuilt assemblies that make or need it (all of them with
+    // assemblyDependants, then their rows in one statement), the templates that make it (each
+    // with templateDependants) and the rows that name it, and its reservations. Built assemblies
+    // stay. Inside the caller's transaction.
     static bool DeleteForPart(IDatabaseConnection &db, const QString &partId, const OwnedDependants &templateDependants,
-                              const OwnedDependants &assemblyDependants, QString &error);
+                              const OwnedDependantsOfMany &assemblyDependants, QString &error);
 
     // The parts-and-cost view of the assembly: planned lines at the average of their part's
     // costed lots, reserved ones by what is reserved (at the average, or at the lots' own unit

@@ -187,3 +187,8 @@ QList<CDBChosenLot> ChosenLotsFromJson(const QJsonObject &body)
 {
     return ReadLotLines(body, &CDBChosenLot::first, &CDBChosenLot::second, QStringLiteral("quantity"));
 }
+
+QList<QPair<QString, QString>> ChosenLotsKeys()
+{
+    return LotLinesKeys(&CDBChosenLot::first, &CDBChosenLot::second, QStringLiteral("quantity"));
+}

@@ -144,7 +144,11 @@ int CDBAccess_Assemblies::SetQuantity(IDatabaseConnection &db, const QString &id
                         .arg(assembly.Status.toLower());
             return int(CheckedWrite::Refused);
         }
-        return WriteNeeds(db, assembly, builds, false, error);
+        const int written = WriteNeeds(db, assembly, builds, false, error);
+        // Another quantity is another share of the job's machine time and waste.
+        if (written != CheckedWrite::Done || assembly.Quantity == QString::number(builds))
+            return written;
+        return UpdateJobShares(db, assembly.JobID, error) ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
     });
 }
 

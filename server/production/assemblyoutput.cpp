@@ -1,6 +1,7 @@
 #include "server/production/assemblyoutput.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/schemadatamoves.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -66,7 +67,7 @@ QJsonObject MadePartToJson(const CDBMadePart &made)
 {
     return QJsonObject{
         {QStringLiteral("partId"), made.partId},
-        {QStringLiteral("partName"), made.partName.isEmpty() ? made.partId : made.partName},
+        {QStringLiteral("partName"), NameOrId(made.partName, made.partId)},
         {QStringLiteral("quantity"), made.quantity},
         {QStringLiteral("material"), made.material},
         {QStringLiteral("main"), made.main},
@@ -81,8 +82,8 @@ QString MadePartsText(const QList<CDBMadePart> &made, int builds)
     const qint64 times = builds < 2 ? 1 : builds;
     QStringList pieces;
     for (const CDBMadePart &part : made) {
-        pieces.append(QStringLiteral("%1 %2").arg(QString::number(part.quantity * times),
-                                                  part.partName.isEmpty() ? part.partId : part.partName));
+        pieces.append(
+            QStringLiteral("%1 %2").arg(QString::number(part.quantity * times), NameOrId(part.partName, part.partId)));
     }
     return pieces.join(QStringLiteral(", "));
 }
@@ -162,6 +163,17 @@ int CDBAccess_AssemblyOutputs::CountForPart(IDatabaseConnection &db, const QStri
                     QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyTemplateOutputs O WHERE O.PartID = ? AND "
                                    "O.TemplateID IN (SELECT T.ID FROM VL_AssemblyTemplates T WHERE T.PartID <> ?)"),
                     {BindText(partId), BindText(partId)}, error);
+}
+
+bool CDBAccess_AssemblyOutputs::CountForParts(IDatabaseConnection &db, const QStringList &partIds,
+                                              QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db,
+                           QStringLiteral(
+                               "SELECT COUNT(*) FROM VL_AssemblyTemplateOutputs O WHERE O.PartID = K.Key AND "
+                               "O.TemplateID IN (SELECT T.ID FROM VL_AssemblyTemplates T WHERE T.PartID <> "
+                               "K.Key)"),
+                           partIds, {}, counts, error);
 }
 
 bool CDBAccess_AssemblyOutputs::AddMainOutputs(IDatabaseConnection &db, const QString &dateAdded, int &count,
@@ -275,6 +287,13 @@ bool CDBAccess_AssemblyOutputs::WriteBuilt(IDatabaseConnection &db, const QStrin
         }
         return true;
     });
+}
+
+bool CDBAccess_AssemblyOutputs::DeleteBuiltOfMany(IDatabaseConnection &db, const QStringList &assemblyIds,
+                                                  QString &error)
+{
+    return WriteOverKeys(db, QStringLiteral("DELETE FROM VL_AssemblyOutputs WHERE AssemblyID IN (SELECT Key FROM K)"),
+                         assemblyIds, {}, error);
 }
 
 bool CDBAccess_AssemblyOutputs::DeleteBuilt(IDatabaseConnection &db, const QString &assemblyId, QString &error)

@@ -77,6 +77,9 @@ public:
     // How many lines make the part as a by-product of a template whose main part is another;
     // -1 with the error text.
     static int CountForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement: counts gets each of partIds.
+    static bool CountForParts(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, int> &counts,
+                              QString &error);
 
     // The schema repair: gives every template without output lines the line of its main
     // part. Running it again changes nothing.
@@ -92,4 +95,5 @@ public:
     static bool WriteBuilt(IDatabaseConnection &db, const QString &assemblyId, const QList<CDBMadePart> &made,
                            QString &error);
     static bool DeleteBuilt(IDatabaseConnection &db, const QString &assemblyId, QString &error);
+    static bool DeleteBuiltOfMany(IDatabaseConnection &db, const QStringList &assemblyIds, QString &error);
 };

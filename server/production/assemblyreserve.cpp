@@ -1,4 +1,5 @@
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
@@ -15,7 +16,7 @@ const QString ReservePlanned = QStringLiteral("Planned");
 
 QString NameOf(const CDBAssemblyPartLine &line)
 {
-    return line.partName.isEmpty() ? line.partId : line.partName;
+    return NameOrId(line.partName, line.partId);
 }
 
 // The refusal of a step on an assembly that is not in the state it needs.
@@ -230,15 +231,30 @@ bool CDBAccess_Assemblies::DeleteDependants(IDatabaseConnection &db, const QStri
                        "deleting what the assembly needs", error);
 }
 
+bool CDBAccess_Assemblies::DeleteDependantsOfMany(IDatabaseConnection &db, const QStringList &ids, QString &error)
+{
+    QString why;
+    if (!CDBAccess_StockReservations::ReleaseAllOfOwners(db, AssemblyOwnerTable(), ids, error)
+        || !CDBAccess_AssemblyOutputs::DeleteBuiltOfMany(db, ids, error))
+        return false;
+    if (WriteOverKeys(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID IN (SELECT Key FROM K)"), ids,
+                      {}, why))
+        return true;
+    error = QStringLiteral("deleting what the assemblies need: %1").arg(why);
+    return false;
+}
+
 QString UnbuiltAssembliesUsingPartWhere()
 {
-    return QStringLiteral(
-        "Status <> 'Built' AND (PartID = ? OR ID IN (SELECT AssemblyID FROM VL_AssemblyParts WHERE PartID = ?))");
+    // The two ways to the part, each read through its index: as an OR beside a subquery,
+    // PostgreSQL read every assembly for each part.
+    return QStringLiteral("Status <> 'Built' AND ID IN (SELECT ID FROM VL_Assemblies WHERE PartID = ? UNION SELECT "
+                          "AssemblyID FROM VL_AssemblyParts WHERE PartID = ?)");
 }
 
 bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString &partId,
                                          const OwnedDependants &templateDependants,
-                                         const OwnedDependants &assemblyDependants, QString &error)
+                                         const OwnedDependantsOfMany &assemblyDependants, QString &error)
 {
     const QVariantList twice = {BindText(partId), BindText(partId)};
     const CDBQueryResult templates =
@@ -252,21 +268,41 @@ bool CDBAccess_Assemblies::DeleteForPart(IDatabaseConnection &db, const QString 
             return false;
     }
     const CDBQueryResult assemblies =
-        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE %1").arg(UnbuiltAssembliesUsingPartWhere()), twice);
+        db.Exec(QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE %1").arg(UnbuiltAssembliesUsingPartWhere()),
+                twice);
     if (!assemblies.Ok) {
         error = assemblies.Error;
         return false;
     }
+    QStringList assemblyIds;
+    QStringList jobs;
     for (int row = 0; row < assemblies.Rows.size(); ++row) {
-        const QString id = RowText(assemblies, row, 0);
-        if (!assemblyDependants(db, id, error)
-            || !ExecStep(db, QStringLiteral("DELETE FROM VL_Assemblies WHERE ID = ?"), {BindText(id)},
-                         "deleting an assembly in progress", error))
+        assemblyIds.append(RowText(assemblies, row, 0));
+        const QString job = RowText(assemblies, row, 1);
+        if (!job.isEmpty() && !jobs.contains(job))
+            jobs.append(job);
+    }
+    if (!assemblyIds.isEmpty() && !assemblyDependants(db, assemblyIds, error))
+        return false;
+    // Their rows in one statement: the search index's work of a delete is done once for all of
+    // them. Row by row, PostgreSQL's statement trigger changed the same few piece counts once per
+    // assembly, and every later change read all the row versions piled up by the earlier ones.
+    QString why;
+    if (!WriteOverKeys(db, QStringLiteral("DELETE FROM VL_Assemblies WHERE ID IN (SELECT Key FROM K)"), assemblyIds, {},
+                       why)) {
+        error = QStringLiteral("deleting the assemblies in progress: %1").arg(why);
+        return false;
+    }
+    // The built assemblies of the jobs that lost some take their new shares, once per job.
+    for (const QString &job : std::as_const(jobs)) {
+        if (!UpdateJobShares(db, job, error))
             return false;
     }
     return ExecStep(db,
-                    QStringLiteral("DELETE FROM VL_AssemblyTemplateOutputs WHERE PartID = ? OR TemplateID IN (SELECT "
-                                   "ID FROM VL_AssemblyTemplates WHERE PartID = ?)"),
+                    QStringLiteral("DELETE FROM VL_AssemblyTemplateOutputs WHERE ID IN (SELECT ID FROM "
+                                   "VL_AssemblyTemplateOutputs WHERE PartID = ? UNION SELECT O.ID FROM "
+                                   "VL_AssemblyTemplateOutputs O JOIN VL_AssemblyTemplates T ON T.ID = O.TemplateID "
+                                   "WHERE T.PartID = ?)"),
                     twice, "deleting what the templates that make it make", error)
            && ExecStep(db,
                        QStringLiteral("DELETE FROM VL_AssemblyTemplateParts WHERE TemplateID IN (SELECT ID FROM "

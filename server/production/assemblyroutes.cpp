@@ -1,9 +1,11 @@
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/commandroute.h"
 #include "server/api/guards.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/additionroutes.h"
 #include "server/production/assembly.h"
@@ -12,7 +14,6 @@
 #include "server/production/costviews.h"
 #include "server/stock/lotfields.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 
 namespace {
@@ -176,8 +177,7 @@ HttpResponse postReserve(const RouteContext &context)
     const QString &id = context.argument();
     QString error;
     const int result = CDBAccess_Assemblies::Reserve(context.database(), id, context.caller.userName,
-                                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error,
-                                                     ChosenLotsFromJson(context.body));
+                                                     UtcNowMilliseconds(), error, ChosenLotsFromJson(context.body));
     return assemblyStepAnswer(context, result, error, QStringLiteral("reserve of assembly %1 failed").arg(id));
 }
 
@@ -195,7 +195,7 @@ HttpResponse postBuild(const RouteContext &context)
     const QStringList locations = ReadLotLocations(context.body);
     QString error;
     const int result = CDBAccess_Assemblies::Build(context.database(), id, locations, context.caller.userName,
-                                                   QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), error);
+                                                   UtcNowMilliseconds(), error);
     return assemblyStepAnswer(context, result, error, QStringLiteral("build of assembly %1 failed").arg(id));
 }
 
@@ -221,7 +221,7 @@ HttpResponse putCosting(const RouteContext &context)
     }
     if (!AssemblyCostingFromJson(context.body, costing, error))
         return errorResponse(400, error);
-    if (!SaveAssemblyCosting(context.database(), costing, utcNowText(), error)) {
+    if (!SaveAssemblyCosting(context.database(), costing, UtcNowSeconds(), error)) {
         qCWarning(lcApi).noquote() << QStringLiteral("storing the assembly costing failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The setting could not be stored."));
     }
@@ -263,27 +263,29 @@ HttpResponse putCosting(const RouteContext &context)
 void ApiServer::registerAssemblyRoutes()
 {
     addRoute(QStringLiteral("/api/assembly-templates/<arg>/cost"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblyTemplates"), PermissionVerb::Read).withDatabase(),
-             getTemplateCost);
+             RouteAccess::right(RightsArea::AssemblyTemplates, PermissionVerb::Read).withDatabase(), getTemplateCost);
     addRoute(QStringLiteral("/api/assemblies/<arg>/parts"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read).withDatabase(), getAssemblyParts);
+             RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Read).withDatabase(), getAssemblyParts);
     // The lots are stock: their right too, before the database.
     addRoute(QStringLiteral("/api/assemblies/<arg>/lots"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Read)
-                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Read)
+             RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Read)
+                 .andRight(RightsArea::PartInventory, PermissionVerb::Read)
                  .withDatabase(),
              getAssemblyLots);
     addRoute(QStringLiteral("/api/assemblies/<arg>/substitute"), HttpMethod::Post,
-             RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change).withBody().withDatabase(),
+             RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Change)
+                 .withBody()
+                 .readingBody(bodyKeysOf(SubstituteFields()))
+                 .withDatabase(),
              postSubstitute);
     // Reserving and releasing set stock aside and give it back: its right too.
-    const RouteAccess step = RouteAccess::right(QStringLiteral("assemblies"), PermissionVerb::Change)
-                                 .andRight(QStringLiteral("partInventory"), PermissionVerb::Change);
+    const RouteAccess step = RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Change)
+                                 .andRight(RightsArea::PartInventory, PermissionVerb::Change);
     addRoute(QStringLiteral("/api/assemblies/<arg>/reserve"), HttpMethod::Post,
-             step.withBodyUnlessBlank().withDatabase(), postReserve);
+             step.withBodyUnlessBlank().readingBody(bodyKeysOf(ChosenLotsKeys())).withDatabase(), postReserve);
     addRoute(QStringLiteral("/api/assemblies/<arg>/release"), HttpMethod::Post, step.withDatabase(), postRelease);
-    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post, step.withBody().withDatabase(),
-             postBuild);
+    addRoute(QStringLiteral("/api/assemblies/<arg>/build"), HttpMethod::Post,
+             step.withBody().readingBody(bodyKeysOf(LotLocationKeys())).withDatabase(), postBuild);
     const QString costing = QStringLiteral("/api/assembly-costing");
     addRoute(costing, HttpMethod::Get, RouteAccess::loggedIn().withDatabase(), getCosting);
     // Who may change it is settled before the body and the database are looked at.
@@ -291,6 +293,7 @@ void ApiServer::registerAssemblyRoutes()
              RouteAccess::administrators()
                  .refusingWith(QStringLiteral("Only an administrator may change how assemblies are costed."))
                  .withBody()
+                 .readingBody(bodyKeysOf(AssemblyCostingKeys()))
                  .withDatabase(),
              putCosting);
     registerAdditionRoutes(*this);

@@ -91,7 +91,7 @@ QString afterAssemblyWrite(IDatabaseConnection &db, const CDBRecord_Assembly &re
     if (planned == CheckedWrite::Done) {
         int count = 0;
         if (adding
-            && CDBAccess_MachineRequirements::CopyTemplateToAssembly(db, stored.TemplateID, record.ID, utcNowText(),
+            && CDBAccess_MachineRequirements::CopyTemplateToAssembly(db, stored.TemplateID, record.ID, UtcNowSeconds(),
                                                                      count, error)
                    != DBResult::Done)
             qCWarning(lcAssemblyRules).noquote()

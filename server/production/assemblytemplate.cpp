@@ -26,6 +26,13 @@ CDBFieldTable<CDBRecord_AssemblyTemplate> CDBRecord_AssemblyTemplate::BindFields
                       QStringLiteral("dateAdded")});
 }
 
+QList<QPair<QString, QString>> CDBRecord_AssemblyTemplate::JsonKeys()
+{
+    return JsonKeysOf(Fields().Fields)
+           + QList<QPair<QString, QString>>{
+               {KeyIntoProductStock, QStringLiteral("true/false (true when a product is named)")}};
+}
+
 bool CDBRecord_AssemblyTemplate::FromJson(const QJsonObject &json, CDBRecord_AssemblyTemplate &out, QString &error)
 {
     CDBRecord_AssemblyTemplate read;

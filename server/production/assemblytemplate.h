@@ -29,6 +29,8 @@ struct CDBRecord_AssemblyTemplate : CDBNamedRecord<CDBRecord_AssemblyTemplate>
     // characters; the flag follows the product unless "intoProductStock" says otherwise, and
     // without it the product is dropped.
     static bool FromJson(const QJsonObject &json, CDBRecord_AssemblyTemplate &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     // "intoProductStock" is true exactly when there is a product.
     QJsonObject ToJson() const;
     // ID, name, description, part.

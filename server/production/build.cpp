@@ -30,8 +30,7 @@ int BuildRefuse(QString &error, const QString &message)
     return CheckedWrite::Refused;
 }
 
-} // namespace
-
+// The lot that builds of an assembly make of one made part, before it is costed.
 CDBRecord_PartInventory NewBuiltLot(const CDBMadePart &made, qint64 builds, const QStringList &locations,
                                     const QString &assemblyName, const QString &date)
 {
@@ -45,6 +44,26 @@ CDBRecord_PartInventory NewBuiltLot(const CDBMadePart &made, qint64 builds, cons
     lot.Notes = QStringLiteral("Built by assembly %1").arg(assemblyName).left(MaxLotNotes);
     lot.DateAdded = date;
     return lot;
+}
+
+} // namespace
+
+bool NewBuiltLots(const CDBRecord_Assembly &assembly, qint64 builds, const QStringList &locations, const QString &date,
+                  QList<CDBMadePart> &made, QList<CDBRecord_PartInventory> &lots, QString &error)
+{
+    if (made.isEmpty()) {
+        CDBMadePart own;
+        own.partId = assembly.PartID;
+        own.main = true;
+        made.append(own);
+    }
+    lots.clear();
+    for (const CDBMadePart &part : std::as_const(made)) {
+        lots.append(NewBuiltLot(part, builds, locations, assembly.Name, date));
+        if (!lots.constLast().Validate(error))
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -225,18 +244,9 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
     QList<CDBMadePart> made;
     if (!CDBAccess_AssemblyTemplates::GetMadeParts(db, assembly.TemplateID, made, error))
         return CheckedWrite::Error;
-    if (made.isEmpty()) {
-        CDBMadePart own;
-        own.partId = assembly.PartID;
-        own.main = true;
-        made.append(own);
-    }
     QList<CDBRecord_PartInventory> newLots;
-    for (const CDBMadePart &part : std::as_const(made)) {
-        newLots.append(NewBuiltLot(part, builds, locations, assembly.Name, date));
-        if (!newLots.constLast().Validate(error))
-            return CheckedWrite::Refused;
-    }
+    if (!NewBuiltLots(assembly, builds, locations, date, made, newLots, error))
+        return CheckedWrite::Refused;
 
     QList<CDBRecord_StockReservation> reservations;
     if (!CDBAccess_StockReservations::ListByOwner(db, AssemblyOwnerTable(), id, reservations, error))

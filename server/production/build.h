@@ -41,9 +41,12 @@ struct CDBJobBuild
 // What a build's history rows keep of the text that names the assembly.
 constexpr int MaxBuildNote = 500;
 
-// The lot that builds of an assembly make of one made part, before it is costed.
-CDBRecord_PartInventory NewBuiltLot(const CDBMadePart &made, qint64 builds, const QStringList &locations,
-                                    const QString &assemblyName, const QString &date);
+// What builds of an assembly make and the new lot of each, before it is costed: made holds
+// the template's made parts on entry and the assembly's own part alone, as its main part, when
+// the template names none; lots gets one lot per made part, in the same order. False (error
+// set, the answer a refusal) when a lot is not valid.
+bool NewBuiltLots(const CDBRecord_Assembly &assembly, qint64 builds, const QStringList &locations, const QString &date,
+                  QList<CDBMadePart> &made, QList<CDBRecord_PartInventory> &lots, QString &error);
 
 // Where the main part of a build goes: the product (and variant) of the template, or part
 // stock (an empty product) when the template, its product or its variant is not there. A

@@ -56,7 +56,7 @@ HttpResponse postPartClone(const RouteContext &context)
     const QString &id = context.argument();
     CDBRecord_Part copy;
     QString error;
-    const int result = ClonePart(context.database(), id, utcNowText(), copy, error);
+    const int result = ClonePart(context.database(), id, UtcNowSeconds(), copy, error);
     return cloneAnswer(QStringLiteral("part"), id, error, result, copy);
 }
 
@@ -65,7 +65,7 @@ HttpResponse postAssemblyTemplateClone(const RouteContext &context)
     const QString &id = context.argument();
     CDBRecord_AssemblyTemplate copy;
     QString error;
-    const int result = CloneAssemblyTemplate(context.database(), id, utcNowText(), copy, error);
+    const int result = CloneAssemblyTemplate(context.database(), id, UtcNowSeconds(), copy, error);
     return cloneAnswer(QStringLiteral("assembly template"), id, error, result, copy);
 }
 
@@ -74,7 +74,7 @@ HttpResponse postAssemblyClone(const RouteContext &context)
     const QString &id = context.argument();
     CDBRecord_Assembly copy;
     QString error;
-    const int result = CloneAssembly(context.database(), id, utcNowText(), copy, error);
+    const int result = CloneAssembly(context.database(), id, UtcNowSeconds(), copy, error);
     return cloneAnswer(QStringLiteral("assembly"), id, error, result, copy);
 }
 
@@ -84,7 +84,7 @@ HttpResponse postJobClone(const RouteContext &context)
     CDBRecord_Job copy;
     int assemblies = 0;
     QString error;
-    const int result = CloneJob(context.database(), id, utcNowText(), copy, assemblies, error);
+    const int result = CloneJob(context.database(), id, UtcNowSeconds(), copy, assemblies, error);
     if (result != CheckedWrite::Done)
         return cloneRecord(QStringLiteral("job"), id, error, result);
     QJsonObject answer = copy.ToJson();
@@ -100,7 +100,7 @@ HttpResponse postJobTemplateMakeJob(const RouteContext &context, const QJsonObje
     if (!JobNameFromBody(body, name, error))
         return errorResponse(400, error);
     CDBMadeJob made;
-    switch (CDBAccess_JobTemplates::MakeJob(context.database(), id, name, utcNowText(), made, error)) {
+    switch (CDBAccess_JobTemplates::MakeJob(context.database(), id, name, UtcNowSeconds(), made, error)) {
     case CheckedWrite::Done:
         break;
     case CheckedWrite::NotFound:

@@ -66,3 +66,9 @@ QJsonObject AssemblyCostingToJson(const CDBAssemblyCosting &costing)
                        {KeyAverageIntoPart, costing.averageIntoPart},
                        {KeyChooseLots, costing.chooseLots}};
 }
+
+QList<QPair<QString, QString>> AssemblyCostingKeys()
+{
+    const QString flag = QStringLiteral("true/false");
+    return {{KeyAveragePartCost, flag}, {KeyAverageIntoPart, flag}, {KeyChooseLots, flag}};
+}

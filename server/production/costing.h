@@ -25,4 +25,6 @@ bool SaveAssemblyCosting(IDatabaseConnection &db, const CDBAssemblyCosting &cost
 // A key left out keeps its flag; a value that is not true or false refuses the whole object
 // ("\"key\" must be true or false.") and changes nothing.
 bool AssemblyCostingFromJson(const QJsonObject &json, CDBAssemblyCosting &costing, QString &error);
+// The keys it reads, with their JSON types.
+QList<QPair<QString, QString>> AssemblyCostingKeys();
 QJsonObject AssemblyCostingToJson(const CDBAssemblyCosting &costing);

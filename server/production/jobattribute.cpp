@@ -1,5 +1,7 @@
 #include "server/production/jobattribute.h"
 
+#include "server/db/recordlabel.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/validators.h"
 
@@ -195,6 +197,14 @@ int CDBAccess_JobAttributes::Delete(IDatabaseConnection &db, const QString &kind
                                       {BindText(id), kind}, error);
 }
 
+int CDBAccess_JobAttributes::DeleteByAssemblies(IDatabaseConnection &db, const QStringList &assemblyIds, QString &error)
+{
+    return WriteOverKeys(db, QStringLiteral("DELETE FROM VL_JobAttributes WHERE AssemblyID IN (SELECT Key FROM K)"),
+                         assemblyIds, {}, error)
+               ? DBResult::Done
+               : DBResult::Error;
+}
+
 int CDBAccess_JobAttributes::DeleteByAssembly(IDatabaseConnection &db, const QString &assemblyId, QString &error)
 {
     return ExecStatement(db, QStringLiteral("DELETE FROM VL_JobAttributes WHERE AssemblyID = ?"),
@@ -221,7 +231,7 @@ bool AssembliesOfJob(IDatabaseConnection &db, const QString &jobId, QList<CAssem
     for (int row = 0; row < rows.Rows.size(); ++row) {
         const QString id = RowText(rows, row, 0);
         const QString name = RowText(rows, row, 1);
-        out.append({id, name.isEmpty() ? id : name});
+        out.append({id, NameOrId(name, id)});
     }
     return true;
 }

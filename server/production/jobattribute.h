@@ -63,6 +63,8 @@ public:
     static int Delete(IDatabaseConnection &db, const QString &kind, const QString &id, QString &error);
     // Both kinds; Done also when there were none.
     static int DeleteByAssembly(IDatabaseConnection &db, const QString &assemblyId, QString &error);
+    // The same for many assemblies in one statement.
+    static int DeleteByAssemblies(IDatabaseConnection &db, const QStringList &assemblyIds, QString &error);
     // The assembly's rows of one kind; Done also when there were none.
     static int DeleteByAssembly(IDatabaseConnection &db, const QString &kind, const QString &assemblyId,
                                 QString &error);

@@ -228,18 +228,9 @@ int CJobBuilder::BuildOne(const CDBRecord_Assembly &assembly, QString &error)
     if (!Makes(assembly.TemplateID, makes, error))
         return CheckedWrite::Error;
     QList<CDBMadePart> made = makes->made;
-    if (made.isEmpty()) {
-        CDBMadePart own;
-        own.partId = assembly.PartID;
-        own.main = true;
-        made.append(own);
-    }
     QList<CDBRecord_PartInventory> lots;
-    for (const CDBMadePart &part : std::as_const(made)) {
-        lots.append(NewBuiltLot(part, builds, locations, assembly.Name, date));
-        if (!lots.constLast().Validate(error))
-            return CheckedWrite::Refused;
-    }
+    if (!NewBuiltLots(assembly, builds, locations, date, made, lots, error))
+        return CheckedWrite::Refused;
     const QList<CDBRecord_StockReservation> reservations = reservationsOf.value(assembly.ID);
     // An average still due of a part this build takes from is written before its lots change,
     // from the stored lots: what waits is written first.

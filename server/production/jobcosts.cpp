@@ -2,12 +2,11 @@
 
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/writeunit.h"
 #include "server/production/assembly.h"
 #include "server/production/hours.h"
 #include "server/production/jobmachine.h"
 #include "server/production/jobwaste.h"
-
-#include <QDateTime>
 
 namespace {
 
@@ -395,8 +394,10 @@ bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const
 {
     if (ownerTable == CostAssemblies)
         return CDBAccess_Assemblies::UpdateBuiltCost(db, ownerId, userName, date, error);
+    // Only a built assembly stores a cost: the job's others are not read one by one.
     const CDBQueryResult assemblies =
-        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"), {BindText(ownerId)});
+        db.Exec(QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ? AND Status = 'Built' ORDER BY ID"),
+                {BindText(ownerId)});
     if (!assemblies.Ok) {
         error = assemblies.Error;
         return false;
@@ -429,22 +430,77 @@ bool CDBAccess_JobMachines::UpdateTotalCostsForMachine(IDatabaseConnection &db, 
     return true;
 }
 
-int CDBAccess_JobMachines::DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+int DBAccess::DeleteCostRowsWhere(IDatabaseConnection &db, const QString &table, const QString &column,
+                                  const QString &value, const std::function<int(QString &error)> &deleteRows,
+                                  QString &error)
 {
     const CDBQueryResult owners =
-        db.Exec(QStringLiteral("SELECT DISTINCT OwnerTable, OwnerID FROM VL_JobMachines WHERE MachineID = ?"),
-                {BindText(machineId)});
+        db.Exec(QStringLiteral("SELECT DISTINCT OwnerTable, OwnerID FROM %1 WHERE %2 = ?").arg(table, column),
+                {BindText(value)});
     if (!owners.Ok) {
         error = owners.Error;
         return DBResult::Error;
     }
-    const int deleted = DeleteWhere(db, QStringLiteral("MachineID"), machineId, error);
+    const int deleted = deleteRows(error);
     if (deleted != DBResult::Done)
         return deleted;
-    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString date = UtcNowMilliseconds();
     for (int row = 0; row < owners.Rows.size(); ++row) {
-        if (!UpdateOwnerTotalCosts(db, RowText(owners, row, 0), RowText(owners, row, 1), QString(), date, error))
+        if (!CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, RowText(owners, row, 0), RowText(owners, row, 1),
+                                                          QString(), date, error))
             return DBResult::Error;
     }
     return DBResult::Done;
+}
+
+namespace {
+
+// A machine row's write (a DBResult code) and the costs of its owner's built assemblies, in
+// one unit.
+template <typename Write>
+int WithOwnerCosts(IDatabaseConnection &db, const CDBRecord_JobMachine &row, QString &error, Write write)
+{
+    const QString date = UtcNowMilliseconds();
+    return RunAsOneUnit(db, error, [&] {
+        const int written = write();
+        if (written != DBResult::Done)
+            return written;
+        return CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, row.OwnerTable, row.OwnerID, QString(), date, error)
+                   ? int(DBResult::Done)
+                   : int(DBResult::Error);
+    });
+}
+
+} // namespace
+
+int CDBAccess_JobMachines::Insert(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    return WithOwnerCosts(db, record, error, [&] { return CDBOwnedAccess::Insert(db, record, error); });
+}
+
+int CDBAccess_JobMachines::Update(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    // The owner is the stored row's: an update does not move a row.
+    Record stored;
+    const int found = Get(db, record.ID, stored, error);
+    if (found != DBResult::Done)
+        return found;
+    return WithOwnerCosts(db, stored, error, [&] { return CDBOwnedAccess::Update(db, record, error); });
+}
+
+int CDBAccess_JobMachines::Delete(IDatabaseConnection &db, const QString &id, QString &error)
+{
+    Record stored;
+    const int found = Get(db, id, stored, error);
+    if (found != DBResult::Done)
+        return found;
+    return WithOwnerCosts(db, stored, error, [&] { return CDBOwnedAccess::Delete(db, id, error); });
+}
+
+int CDBAccess_JobMachines::DeleteByMachine(IDatabaseConnection &db, const QString &machineId, QString &error)
+{
+    const QString column = QStringLiteral("MachineID");
+    return DBAccess::DeleteCostRowsWhere(
+        db, QStringLiteral("VL_JobMachines"), column, machineId,
+        [&](QString &why) { return DeleteWhere(db, column, machineId, why); }, error);
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The owners of machine time and waste: "assemblies", then "jobs" (rows of earlier data).
 // Compared exactly.
 const QStringList &JobOwnerTables();
@@ -113,6 +115,12 @@ bool LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, CDBJobCost
 bool AssemblyWasteAndMachineCost(IDatabaseConnection &db, const QString &assemblyId, const CDBJobCostShares *job,
                                  qint64 &waste, bool &complete, qint64 &machine, bool &machineCounted, QString &error);
 
+// Deletes the rows of table (VL_JobMachines or VL_JobWaste) whose column holds value through
+// deleteRows (DBResult codes), then brings the costs of the built assemblies that those rows'
+// owners hold or share up to date without them. Inside the caller's transaction.
+int DeleteCostRowsWhere(IDatabaseConnection &db, const QString &table, const QString &column, const QString &value,
+                        const std::function<int(QString &error)> &deleteRows, QString &error);
+
 // An assembly's own waste and machine costs, as OwnerWasteCost and OwnerMachineCost give them.
 struct CDBOwnCosts
 {
@@ -139,10 +147,18 @@ void AddJobShares(const QString &assemblyId, const CDBJobCostShares &job, const 
 } // namespace DBAccess
 
 // The machines put down for assemblies and jobs. An update writes the notes and the hours
-// only. None of these opens a transaction: the cascades run inside the deleting one.
+// only. None of these opens a transaction of its own: the cascades run inside the deleting
+// one, and a row's own write joins the caller's.
 class CDBAccess_JobMachines : public CDBOwnedAccess<CDBTable_JobMachines>
 {
 public:
+    // One row stored, changed or deleted, and the costs of the built assemblies that its owner
+    // holds or shares brought up to date with it, in one unit (inside the caller's transaction
+    // when it holds one): a failure of either changes nothing.
+    static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
+    static int Update(IDatabaseConnection &db, const Record &record, QString &error);
+    static int Delete(IDatabaseConnection &db, const QString &id, QString &error);
+
     // By the machine's name lower-cased (its ID once the machine is gone), date added, ID.
     static int ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                            QList<CDBRecord_JobMachine> &out, QString &error)

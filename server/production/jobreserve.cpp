@@ -1,4 +1,5 @@
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/rowsets.h"
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
@@ -27,7 +28,7 @@ constexpr qint64 JobMostNeeded = 999999999; // 999999.999 in thousandths
 
 QString JobNameOf(const CDBAssemblyPartLine &line)
 {
-    return line.partName.isEmpty() ? line.partId : line.partName;
+    return NameOrId(line.partName, line.partId);
 }
 
 // A template as rewriting the needs of its assemblies reads it, once per template.

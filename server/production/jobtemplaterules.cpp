@@ -2,6 +2,7 @@
 
 #include "server/catalogue/part.h"
 #include "server/catalogue/rulehelpers.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/jobtemplate.h"
@@ -48,7 +49,7 @@ QJsonObject decorateJobTemplateLine(IDatabaseConnection &db, const CDBRecord_Job
     if (found) {
         CDBRecord_Part part;
         const bool partFound = CDBAccess_Parts::Get(db, assemblyTemplate.PartID, part, ignored) == DBResult::Done;
-        partName = partFound && !part.Name.isEmpty() ? part.Name : assemblyTemplate.PartID;
+        partName = NameOrId(partFound ? part.Name : QString(), assemblyTemplate.PartID);
     }
     json.insert(QStringLiteral("templateName"), found ? assemblyTemplate.Name : QString());
     json.insert(QStringLiteral("partName"), partName);

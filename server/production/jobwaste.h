@@ -149,10 +149,14 @@ public:
     // A deleted part leaves the entries that named it; what they took stays taken.
     static bool ClearPart(IDatabaseConnection &db, const QString &partId, QString &error);
 
-    // Deletes what was put down of a deleted waste type; nothing goes back into stock.
+    // Deletes what was put down of a deleted waste type; nothing goes back into stock. The
+    // built assemblies that held it, or shared it with their job, cost that much less.
     static int DeleteByWasteType(IDatabaseConnection &db, const QString &wasteTypeId, QString &error)
     {
-        return DeleteWhere(db, QStringLiteral("WasteTypeID"), wasteTypeId, error);
+        const QString column = QStringLiteral("WasteTypeID");
+        return DBAccess::DeleteCostRowsWhere(
+            db, QStringLiteral("VL_JobWaste"), column, wasteTypeId,
+            [&](QString &why) { return DeleteWhere(db, column, wasteTypeId, why); }, error);
     }
 };
 

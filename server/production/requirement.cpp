@@ -1,6 +1,7 @@
 #include "server/production/requirement.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
@@ -304,7 +305,7 @@ QString PartNameOf(IDatabaseConnection &db, const QString &partId)
     const CDBQueryResult result =
         db.Exec(QStringLiteral("SELECT Name FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
     const QString name = result.Ok && !result.Rows.isEmpty() ? RowText(result, 0, 0) : QString();
-    return name.isEmpty() ? partId : name;
+    return NameOrId(name, partId);
 }
 
 int TemplateNameAndParts(IDatabaseConnection &db, const QString &templateId, QString &name, QString &partId,

@@ -65,6 +65,15 @@ int CDBAccess_AssemblySubstitutes::CountForPart(IDatabaseConnection &db, const Q
                       error);
 }
 
+bool CDBAccess_AssemblySubstitutes::CountForParts(IDatabaseConnection &db, const QStringList &partIds,
+                                                  QHash<QString, int> &counts, QString &error)
+{
+    return CountForEachKey(db,
+                           QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyTemplateSubstitutes WHERE PartID = K.Key OR "
+                                          "SubstituteID = K.Key"),
+                           partIds, {}, counts, error);
+}
+
 int CDBAccess_AssemblySubstitutes::GetByParts(IDatabaseConnection &db, const QString &templateId, const QString &partId,
                                               const QString &substituteId, Record &out, QString &error)
 {

@@ -4,6 +4,7 @@
 #include "server/db/recordaccess.h"
 #include "server/db/tabletemplate.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -43,6 +44,9 @@ public:
     static int CountForTemplate(IDatabaseConnection &db, const QString &templateId, QString &error);
     // Rows that name the part on either side.
     static int CountForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement: counts gets each of partIds.
+    static bool CountForParts(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, int> &counts,
+                              QString &error);
 
     // Done when the template allows that substitute for that part.
     static int GetByParts(IDatabaseConnection &db, const QString &templateId, const QString &partId,

@@ -1,4 +1,5 @@
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/production/costviews.h"
@@ -68,7 +69,7 @@ int CDBAccess_Assemblies::Substitute(IDatabaseConnection &db, const QString &id,
             }
         }
         const QString storedName = templateName.Rows.isEmpty() ? QString() : RowText(templateName, 0, 0);
-        const QString templatePartName = storedName.isEmpty() ? templatePart : storedName;
+        const QString templatePartName = NameOrId(storedName, templatePart);
         if (targetPart.Rows.isEmpty())
             return SubstitutionRefuse(error, QStringLiteral("There is no part %1.").arg(target));
         const QString targetName = RowText(targetPart, 0, 0).isEmpty() ? target : RowText(targetPart, 0, 0);

@@ -258,7 +258,7 @@ void HandRequirementsOn(IDatabaseConnection &db, const QString &templateId, cons
 {
     int count = 0;
     QString error;
-    if (CDBAccess_MachineRequirements::CopyPartToTemplate(db, templateId, partId, utcNowText(), count, error)
+    if (CDBAccess_MachineRequirements::CopyPartToTemplate(db, templateId, partId, UtcNowSeconds(), count, error)
         != DBResult::Done)
         qCWarning(lcProductionRules).noquote()
             << QStringLiteral("handing the machine attributes of part %1 on to template %2 failed: %3")

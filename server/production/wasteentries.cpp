@@ -1,5 +1,6 @@
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/transaction.h"
@@ -7,7 +8,6 @@
 #include "server/production/jobwaste.h"
 #include "server/production/wastetype.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -24,7 +24,7 @@ constexpr int MaxNoteLength = 500;
 // An empty or unreadable amount counts as 0.
 QString PartLabel(const CDBRecord_Part &part)
 {
-    return part.Name.isEmpty() ? part.PartID : part.Name;
+    return NameOrId(part.Name, part.PartID);
 }
 
 // The first column of what a statement with one key finds in the assemblies.
@@ -70,7 +70,7 @@ int InOneTransaction(IDatabaseConnection &db, QString &error, Writes writes)
 
 QString StampOrNow(const QString &stamp)
 {
-    return stamp.isEmpty() ? QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) : stamp;
+    return stamp.isEmpty() ? UtcNowMilliseconds() : stamp;
 }
 
 QString WasteStockNote(IDatabaseConnection &db, const CDBRecord_JobWaste &entry, const QString &label)

@@ -78,6 +78,18 @@ CDBFieldTable<CDBRecord_WasteType> CDBRecord_WasteType::BindFields()
                               {Bind("MachineModel", &FirstModel), &R::Unit, Bind("MachineModels", &ModelLines)});
 }
 
+QList<QPair<QString, QString>> CDBRecord_WasteType::JsonKeys()
+{
+    const QString text = QStringLiteral("text");
+    return {{WasteTypeKeyId, text},
+            {KeyMachineModel, QStringLiteral("text (one model; machineModels wins)")},
+            {WasteTypeKeyMachineModels, QStringLiteral("list of texts")},
+            {KeyName, text},
+            {KeyUnit, text},
+            {KeyDescription, text},
+            {WasteTypeKeyDateAdded, text}};
+}
+
 bool CDBRecord_WasteType::FromJson(const QJsonObject &json, CDBRecord_WasteType &out, QString &error)
 {
     CDBRecord_WasteType read;

@@ -28,6 +28,8 @@ struct CDBRecord_WasteType : CDBNamedRecord<CDBRecord_WasteType>
     // "machineModels" (an array of texts) wins over "machineModel" (one model), which is
     // what apps that know a single model send. Nothing else is trimmed.
     static bool FromJson(const QJsonObject &json, CDBRecord_WasteType &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     // Both: the list, and its text for those apps.
     QJsonObject ToJson() const;
     bool Validate(QString &error) const;

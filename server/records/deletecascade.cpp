@@ -65,6 +65,32 @@ Operation ByOwner(Result (*operation)(IDatabaseConnection &, const QString &, co
                        QString &error) { return Succeeded(operation(db, ownerKey, id, error)); };
 }
 
+using OperationForIds = decltype(CCascadeStep::OperationForIds);
+
+// An operation for many IDs called with the owner key and the IDs.
+template <typename Result>
+OperationForIds ByOwners(Result (*operation)(IDatabaseConnection &, const QString &, const QStringList &, QString &))
+{
+    return [operation](IDatabaseConnection &db, const QString &ownerKey, const QStringList &ids, QString &error) {
+        return Succeeded(operation(db, ownerKey, ids, error));
+    };
+}
+
+// An operation for many IDs called with the IDs.
+template <typename Result>
+OperationForIds ByIds(Result (*operation)(IDatabaseConnection &, const QStringList &, QString &))
+{
+    return [operation](IDatabaseConnection &db, const QString &, const QStringList &ids, QString &error) {
+        return Succeeded(operation(db, ids, error));
+    };
+}
+
+CCascadeStep ForIds(CCascadeStep step, OperationForIds forIds)
+{
+    step.OperationForIds = std::move(forIds);
+    return step;
+}
+
 CDeleteStepReference Ref(const char *table, const char *column)
 {
     return {QString::fromLatin1(table), QString::fromLatin1(column)};
@@ -78,7 +104,7 @@ QStringList Key(const char *key)
 CCascadeStep Step(int number, const QStringList &owners, Operation operation, const char *label,
                   const References &references)
 {
-    return {number, owners, std::move(operation), QString::fromLatin1(label), references};
+    return {number, owners, std::move(operation), QString::fromLatin1(label), references, {}};
 }
 
 // The attribute owner (parts or products) whose attribute groups the key is the collection
@@ -154,12 +180,15 @@ QList<CCascadeStep> MachineTimeAndOrderSteps()
     const QStringList wasteTypes = Key("wasteTypes");
     const QStringList suppliers = Key("suppliers");
     return {
-        Step(21, jobOwners, ByOwner(&CDBAccess_JobMachines::DeleteByOwner), "deleting its list of machines",
-             {Ref("VL_JobMachines", "OwnerID")}),
-        Step(22, jobOwners, ByOwner(&CDBAccess_JobWaste::DeleteByOwner), "deleting its waste",
-             {Ref("VL_JobWaste", "OwnerID")}),
-        Step(23, jobOwners, ByOwner(&CDBAccess_Schedule::DeleteByOwner), "taking it off the schedule",
-             {Ref("VL_Schedule", "OwnerID")}),
+        ForIds(Step(21, jobOwners, ByOwner(&CDBAccess_JobMachines::DeleteByOwner), "deleting its list of machines",
+                    {Ref("VL_JobMachines", "OwnerID")}),
+               ByOwners(&CDBAccess_JobMachines::DeleteByOwners)),
+        ForIds(Step(22, jobOwners, ByOwner(&CDBAccess_JobWaste::DeleteByOwner), "deleting its waste",
+                    {Ref("VL_JobWaste", "OwnerID")}),
+               ByOwners(&CDBAccess_JobWaste::DeleteByOwners)),
+        ForIds(Step(23, jobOwners, ByOwner(&CDBAccess_Schedule::DeleteByOwner), "taking it off the schedule",
+                    {Ref("VL_Schedule", "OwnerID")}),
+               ByOwners(&CDBAccess_Schedule::DeleteByOwners)),
         Step(24, machines, ById(&CDBAccess_Schedule::DeleteByMachine), "taking its assemblies off the schedule",
              {Ref("VL_Schedule", "MachineID")}),
         Step(25, machines, ById(&CDBAccess_JobMachines::DeleteByMachine), "taking it out of the assemblies and jobs",
@@ -223,11 +252,13 @@ QList<CCascadeStep> AssemblySteps()
                 return true;
             },
             "bringing its assemblies' waste up to date", ofJob),
-        Step(39, assemblies, ById(&CDBAccess_Assemblies::DeleteDependants), "releasing what it reserved",
-             {Ref("VL_StockReservations", "OwnerID"), Ref("VL_AssemblyOutputs", "AssemblyID"),
-              Ref("VL_AssemblyParts", "AssemblyID")}),
-        Step(40, assemblies, ById(&CDBAccess_JobAttributes::DeleteByAssembly),
-             "deleting its required and preferred attributes", {Ref("VL_JobAttributes", "AssemblyID")}),
+        ForIds(Step(39, assemblies, ById(&CDBAccess_Assemblies::DeleteDependants), "releasing what it reserved",
+                    {Ref("VL_StockReservations", "OwnerID"), Ref("VL_AssemblyOutputs", "AssemblyID"),
+                     Ref("VL_AssemblyParts", "AssemblyID")}),
+               ByIds(&CDBAccess_Assemblies::DeleteDependantsOfMany)),
+        ForIds(Step(40, assemblies, ById(&CDBAccess_JobAttributes::DeleteByAssembly),
+                    "deleting its required and preferred attributes", {Ref("VL_JobAttributes", "AssemblyID")}),
+               ByIds(&CDBAccess_JobAttributes::DeleteByAssemblies)),
     };
 }
 
@@ -252,8 +283,8 @@ QList<CCascadeStep> PartAndGroupSteps()
                      [](IDatabaseConnection &inner, const QString &templateId, QString &why) {
                          return DeleteDependents(inner, QStringLiteral("assemblyTemplates"), templateId, why);
                      },
-                     [](IDatabaseConnection &inner, const QString &assemblyId, QString &why) {
-                         return DeleteDependents(inner, AssemblyOwnerTable(), assemblyId, why);
+                     [](IDatabaseConnection &inner, const QStringList &assemblyIds, QString &why) {
+                         return DeleteDependentsOfIds(inner, AssemblyOwnerTable(), assemblyIds, why);
                      },
                      error);
              },
@@ -315,6 +346,32 @@ bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const 
             continue;
         QString reason;
         if (!step.Operation(db, run, ownerTable, id, reason)) {
+            error = QStringLiteral("%1: %2").arg(step.Label, reason);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error)
+{
+    // What a step hands to a later one, kept for each record as one by one.
+    QHash<QString, CCascadeRun> runs;
+    for (const CCascadeStep &step : CascadeSteps()) {
+        if (!step.AppliesTo(ownerTable))
+            continue;
+        QString reason;
+        bool done = true;
+        if (step.OperationForIds) {
+            done = ids.isEmpty() || step.OperationForIds(db, ownerTable, ids, reason);
+        } else {
+            for (const QString &id : ids) {
+                done = step.Operation(db, runs[id], ownerTable, id, reason);
+                if (!done)
+                    break;
+            }
+        }
+        if (!done) {
             error = QStringLiteral("%1: %2").arg(step.Label, reason);
             return false;
         }

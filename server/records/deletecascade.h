@@ -5,6 +5,7 @@
 #include "server/db/transaction.h"
 #include "server/records/deleteconsequences.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,10 @@ struct CCascadeStep
         Operation;
     QString Label;
     QList<CDeleteStepReference> References;
+    // The same for many IDs at once, each kind of row in one statement; unset: Operation runs
+    // once for each ID.
+    std::function<bool(IDatabaseConnection &db, const QString &ownerKey, const QStringList &ids, QString &error)>
+        OperationForIds;
 
     bool AppliesTo(const QString &ownerKey) const { return Owners.contains(ownerKey); }
 };
@@ -55,6 +60,11 @@ const QList<CCascadeStep> &CascadeSteps();
 // first failing step with error "<what the step was doing>: <why>". Opens no transaction: it
 // runs inside the caller's, so a failure there leaves everything as it was.
 bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error);
+
+// The same for many records of one owner key at once (their own rows are the caller's): each
+// step for all of them before the next, in one statement where the step has an operation for
+// many IDs, so that the work grows with the rows deleted, not with statements per record.
+bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error);
 
 // Deletes the record's own row through its data access A, then its dependants, in one
 // transaction where the driver has them. The row comes first: a record that is not there is

@@ -99,6 +99,58 @@ ConsequenceOperation CountOfOwner(int (*count)(IDatabaseConnection &, const QStr
     };
 }
 
+using ConsequenceOperationForIds = decltype(CDeleteStep::OperationForIds);
+
+// The same for many IDs, by an operation that counts for each of them at once.
+ConsequenceOperationForIds CountsOf(bool (*counts)(IDatabaseConnection &, const QStringList &, QHash<QString, int> &,
+                                                   QString &))
+{
+    return [counts](IDatabaseConnection &db, const QString &, const QStringList &ids, CDeleteCounts &found,
+                    QString &error) {
+        QHash<QString, int> counted;
+        if (!counts(db, ids, counted, error))
+            return false;
+        for (auto each = counted.cbegin(); each != counted.cend(); ++each) {
+            if (each.value() > 0)
+                found[each.key()].Rows = each.value();
+        }
+        return true;
+    };
+}
+
+// The same by an operation that counts for many owners of the owner key at once.
+ConsequenceOperationForIds CountsOfOwners(bool (*counts)(IDatabaseConnection &, const QString &, const QStringList &,
+                                                         QHash<QString, int> &, QString &))
+{
+    return [counts](IDatabaseConnection &db, const QString &ownerKey, const QStringList &ids, CDeleteCounts &found,
+                    QString &error) {
+        QHash<QString, int> counted;
+        if (!counts(db, ownerKey, ids, counted, error))
+            return false;
+        for (auto each = counted.cbegin(); each != counted.cend(); ++each) {
+            if (each.value() > 0)
+                found[each.key()].Rows = each.value();
+        }
+        return true;
+    };
+}
+
+// The names of the second column of the rows of sql (over the IDs as K.Key, ExecOverKeys) under
+// the ID of their first, each ID's in the statement's order.
+bool NamesOfIds(IDatabaseConnection &db, const QString &sql, const QStringList &ids, CDeleteCounts &found,
+                QString &error)
+{
+    return ExecOverKeys(
+        db, sql, ids, {},
+        [&found](const QVariantList &row) {
+            CDeleteCount &count = found[row.value(0).toString()];
+            count.Names.append(row.value(1).toString());
+            ++count.Rows;
+            return true;
+        },
+        error);
+}
+
 // The names of the first column of the statement's rows, in its order.
 bool NamesOf(IDatabaseConnection &db, const QString &sql, const QString &id, CDeleteCount &found, QString &error)
 {
@@ -113,10 +165,11 @@ bool NamesOf(IDatabaseConnection &db, const QString &sql, const QString &id, CDe
     return true;
 }
 
-CDeleteStep ByOperation(CDeleteStep step, ConsequenceOperation operation)
+CDeleteStep ByOperation(CDeleteStep step, ConsequenceOperation operation, ConsequenceOperationForIds forIds = {})
 {
     step.Condition.clear();
     step.Operation = std::move(operation);
+    step.OperationForIds = std::move(forIds);
     return step;
 }
 
@@ -201,7 +254,8 @@ QList<CDeleteStep> OrderAndMachineSteps()
                  {ConsequenceRef("VL_CustomerReturnLines", "OrderID")}),
         Covering(CountedAtTurnOf(ByOperation(Counted(22, orders, "VL_StockReservations", "OwnerID",
                                                      "The stock it has reserved will be released (%1).", "lot", "lots"),
-                                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
+                                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner),
+                                             CountsOfOwners(&CDBAccess_StockReservations::CountByOwners)),
                                  19),
                  {ConsequenceRef("VL_ProductReservations", "OwnerID")}),
         unshipped,
@@ -212,7 +266,8 @@ QList<CDeleteStep> OrderAndMachineSteps()
         // Only the lines the delete takes: a line of which something came in stays.
         ByOperation(Counted(25, Keys("parts"), "VL_PurchaseOrderLines", "PartID", notReceived, "purchase order",
                             "purchase orders", CDeleteFill::CountAndIsAre),
-                    CountOf(&CDBAccess_PurchaseOrderLines::CountUnfinishedOfPart)),
+                    CountOf(&CDBAccess_PurchaseOrderLines::CountUnfinishedOfPart),
+                    CountsOf(&CDBAccess_PurchaseOrderLines::CountUnfinishedOfParts)),
         ByOperation(Counted(26, products, "VL_PurchaseOrderLines", "ProductID", notReceived, "purchase order",
                             "purchase orders", CDeleteFill::CountAndIsAre),
                     CountOf(&CDBAccess_PurchaseOrderLines::CountUnfinishedOfProduct)),
@@ -226,11 +281,12 @@ QList<CDeleteStep> OrderAndMachineSteps()
         }(),
         ByOperation(Counted(28, jobOwners, "VL_Schedule", "OwnerID", "It will be taken off the schedule.", "", "",
                             CDeleteFill::NoNumber),
-                    CountOfOwner(&CDBAccess_Schedule::CountByOwner)),
+                    CountOfOwner(&CDBAccess_Schedule::CountByOwner),
+                    CountsOfOwners(&CDBAccess_Schedule::CountByOwners)),
         ByOperation(Counted(29, Keys("machines"), "VL_Schedule", "MachineID",
                             "%1 on it will be taken off the schedule.", "assembly that is scheduled",
                             "assemblies that are scheduled"),
-                    CountOf(&CDBAccess_Schedule::CountByMachine)),
+                    CountOf(&CDBAccess_Schedule::CountByMachine), CountsOf(&CDBAccess_Schedule::CountByMachines)),
         Counted(30, Keys("machines"), "VL_JobMachines", "MachineID", "It will be taken out of %1.",
                 "assembly or job it processed", "assemblies and jobs it processed"),
     };
@@ -268,12 +324,14 @@ QList<CDeleteStep> ProductionSteps()
         Covering(ByOperation(Counted(35, parts, "VL_AssemblyTemplateSubstitutes", "PartID",
                                      "It will be taken out of the substitutes of assembly templates (%1).", "entry",
                                      "entries"),
-                             CountOf(&CDBAccess_AssemblySubstitutes::CountForPart)),
+                             CountOf(&CDBAccess_AssemblySubstitutes::CountForPart),
+                             CountsOf(&CDBAccess_AssemblySubstitutes::CountForParts)),
                  {ConsequenceRef("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
         // What it needs and what it made go with what it reserved.
         Covering(ByOperation(Counted(36, {AssemblyOwnerTable()}, "VL_StockReservations", "OwnerID",
                                      "The parts it has reserved will be released (%1).", "lot", "lots"),
-                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner)),
+                             CountOfOwner(&CDBAccess_StockReservations::CountByOwner),
+                             CountsOfOwners(&CDBAccess_StockReservations::CountByOwners)),
                  {ConsequenceRef("VL_AssemblyParts", "AssemblyID"),
                   ConsequenceRef("VL_AssemblyOutputs", "AssemblyID")}),
         Counted(37, parts, "VL_AssemblyTemplateParts", "PartID", "It will be taken out of %1.", "assembly template",
@@ -284,7 +342,8 @@ QList<CDeleteStep> ProductionSteps()
         ByOperation(Counted(39, parts, "VL_AssemblyTemplateOutputs", "PartID", "%1 will no longer make it.",
                             "assembly template that makes it beside its own part",
                             "assembly templates that make it beside their own part"),
-                    CountOf(&CDBAccess_AssemblyOutputs::CountForPart)),
+                    CountOf(&CDBAccess_AssemblyOutputs::CountForPart),
+                    CountsOf(&CDBAccess_AssemblyOutputs::CountForParts)),
         unbuilt,
     };
 }
@@ -309,10 +368,21 @@ QList<CDeleteStep> ProductSteps()
                                             "WHERE ComponentID = ? ORDER BY 1"),
                        id, found, error);
     };
+    const ConsequenceOperationForIds productsNamedForIds = [](IDatabaseConnection &db, const QString &ownerKey,
+                                                              const QStringList &ids, CDeleteCounts &found,
+                                                              QString &error) {
+        const bool parts = ownerKey == QLatin1String("parts");
+        return NamesOfIds(db,
+                          QStringLiteral("SELECT K.Key, COALESCE((SELECT P.Name FROM VL_Products P WHERE P.ID = "
+                                         "L.ProductID), L.ProductID) FROM K JOIN %1 L ON L.%2 = K.Key ORDER BY 2")
+                              .arg(parts ? QStringLiteral("VL_ProductParts") : QStringLiteral("VL_ProductComponents"),
+                                   parts ? QStringLiteral("PartID") : QStringLiteral("ComponentID")),
+                          ids, found, error);
+    };
     CDeleteStep takenOut = Covering(ByOperation(Counted(44, Keys("parts") + components, "VL_ProductParts", "PartID",
                                                         "It will be taken out of %1: %2.", "product", "products",
                                                         CDeleteFill::CountAndNames),
-                                                productsNamed),
+                                                productsNamed, productsNamedForIds),
                                     {ConsequenceRef("VL_ProductComponents", "ComponentID")});
     return {
         Counted(41, CDBRecord_ProductPart::OwnerTables(), "VL_ProductParts", "ProductID",
@@ -336,7 +406,7 @@ QList<CDeleteStep> ProductSteps()
                 "Its list of %1 will be deleted (the suppliers themselves stay).", "supplier", "suppliers"),
         ByOperation(Counted(48, CDBRecord_PartSupplier::OwnerTables(), "VL_PartSuppliers", "PartID",
                             "Its list of %1 will be deleted (the suppliers themselves stay).", "supplier", "suppliers"),
-                    CountOf(&CDBAccess_PartSuppliers::CountForPart)),
+                    CountOf(&CDBAccess_PartSuppliers::CountForPart), CountsOf(&CDBAccess_PartSuppliers::CountForParts)),
         // A part whose main supplier it was gets another.
         Covering(ByOperation(Counted(49, suppliers, "VL_PartSuppliers", "SupplierID",
                                      "It will be taken off the suppliers of %1: %2.", "part", "parts",
@@ -414,16 +484,66 @@ bool CountStep(IDatabaseConnection &db, const CDeleteStep &step, const QString &
     return count.Rows >= 0;
 }
 
-// For each step, the steps whose counts run at its turn, in step order.
-QList<QList<int>> CountsAtTurns(const QList<CDeleteStep> &steps)
+// The step's count for each of ids: by its operation for many IDs, else by its operation once
+// per ID, else its statement for all of them, the ID's "?" written as K.Key (ExecOverKeys).
+bool CountStepForIds(IDatabaseConnection &db, const CDeleteStep &step, const QString &ownerKey, const QStringList &ids,
+                     CDeleteCounts &counts, QString &error)
 {
-    QList<QList<int>> turns(steps.size());
-    for (int i = 0; i < steps.size(); ++i) {
-        for (int j = 0; j < steps.size(); ++j) {
-            if (steps.at(j).Turn() == steps.at(i).Number)
-                turns[i].append(j);
+    if (step.OperationForIds)
+        return step.OperationForIds(db, ownerKey, ids, counts, error);
+    if (step.Operation) {
+        for (const QString &id : ids) {
+            CDeleteCount count;
+            if (!step.Operation(db, ownerKey, id, count, error))
+                return false;
+            if (count.Rows > 0)
+                counts.insert(id, count);
         }
+        return true;
     }
+    // Which "?" of the condition bind the ID (ConsequenceValuesOf): the others keep theirs.
+    const QList<int> idMarks = step.Bind == CDeleteBind::Id              ? QList<int>{0}
+                               : step.Bind == CDeleteBind::OwnerKeyAndId ? QList<int>{1}
+                                                                         : QList<int>{0, 1};
+    QString condition;
+    int mark = 0;
+    for (const QChar c : step.Condition) {
+        if (c != QLatin1Char('?')) {
+            condition.append(c);
+            continue;
+        }
+        condition.append(idMarks.contains(mark) ? QStringLiteral("K.Key") : QStringLiteral("?"));
+        ++mark;
+    }
+    QVariantList values;
+    if (step.Bind == CDeleteBind::OwnerKeyAndId)
+        values.append(ownerKey);
+    values += step.Words;
+    QHash<QString, int> counted;
+    if (!CountForEachKey(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(step.Table, condition), ids, values,
+                         counted, error))
+        return false;
+    for (auto each = counted.cbegin(); each != counted.cend(); ++each) {
+        if (each.value() > 0)
+            counts[each.key()].Rows = each.value();
+    }
+    return true;
+}
+
+// For each step, the steps whose counts run at its turn, in step order.
+const QList<QList<int>> &CountsAtTurns()
+{
+    static const QList<QList<int>> turns = [] {
+        const QList<CDeleteStep> &steps = DeleteSteps();
+        QList<QList<int>> made(steps.size());
+        for (int i = 0; i < steps.size(); ++i) {
+            for (int j = 0; j < steps.size(); ++j) {
+                if (steps.at(j).Turn() == steps.at(i).Number)
+                    made[i].append(j);
+            }
+        }
+        return made;
+    }();
     return turns;
 }
 
@@ -477,7 +597,7 @@ bool ListDeleteConsequences(IDatabaseConnection &db, const QString &ownerKey, co
 {
     lines.clear();
     const QList<CDeleteStep> &steps = DeleteSteps();
-    static const QList<QList<int>> turns = CountsAtTurns(steps);
+    const QList<QList<int>> &turns = CountsAtTurns();
     QList<CDeleteCount> counts(steps.size());
     for (int i = 0; i < steps.size(); ++i) {
         const CDeleteStep &step = steps.at(i);
@@ -495,18 +615,51 @@ bool ListDeleteConsequences(IDatabaseConnection &db, const QString &ownerKey, co
     return true;
 }
 
+bool ListDeleteConsequencesOfIds(IDatabaseConnection &db, const QString &ownerKey, const QStringList &ids,
+                                 QList<DeleteConsequences> &lines, QString &error)
+{
+    lines = QList<DeleteConsequences>(ids.size());
+    if (ids.isEmpty())
+        return true;
+    // Each ID counted once.
+    QStringList distinct = ids;
+    distinct.removeDuplicates();
+    const QList<CDeleteStep> &steps = DeleteSteps();
+    const QList<QList<int>> &turns = CountsAtTurns();
+    QList<CDeleteCounts> counts(steps.size());
+    for (int i = 0; i < steps.size(); ++i) {
+        if (!steps.at(i).AppliesTo(ownerKey))
+            continue;
+        for (const int counted : turns.at(i)) {
+            if (steps.at(counted).AppliesTo(ownerKey)
+                && !CountStepForIds(db, steps.at(counted), ownerKey, distinct, counts[counted], error))
+                return false;
+        }
+    }
+    for (int k = 0; k < ids.size(); ++k) {
+        for (int i = 0; i < steps.size(); ++i) {
+            if (!steps.at(i).AppliesTo(ownerKey))
+                continue;
+            const QString sentence = steps.at(i).Sentence(counts.at(i).value(ids.at(k)));
+            if (!sentence.isEmpty())
+                lines[k].append(sentence);
+        }
+    }
+    return true;
+}
+
 bool consequencesOfKeys(IDatabaseConnection &db, const QString &jsonKey, const QStringList &keys, QJsonObject &answer,
                         QString &error)
 {
+    QList<DeleteConsequences> lines;
+    if (!ListDeleteConsequencesOfIds(db, jsonKey, keys, lines, error))
+        return false;
     QJsonArray records;
     bool any = false;
-    DeleteConsequences lines;
-    for (const QString &key : keys) {
-        if (!ListDeleteConsequences(db, jsonKey, key, lines, error))
-            return false;
-        any = any || !lines.isEmpty();
-        records.append(QJsonObject{{QStringLiteral("key"), key},
-                                   {QStringLiteral("consequences"), QJsonArray::fromStringList(lines)}});
+    for (int k = 0; k < keys.size(); ++k) {
+        any = any || !lines.at(k).isEmpty();
+        records.append(QJsonObject{{QStringLiteral("key"), keys.at(k)},
+                                   {QStringLiteral("consequences"), QJsonArray::fromStringList(lines.at(k))}});
     }
     answer.insert(QStringLiteral("records"), records);
     answer.insert(QStringLiteral("any"), any);

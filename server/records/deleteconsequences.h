@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -28,6 +29,9 @@ struct CDeleteCount
     int Rows = 0;
     QStringList Names;
 };
+
+// What one step's counting found for each of many IDs (an ID without an entry: none).
+using CDeleteCounts = QHash<QString, CDeleteCount>;
 
 // The column of a described table by which the rows a step counts name the deleted record:
 // a reference of the table's description, or its owner columns (Column is then the owner's ID
@@ -71,6 +75,11 @@ struct CDeleteStep
     std::function<bool(IDatabaseConnection &db, const QString &ownerKey, const QString &id, CDeleteCount &count,
                        QString &error)>
         Operation;
+    // The same operation for many IDs at once, one statement for all of them; unset: Operation
+    // runs once for each ID.
+    std::function<bool(IDatabaseConnection &db, const QString &ownerKey, const QStringList &ids, CDeleteCounts &counts,
+                       QString &error)>
+        OperationForIds;
     // The step at whose turn the count runs, before that step's sentence (0: its own): the
     // statements of a block run first where the block says so.
     int CountedAt = 0;
@@ -100,6 +109,13 @@ const QList<CDeleteStep> &DeleteSteps();
 // no sentence. Reads only; opens no transaction.
 bool ListDeleteConsequences(IDatabaseConnection &db, const QString &ownerKey, const QString &id,
                             DeleteConsequences &lines, QString &error);
+
+// The consequences of deleting each of ids: the sentences ListDeleteConsequences gives for
+// each, in the order of ids, counted a step at a time for all of them (one statement per step,
+// not one per step and ID). False with the database's text as soon as one statement fails;
+// lines is then incomplete. Reads only; opens no transaction.
+bool ListDeleteConsequencesOfIds(IDatabaseConnection &db, const QString &ownerKey, const QStringList &ids,
+                                 QList<DeleteConsequences> &lines, QString &error);
 
 // The consequences of deleting each of keys, in order, as the consequences and delete-several
 // routes answer them: answer gets "records" ([{"key", "consequences"}], one per key) and "any"

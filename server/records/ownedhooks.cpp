@@ -10,6 +10,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/catalogue/supplierrules.h"
 #include "server/catalogue/variantrules.h"
+#include "server/db/rightsareas.h"
 #include "server/machines/jobrowrules.h"
 #include "server/machines/jobrowviews.h"
 #include "server/machines/machineattribute.h"
@@ -239,12 +240,9 @@ COwnedHooks<CDBRecord_JobMachine> OwnedHooksFor(const CDBRecord_JobMachine *)
     hooks.Validate = [](IDatabaseConnection &db, CDBRecord_JobMachine &row, bool adding) {
         return validateJobMachine(db, row, adding);
     };
-    hooks.SideEffect = [](IDatabaseConnection &db, const CDBRecord_JobMachine &row, bool, const QString &userName) {
-        refreshJobMachineCost(db, row, userName);
-    };
     hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_JobMachine>(decorateJobMachine);
     hooks.DecorateList = decorateJobMachines;
-    hooks.DeleteWrite = deleteJobMachine;
+    hooks.DeleteWrite = WhoeverDeletes<CDBRecord_JobMachine>(deleteJobMachine);
     return hooks;
 }
 
@@ -256,9 +254,9 @@ COwnedHooks<CDBRecord_JobWaste> OwnedHooksFor(const CDBRecord_JobWaste *)
     hooks.Validate = [](IDatabaseConnection &db, CDBRecord_JobWaste &row, bool adding) {
         return validateJobWaste(db, row, adding);
     };
-    hooks.FurtherArea = [](const CDBRecord_JobWaste &entry) {
-        return entry.PartID.isEmpty() ? QString() : QStringLiteral("partInventory");
-    };
+    hooks.FurtherArea = RightsArea::PartInventory;
+    hooks.FurtherAreaWhen = QStringLiteral("when the entry names a material (\"partId\")");
+    hooks.AsksFurtherArea = [](const CDBRecord_JobWaste &entry) { return !entry.PartID.isEmpty(); };
     hooks.AddWrite = [](IDatabaseConnection &db, CDBRecord_JobWaste &entry, const QString &userName) {
         const QString stamp = StampOrNow(QString());
         entry.DateAdded = stamp;

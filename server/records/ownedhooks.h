@@ -65,9 +65,11 @@ struct COwnedHooks
     std::function<void(IDatabaseConnection &db, const QString &table, const QString &key, QJsonObject &answer,
                        const CMayView &mayView)>
         DecorateList;
-    // A further area on which the caller needs the route's right for this record (the stored
-    // one on a change or a delete); empty for none.
-    std::function<QString(const R &record)> FurtherArea;
+    // A further area whose "change" right the caller needs for the records AsksFurtherArea
+    // picks (the stored one on a change or a delete), and which those are, for people.
+    QString FurtherArea;
+    QString FurtherAreaWhen;
+    std::function<bool(const R &record)> AsksFurtherArea;
     // Before a delete: a refusal stops it.
     std::function<CRuleResponse(IDatabaseConnection &db, const R &stored)> DeleteCheck;
     // In place of the plain delete; always answers.

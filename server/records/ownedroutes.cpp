@@ -3,6 +3,7 @@
 #include "server/catalogue/component.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/productpart.h"
+#include "server/db/rightsareas.h"
 #include "server/machines/jobwastereport.h"
 #include "server/records/ownedcollections.h"
 
@@ -93,11 +94,13 @@ CommandRoute<PartUsedInWork> partUsedInCommand()
     return route;
 }
 
+const QString WasteYearItem = QStringLiteral("year");
+
 // GET /api/waste-report?year=: the waste of a year by waste type and machine model, month by
 // month. The year is read after the rights and the database.
 HttpResponse wasteReport(const RouteContext &context)
 {
-    const QString text = QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("year"), QUrl::FullyDecoded);
+    const QString text = context.query(WasteYearItem);
     bool whole = false;
     const int year = text.toInt(&whole);
     if (!whole || year < 1900 || year > 9998)
@@ -157,10 +160,7 @@ QJsonObject bodyOver(QJsonObject json, const QJsonObject &body)
 
 GuardAnswer readOwnedListOwner(const RouteContext &context, const QStringList &ownerTables, OwnedListOwner &owner)
 {
-    const QUrlQuery query(context.request.url());
-    owner.table = query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded);
-    owner.key = query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
-    if (!ownerTables.contains(owner.table) || owner.key.isEmpty())
+    if (!readOwnerQuery(context, ownerTables, owner.table, owner.key))
         return errorResponse(400, sayWhoseText(ownerTables));
     return context.permit(owner.table);
 }
@@ -225,13 +225,6 @@ OutcomeAnswers ownedDeleteAnswers(const QString &singularName, const QString &id
                           QStringLiteral("The %1 could not be deleted.").arg(singularName));
 }
 
-GuardAnswer furtherAreaRefusal(const RouteContext &context, const QString &further)
-{
-    if (further.isEmpty())
-        return std::nullopt;
-    return permissionRefusal(context.caller, further, PermissionVerb::Change);
-}
-
 template <typename R, typename A>
 void ApiServer::registerOwnedRoutes(const QString &path, const QString &jsonKey, const QString &singularName)
 {
@@ -247,12 +240,13 @@ void ApiServer::registerContactRoutes()
                                                                                       texts.SingularName);
     });
     addRoute(QStringLiteral("/api/waste-report"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("wasteTypes"), PermissionVerb::Read)
-                 .andRight(QStringLiteral("assemblies"), PermissionVerb::Read)
+             RouteAccess::right(RightsArea::WasteTypes, PermissionVerb::Read)
+                 .andRight(RightsArea::Assemblies, PermissionVerb::Read)
+                 .readingQuery({{WasteYearItem, QStringLiteral("whole number"), QStringLiteral("the year; required")}})
                  .withDatabase(),
              GuardedHandler(wasteReport));
     addRoute(QStringLiteral("/api/products/<arg>/used-in"), HttpMethod::Get,
-             RouteAccess::right(QStringLiteral("products"), PermissionVerb::Read).withDatabase(),
+             RouteAccess::right(RightsArea::Products, PermissionVerb::Read).withDatabase(),
              GuardedHandler(productUsedIn));
     addCommand(*this, QStringLiteral("/api/parts/<arg>/used-in"), HttpMethod::Get,
                RouteAccess::right(QStringLiteral("parts|products"), PermissionVerb::Read).rightAskedByHandler(),

@@ -43,6 +43,7 @@
 #include "server/api/commandroute.h"
 #include "server/api/guards.h"
 #include "server/api/outcome.h"
+#include "server/catalogue/attachmentroutes.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
@@ -139,8 +140,6 @@ Outcome ownedRuled(OwnedAddState &work, CRuleResponse answer, QString &error);
 OutcomeAnswers ownedLoadAnswers(const QString &singularName, const QString &id);
 OutcomeAnswers ownedChangeAnswers(const QString &singularName, const QString &id);
 OutcomeAnswers ownedDeleteAnswers(const QString &singularName, const QString &id);
-// A further area's "change" right, when further names one.
-GuardAnswer furtherAreaRefusal(const RouteContext &context, const QString &further);
 // "The <singular name> could not be stored."
 QString ownedNotStoredText(const QString &singularName);
 
@@ -199,15 +198,19 @@ void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path, const Shared 
     // Each handler asks the right on the owner table at its own step: after the owner check
     // of a list, after the body of an add, after the stored record of a change or delete.
     const QString owners = R::OwnerTables().join(QLatin1Char('|'));
-    const RouteAccess view = RouteAccess::right(owners, PermissionVerb::Read).rightAskedByHandler();
-    const RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change).rightAskedByHandler();
+    const RouteAccess view =
+        RouteAccess::right(owners, PermissionVerb::Read).rightAskedByHandler().readingQuery(ownerQueryItems());
+    RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change).rightAskedByHandler();
+    if (!routes->hooks.FurtherArea.isEmpty())
+        change = change.andRightWhen(routes->hooks.FurtherArea, PermissionVerb::Change, routes->hooks.FurtherAreaWhen);
+    const QList<RouteInput> keys = recordBodyKeys<R>();
     const QString one = path + QStringLiteral("/<arg>");
 
     // Through RouteStep: its handler helpers are compiled once, not for every type.
     using Handler = RouteStep<HttpResponse(const RouteContext &)>;
     ::addCommand(api, path, Method::Get, view, listCommand(routes));
-    ::addCommand(api, path, Method::Post, change.withBody(), addCommand(routes));
-    api.addRoute(one, Method::Put, change.withBody().withDatabase(),
+    ::addCommand(api, path, Method::Post, change.withBody().readingBody(keys), addCommand(routes));
+    api.addRoute(one, Method::Put, change.withBody().readingBody(keys).withDatabase(),
                  ApiServer::GuardedHandler(
                      Handler([routes](const RouteContext &context) { return routes->changeRecord(context); })));
     api.addRoute(one, Method::Delete, change.withDatabase(),
@@ -301,7 +304,7 @@ Outcome OwnedRoutes<R, A>::addRecord(const RouteContext &context, OwnedAddWork<R
         if (CRuleResponse refused = hooks.Validate(db, record, true))
             return ownedRuled(work, std::move(refused), error);
     }
-    Identity::dateAdded(record) = utcNowText();
+    Identity::dateAdded(record) = UtcNowSeconds();
     if (hooks.AddOnly) {
         if (CRuleResponse refused = hooks.AddOnly(db, record))
             return ownedRuled(work, std::move(refused), error);
@@ -338,7 +341,9 @@ GuardAnswer OwnedRoutes<R, A>::permitFor(const RouteContext &context, const QStr
 {
     if (GuardAnswer refused = context.permit(ownerTable))
         return refused;
-    return furtherAreaRefusal(context, hooks.FurtherArea ? hooks.FurtherArea(record) : QString());
+    if (hooks.AsksFurtherArea && hooks.AsksFurtherArea(record))
+        return context.permitWhen(hooks.FurtherArea);
+    return std::nullopt;
 }
 
 // PUT <path>/<id>: the keys of the body over the stored record; the record stays with its

@@ -5,6 +5,7 @@
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/records/collections.h"
 #include "server/records/deletecascade.h"
 #include "server/records/deleteconsequences.h"
@@ -111,7 +112,7 @@ HttpResponse listRecords(const RouteContext &context, const QString &jsonKey, co
 
     QString search;
     int limit = DefaultListLimit;
-    const bool paged = readListQuery(context.request, search, limit);
+    const bool paged = readListQuery(context, search, limit);
 
     QByteArray body;
     QString error;
@@ -297,7 +298,7 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
         QString error;
         if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
             return errorResponse(400, error);
-        CRecordType<R>::dateAddedOf(work.record) = utcNowText();
+        CRecordType<R>::dateAddedOf(work.record) = UtcNowSeconds();
         work.id = CRecordType<R>::idOf(work.record);
         return std::nullopt;
     };
@@ -407,16 +408,21 @@ Outcome cascadeOutcome(int result)
 
 // ?cascade=true, in any case, asks for the dependants to go with the record; any other value
 // ("1", "yes", none) does not.
-bool cascadeAsked(const HttpRequest &request)
+const RouteInput CascadeItem{QStringLiteral("cascade"), QStringLiteral("`true`"),
+                             QStringLiteral("in any case: the dependants go too (else 409 names them)")};
+// "cascade" of delete-several: JSON true only.
+const RouteInput CascadeKey{QStringLiteral("cascade"), QStringLiteral("true/false"),
+                            QStringLiteral("true: the dependants go too (else 409 names them)")};
+
+bool cascadeAsked(const RouteContext &context)
 {
-    const QString value = request.query().queryItemValue(QStringLiteral("cascade"), QUrl::FullyDecoded);
-    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return context.query(CascadeItem.name).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 // The delete of one record with its dependants; a failure goes to the log with the step that
 // failed, the caller gets a fixed sentence.
-Outcome deleteWithDependents(RecordCascade deleteCascade, IDatabaseConnection &db, const QString &jsonKey,
-                             const QString &singularName, const QString &id, QString &error)
+Outcome answerDeleteWithDependents(RecordCascade deleteCascade, IDatabaseConnection &db, const QString &jsonKey,
+                                   const QString &singularName, const QString &id, QString &error)
 {
     const int result = deleteCascade(db, jsonKey, id, error);
     if (result != CascadeResult::Deleted && result != CascadeResult::NotThere)
@@ -431,7 +437,7 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
 {
     CommandRoute<RecordDeleteWork> route;
     route.body = [](const RouteContext &context, RecordDeleteWork &work) -> GuardAnswer {
-        work.cascade = cascadeAsked(context.request);
+        work.cascade = cascadeAsked(context);
         return std::nullopt;
     };
     const QString key = jsonKey;
@@ -449,7 +455,7 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
                 return Outcome::Refused;
         }
         work.deleting = true;
-        return deleteWithDependents(deleteCascade, db, key, name, id, error);
+        return answerDeleteWithDependents(deleteCascade, db, key, name, id, error);
     };
     route.answers = [name](const RouteContext &context, const RecordDeleteWork &work) {
         const QString &id = context.argument();
@@ -488,7 +494,7 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
         if (GuardAnswer refused = readKeys(context, work.keys))
             return refused;
         // A text "true" or a 1 is no cascade: only what cannot be meant otherwise.
-        work.cascade = context.body.value(QStringLiteral("cascade")).toBool(false);
+        work.cascade = context.body.value(CascadeKey.name).toBool(false);
         return std::nullopt;
     };
     const QString key = jsonKey;
@@ -507,7 +513,7 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
         for (const QString &id : std::as_const(work.keys)) {
             QString failure;
             QString message;
-            switch (deleteWithDependents(deleteCascade, db, key, name, id, failure)) {
+            switch (answerDeleteWithDependents(deleteCascade, db, key, name, id, failure)) {
             case Outcome::Done:
                 work.deleted.append(id);
                 continue;
@@ -544,15 +550,16 @@ void addRecordDeleteRoutes(ApiServer &api, const QString &path, const QString &j
 {
     using Method = HttpMethod;
     const RouteAccess deleting = RouteAccess::right(jsonKey, PermissionVerb::Delete);
-    addCommand(api, path + QStringLiteral("/<arg>"), Method::Delete, deleting,
+    addCommand(api, path + QStringLiteral("/<arg>"), Method::Delete, deleting.readingQuery({CascadeItem}),
                deleteRecordCommand(jsonKey, singularName, deleteCascade));
-    addCommand(api, path + QStringLiteral("/consequences"), Method::Post, deleting.withBody(),
-               consequencesOfSeveralCommand(jsonKey, singularName));
+    addCommand(api, path + QStringLiteral("/consequences"), Method::Post,
+               deleting.withBody().readingBody(deleteKeysInput()), consequencesOfSeveralCommand(jsonKey, singularName));
     api.addRoute(path + QStringLiteral("/<arg>/consequences"), Method::Get, deleting.withDatabase(),
                  [jsonKey, singularName, readRecord](const RouteContext &context) {
                      return consequencesOfOne(context, jsonKey, singularName, readRecord);
                  });
-    addCommand(api, path + QStringLiteral("/delete-several"), Method::Post, deleting.withBody(),
+    addCommand(api, path + QStringLiteral("/delete-several"), Method::Post,
+               deleting.withBody().readingBody(deleteKeysInput() + QList<RouteInput>{CascadeKey}),
                deleteSeveralCommand(jsonKey, singularName, deleteCascade));
 }
 
@@ -572,13 +579,16 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
     using Method = HttpMethod;
     const RecordRoutes<R, A> routes(jsonKey, singularName);
 
-    addRoute(path, Method::Get, RouteAccess::right(jsonKey, PermissionVerb::Read).withDatabase(),
+    addRoute(path, Method::Get,
+             RouteAccess::right(jsonKey, PermissionVerb::Read).readingQuery(listQueryItems()).withDatabase(),
              recordListHandler(jsonKey, singularName, &writeListAnswer<R, A>));
     // Writes read their bodies before the database: see addRecordCommand and updateRecordCommand.
-    addCommand(*this, path, Method::Post, RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(),
+    addCommand(*this, path, Method::Post,
+               readingRecord<R>(RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(), path),
                routes.addRecordCommand());
     addCommand(*this, path + QStringLiteral("/<arg>"), Method::Put,
-               RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), routes.updateRecordCommand());
+               readingRecord<R>(RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), path),
+               routes.updateRecordCommand());
     addRecordDeleteRoutes(*this, path, jsonKey, singularName, &readOneRecord<R, A>, &DeleteWithDependents<A>);
 }
 

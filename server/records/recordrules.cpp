@@ -7,6 +7,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/machines/machineattribute.h"
 #include "server/production/wastetype.h"
 #include "server/records/collections.h"
@@ -47,7 +48,7 @@ void copyCategoryAttributes(IDatabaseConnection &db, const QString &collectionKe
         return;
     int count = 0;
     QString error;
-    if (CDBAccess_Attributes::AddCategoryAttributes(db, partId, categoryId, utcNowText(), count, error)
+    if (CDBAccess_Attributes::AddCategoryAttributes(db, partId, categoryId, UtcNowSeconds(), count, error)
         != DBResult::Done) {
         qCWarning(lcRecords).noquote() << QStringLiteral("adding the attributes of category %1 to %2 %3 failed: %4")
                                               .arg(categoryId, collectionKey, partId, error);
@@ -64,7 +65,7 @@ void copyMachineGroupAttributes(IDatabaseConnection &db, const QString &machineI
         return;
     int count = 0;
     QString error;
-    if (CDBAccess_MachineAttributes::AddGroupAttributes(db, machineId, groupId, utcNowText(), count, error)
+    if (CDBAccess_MachineAttributes::AddGroupAttributes(db, machineId, groupId, UtcNowSeconds(), count, error)
         != DBResult::Done) {
         qCWarning(lcRecords).noquote() << QStringLiteral(
                                               "adding the attributes of machine group %1 to machine %2 failed: %3")
@@ -131,7 +132,7 @@ QString afterPartWrite(IDatabaseConnection &db, const CDBRecord_Part &part, bool
         return QString();
     bool added = false;
     QString error;
-    if (!CDBAccess_PartSuppliers::AddIfMissing(db, part.PartID, part.SupplierID, utcNowText(), added, error))
+    if (!CDBAccess_PartSuppliers::AddIfMissing(db, part.PartID, part.SupplierID, UtcNowSeconds(), added, error))
         qCWarning(lcRecords).noquote() << QStringLiteral("putting supplier %1 on the list of part %2 failed: %3")
                                               .arg(part.SupplierID, part.PartID, error);
     return QString();

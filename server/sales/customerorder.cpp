@@ -1,6 +1,7 @@
 #include "server/sales/customerorder.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -93,6 +94,7 @@ bool CDBRecord_CustomerOrderLine::FromJson(const QJsonObject &json, CDBRecord_Cu
     CDBRecord_CustomerOrderLine read;
     if (!Fields().ReadJson(json, read, error))
         return false;
+    read.VariantNamed = !read.Variant.isEmpty();
     read.Variant = read.Variant.trimmed().left(MaxVariant);
     out = read;
     return true;
@@ -247,5 +249,5 @@ int CDBAccess_CustomerOrderLines::SetShipped(IDatabaseConnection &db, const QStr
 
 QString OrderLabel(const CDBRecord_CustomerOrder &order)
 {
-    return QStringLiteral("Order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(MaxLabel);
+    return QStringLiteral("Order %1").arg(NameOrId(order.Name, order.ID)).left(MaxLabel);
 }

@@ -52,6 +52,9 @@ struct CDBRecord_CustomerOrderLine : CDBOwnedRecord<CDBRecord_CustomerOrderLine>
     QString UnitPrice; // money text, or empty for no price
     QString Shipped;   // pieces shipped so far: never read from JSON
     QString Notes;
+    // Not stored: the request named the variant by a text, even one of blanks only, which
+    // then decides over VariantID (FromJson sets it before trimming the text).
+    bool VariantNamed = false;
 
     static constexpr int MaxQuantity = 999999;
     static constexpr int MaxVariant = 1000;

@@ -244,6 +244,40 @@ CRuleResponse CheckVariantStays(IDatabaseConnection &db, const QString &newText,
                            .arg(kept));
 }
 
+// The variant ID a new line's request leaves standing: a variant text, even one of blanks only,
+// decides over it, so the ID counts only where no text was sent.
+template <typename Line>
+QString StandingVariantId(const Line &line)
+{
+    return line.VariantNamed ? QString() : line.VariantID;
+}
+
+// A product line of either order, once its order is open: a new line passes CheckNewProductLine
+// (Access finds the order's line of the product and variant); a changed line passes
+// keepsStored, the order's own check against the stored line, and keeps its variant. A line
+// that cannot be read is left to the write that follows.
+template <typename Access, typename Line, typename KeepsStored>
+CRuleResponse CheckProductLine(IDatabaseConnection &db, const Line &line, bool adding, const QString &orderKind,
+                               KeepsStored keepsStored)
+{
+    if (adding)
+        return CheckNewProductLine(db, line.OwnerID, line.ProductID, StandingVariantId(line), line.Variant, orderKind,
+                                   [&db, &line](const QString &variantId, QString &quantity, QString &error) {
+                                       Line existing;
+                                       const int found = Access::FindByOrderAndProduct(db, line.OwnerID, line.ProductID,
+                                                                                       variantId, existing, error);
+                                       quantity = existing.Quantity;
+                                       return found;
+                                   });
+    Line stored;
+    QString error;
+    if (Access::Get(db, line.ID, stored, error) != DBResult::Done)
+        return {};
+    if (CRuleResponse refused = keepsStored(stored))
+        return refused;
+    return CheckVariantStays(db, line.Variant, stored.VariantID, stored.Variant);
+}
+
 // The variant the resolvers write into a new line.
 CRuleResponse ChooseVariant(IDatabaseConnection &db, const QString &productId, const QString &variantId,
                             const QString &variantText, QString &chosenId, QString &chosenText)
@@ -288,27 +322,15 @@ CRuleResponse validateCustomerOrderLine(IDatabaseConnection &db, const CDBRecord
 {
     if (CRuleResponse closed = checkCustomerOrderOpen(db, line.OwnerID, LineNotStored))
         return closed;
-    if (adding)
-        return CheckNewProductLine(db, line.OwnerID, line.ProductID, line.VariantID, line.Variant,
-                                   QStringLiteral("order"),
-                                   [&db, &line](const QString &variantId, QString &quantity, QString &error) {
-                                       CDBRecord_CustomerOrderLine existing;
-                                       const int found = CDBAccess_CustomerOrderLines::FindByOrderAndProduct(
-                                           db, line.OwnerID, line.ProductID, variantId, existing, error);
-                                       quantity = existing.Quantity;
-                                       return found;
-                                   });
-
-    CDBRecord_CustomerOrderLine stored;
-    QString error;
-    if (CDBAccess_CustomerOrderLines::Get(db, line.ID, stored, error) != DBResult::Done)
-        return {};
-    const int shipped = stored.ShippedCount();
-    if (LineWholePieces(line.Quantity) < shipped)
-        return Refuse(409, QStringLiteral("%1 of this line have been shipped already: the quantity cannot be less "
-                                          "than that.")
-                               .arg(shipped));
-    return CheckVariantStays(db, line.Variant, stored.VariantID, stored.Variant);
+    return CheckProductLine<CDBAccess_CustomerOrderLines>(
+        db, line, adding, QStringLiteral("order"), [&line](const CDBRecord_CustomerOrderLine &stored) {
+            const int shipped = stored.ShippedCount();
+            if (LineWholePieces(line.Quantity) >= shipped)
+                return CRuleResponse();
+            return Refuse(409, QStringLiteral("%1 of this line have been shipped already: the quantity cannot be less "
+                                              "than that.")
+                                   .arg(shipped));
+        });
 }
 
 CRuleResponse validatePurchaseOrderLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderLine &line, bool adding)
@@ -350,32 +372,21 @@ CRuleResponse validatePurchaseOrderProductLine(IDatabaseConnection &db, const CD
 {
     if (CRuleResponse closed = checkPurchaseOrderOpen(db, line.OwnerID, LineNotStored))
         return closed;
-    if (adding)
-        return CheckNewProductLine(db, line.OwnerID, line.ProductID, line.VariantID, line.Variant,
-                                   QStringLiteral("purchase order"),
-                                   [&db, &line](const QString &variantId, QString &quantity, QString &error) {
-                                       CDBRecord_PurchaseOrderProductLine existing;
-                                       const int found = CDBAccess_PurchaseOrderProductLines::FindByOrderAndProduct(
-                                           db, line.OwnerID, line.ProductID, variantId, existing, error);
-                                       quantity = existing.Quantity;
-                                       return found;
-                                   });
-    CDBRecord_PurchaseOrderProductLine stored;
-    QString error;
-    if (CDBAccess_PurchaseOrderProductLines::Get(db, line.ID, stored, error) != DBResult::Done)
-        return {};
-    return CheckVariantStays(db, line.Variant, stored.VariantID, stored.Variant);
+    return CheckProductLine<CDBAccess_PurchaseOrderProductLines>(db, line, adding, QStringLiteral("purchase order"),
+                                                                 [](const CDBRecord_PurchaseOrderProductLine &) {
+                                                                     return CRuleResponse();
+                                                                 });
 }
 
 CRuleResponse resolveOrderLineVariant(IDatabaseConnection &db, CDBRecord_CustomerOrderLine &line)
 {
-    return ChooseVariant(db, line.ProductID, line.VariantID, line.Variant, line.VariantID, line.Variant);
+    return ChooseVariant(db, line.ProductID, StandingVariantId(line), line.Variant, line.VariantID, line.Variant);
 }
 
 CRuleResponse resolvePurchaseProductLineVariant(IDatabaseConnection &db, CDBRecord_PurchaseOrderProductLine &line)
 {
     if (CRuleResponse answer =
-            ChooseVariant(db, line.ProductID, line.VariantID, line.Variant, line.VariantID, line.Variant))
+            ChooseVariant(db, line.ProductID, StandingVariantId(line), line.Variant, line.VariantID, line.Variant))
         return answer;
     if (!line.UnitCost.isEmpty())
         return {};

@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/machines/machinetexts.h"
 #include "server/production/costviews.h"
@@ -48,11 +49,6 @@ qint64 MoneyWholeNumber(const QVariant &value)
     bool ok = false;
     const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
     return ok ? number : 0;
-}
-
-QString DisplayName(const QString &name, const QString &id)
-{
-    return name.isEmpty() ? id : name;
 }
 
 bool MoneyCaseBlindLess(const QString &a, const QString &b)
@@ -319,7 +315,7 @@ bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QStr
     for (int at = 0; at < products.Rows.size(); ++at) {
         ProductMarginRow row;
         row.productId = RowText(products, at, 0);
-        row.name = DisplayName(RowText(products, at, 1), row.productId);
+        row.name = NameOrId(RowText(products, at, 1), row.productId);
         row.retailPrice = RowText(products, at, 2).trimmed();
         row.vendorPrice = RowText(products, at, 3).trimmed();
         const ProductStockSums stock = byProduct.value(row.productId);
@@ -442,7 +438,7 @@ bool FinishedStockValue(IDatabaseConnection &db, FinishedStockReport &report, QS
         const auto variant = variants.constFind(row.variantId);
         const bool productKnown = product != products.cend();
         const bool variantKnown = variant != variants.cend();
-        row.name = ProductVariantDisplayName(productKnown && !product->name.isEmpty() ? product->name : row.productId,
+        row.name = ProductVariantDisplayName(NameOrId(productKnown ? product->name : QString(), row.productId),
                                              variantKnown ? variant->name : QString());
         row.inStock = sums.pieces;
         row.free = sums.free;
@@ -614,7 +610,7 @@ bool ProductSalesOfYear(IDatabaseConnection &db, int year, ProductSalesReport &r
     SalesRows sales;
     for (int at = 0; at < products.Rows.size(); ++at)
         sales.productNames.insert(RowText(products, at, 0),
-                                  DisplayName(RowText(products, at, 1), RowText(products, at, 0)));
+                                  NameOrId(RowText(products, at, 1), RowText(products, at, 0)));
     if (!AddSalesLines(db, columns + QStringLiteral("VL_CustomerShipmentLines") + range, bounds, 1, sales, error)
         || !AddSalesLines(db, columns + QStringLiteral("VL_CustomerReturnLines") + range, bounds, -1, sales, error))
         return false;

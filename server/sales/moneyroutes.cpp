@@ -3,6 +3,7 @@
 #include "server/api/commandroute.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/currency.h"
 #include "server/sales/moneyreports.h"
@@ -94,8 +95,8 @@ CommandRoute<CurrencyWork> putCurrencyCommand()
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, CurrencyWork &work, QString &error) {
-        return WriteCurrencySetting(context.database(), work.currency.code, utcNowText(), error) ? Outcome::Done
-                                                                                                 : Outcome::Failed;
+        return WriteCurrencySetting(context.database(), work.currency.code, UtcNowSeconds(), error) ? Outcome::Done
+                                                                                                    : Outcome::Failed;
     };
     route.answers = [](const RouteContext &, const CurrencyWork &) {
         return OutcomeAnswers(lcApi, QStringLiteral("storing the currency"),
@@ -176,6 +177,8 @@ HttpResponse getProductStockValue(const RouteContext &context)
     return HttpResponse(QByteArrayLiteral("application/json"), json.take());
 }
 
+const QString SalesYearItem = QStringLiteral("year");
+
 // The sales of a year: the year is read before the database is asked for.
 struct SalesWork
 {
@@ -187,8 +190,7 @@ CommandRoute<SalesWork> productSalesCommand()
 {
     CommandRoute<SalesWork> route;
     route.body = [](const RouteContext &context, SalesWork &work) -> GuardAnswer {
-        const QString asked =
-            QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("year"), QUrl::FullyDecoded);
+        const QString asked = context.query(SalesYearItem);
         if (!ReadSalesYear(asked, work.year))
             return errorResponse(400, QStringLiteral("say which year: ?year=<yyyy>"));
         return std::nullopt;
@@ -238,14 +240,17 @@ void ApiServer::registerMoneyRoutes()
     addCommand(*this, QStringLiteral("/api/currency"), HttpMethod::Put,
                RouteAccess::administrators()
                    .refusingWith(QStringLiteral("Only an administrator may change the currency."))
-                   .withBody(),
+                   .withBody()
+                   .readingBody(bodyKeysOf(CurrencyFields())),
                putCurrencyCommand());
-    const RouteAccess viewProducts = RouteAccess::right(QStringLiteral("products"), PermissionVerb::Read);
+    const RouteAccess viewProducts = RouteAccess::right(RightsArea::Products, PermissionVerb::Read);
     addRoute(QStringLiteral("/api/product-margins"), HttpMethod::Get,
-             viewProducts.andRight(QStringLiteral("partInventory"), PermissionVerb::Read).withDatabase(),
-             getProductMargins);
+             viewProducts.andRight(RightsArea::PartInventory, PermissionVerb::Read).withDatabase(), getProductMargins);
     addRoute(QStringLiteral("/api/product-stock-value"), HttpMethod::Get, viewProducts.withDatabase(),
              getProductStockValue);
     addCommand(*this, QStringLiteral("/api/product-sales"), HttpMethod::Get,
-               viewProducts.andRight(QStringLiteral("customerOrders"), PermissionVerb::Read), productSalesCommand());
+               viewProducts.andRight(RightsArea::CustomerOrders, PermissionVerb::Read)
+                   .readingQuery(
+                       {{SalesYearItem, QStringLiteral("whole number"), QStringLiteral("the year; required")}}),
+               productSalesCommand());
 }

@@ -9,6 +9,7 @@
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
+#include "server/stock/billofparts.h"
 
 #include <algorithm>
 
@@ -27,6 +28,30 @@ qint64 NeedsWholeNumber(const QString &text)
 bool AddCounted(qint64 &sum, qint64 add)
 {
     return !__builtin_add_overflow(sum, add, &sum);
+}
+
+// Whether every sum of into and from fits 64 bits.
+bool SumsFit(const QMap<QString, qint64> &into, const QMap<QString, qint64> &from)
+{
+    qint64 sum = 0;
+    for (auto entry = from.cbegin(); entry != from.cend(); ++entry) {
+        if (__builtin_add_overflow(into.value(entry.key()), entry.value(), &sum))
+            return false;
+    }
+    return true;
+}
+
+// Adds what one line planned to the plan, or nothing when a sum would not fit.
+bool AddPlan(COrderPlan &plan, const COrderPlan &line)
+{
+    if (!SumsFit(plan.takes, line.takes) || !SumsFit(plan.parts, line.parts) || !SumsFit(plan.unmet, line.unmet))
+        return false;
+    for (auto [into, from] : {std::pair{&plan.takes, &line.takes}, std::pair{&plan.parts, &line.parts},
+                              std::pair{&plan.unmet, &line.unmet}}) {
+        for (auto entry = from->cbegin(); entry != from->cend(); ++entry)
+            (*into)[entry.key()] += entry.value();
+    }
+    return true;
 }
 
 } // namespace
@@ -145,12 +170,35 @@ bool COrderNeedsPlanner::ExplodeLineNeeds(const CDBRecord_CustomerOrderLine &lin
 bool COrderNeedsPlanner::ExplodeOrderLines(const QList<CDBRecord_CustomerOrderLine> &lines,
                                            ProductVariantQuantities &free, COrderPlan &plan, QString &error)
 {
+    return PlanOrderLines(lines, free, plan, error) == LinePlan::Planned;
+}
+
+LinePlan COrderNeedsPlanner::PlanLine(const CDBRecord_CustomerOrderLine &line, qint64 count,
+                                      ProductVariantQuantities &free, COrderPlan &plan, QString &error)
+{
+    COrderPlan own;
+    const bool planned = ExplodeLineNeeds(line, count, free, own, error);
+    if (!planned && error != PartOverflow && error != ProductOverflow)
+        return LinePlan::Failed;
+    if (planned && AddPlan(plan, own))
+        return LinePlan::Planned;
+    // What the line took of the finished stock goes back: the plan holds nothing of it.
+    for (auto take = own.takes.cbegin(); take != own.takes.cend(); ++take)
+        free[take.key()] += int(take.value());
+    error = BillTooLargeText(ProductVariantName(m_db, line.ProductID, QString()));
+    return LinePlan::TooLarge;
+}
+
+LinePlan COrderNeedsPlanner::PlanOrderLines(const QList<CDBRecord_CustomerOrderLine> &lines,
+                                            ProductVariantQuantities &free, COrderPlan &plan, QString &error)
+{
     plan.Clear();
     for (const CDBRecord_CustomerOrderLine &line : lines) {
-        if (!ExplodeLineNeeds(line, line.Outstanding(), free, plan, error))
-            return false;
+        const LinePlan planned = PlanLine(line, line.Outstanding(), free, plan, error);
+        if (planned != LinePlan::Planned)
+            return planned;
     }
-    return true;
+    return LinePlan::Planned;
 }
 
 void SortTextsCaseBlind(QStringList &texts)

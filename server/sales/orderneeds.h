@@ -38,6 +38,13 @@ struct COrderPlan
     }
 };
 
+// What planning one order line came to.
+enum class LinePlan {
+    Planned,
+    TooLarge, // its quantities pass what 64 bits hold: the error names its product's bill
+    Failed,   // a database error, in the error text
+};
+
 // The one planner of what customer orders take: from finished stock first, at every level,
 // and the parts of the rest. It reads each product's structure once, however often the
 // operation it serves breaks that product down, so one planner serves one operation: what it
@@ -56,9 +63,20 @@ public:
     // The line's product and variant, count pieces, with a new path.
     bool ExplodeLineNeeds(const CDBRecord_CustomerOrderLine &line, qint64 count, ProductVariantQuantities &free,
                           COrderPlan &plan, QString &error);
-    // Empties plan, then plans every line's outstanding quantity in list order.
+    // PlanOrderLines, true when every line was planned.
     bool ExplodeOrderLines(const QList<CDBRecord_CustomerOrderLine> &lines, ProductVariantQuantities &free,
                            COrderPlan &plan, QString &error);
+
+    // Adds count pieces of the line's product and variant, with a new path, to plan. A line
+    // whose quantities cannot be counted, alone or with what plan holds already, leaves plan
+    // and free as they were and answers TooLarge with the sentence for people that names the
+    // line's product (BillTooLargeText); the steps that write refuse it, the views show it.
+    LinePlan PlanLine(const CDBRecord_CustomerOrderLine &line, qint64 count, ProductVariantQuantities &free,
+                      COrderPlan &plan, QString &error);
+    // Empties plan, then plans every line's outstanding quantity in list order, up to the
+    // first line that is not Planned.
+    LinePlan PlanOrderLines(const QList<CDBRecord_CustomerOrderLine> &lines, ProductVariantQuantities &free,
+                            COrderPlan &plan, QString &error);
 
     // The most products one path holds before what lies below is cut off.
     static constexpr int MaxDepth = 50;

@@ -86,7 +86,12 @@ int ReserveInTransaction(IDatabaseConnection &db, const QString &orderId, const 
     const ProductVariantQuantities freeBefore = free;
     COrderNeedsPlanner planner(db);
     COrderPlan plan;
-    if (!planner.ExplodeOrderLines(lines, free, plan, error))
+    const LinePlan planned = planner.PlanOrderLines(lines, free, plan, error);
+    if (planned == LinePlan::TooLarge) {
+        error += QStringLiteral(" Nothing was reserved.");
+        return CheckedWrite::Refused;
+    }
+    if (planned != LinePlan::Planned)
         return CheckedWrite::Error;
     LotsByPart lots;
     QStringList shortages;

@@ -4,22 +4,15 @@
 #include "server/api/commandroute.h"
 #include "server/catalogue/customer.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
+#include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/ordersummary.h"
 #include "server/sales/shippingroutes.h"
 
-#include <QDateTime>
-
 namespace {
 
-const QString OrdersArea = QStringLiteral("customerOrders");
-const QString PartInventoryArea = QStringLiteral("partInventory");
 const QString OrderPath = QStringLiteral("/api/customer-orders/<arg>/");
-
-QString orderNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 // The name of the order's customer; empty without one, or when it cannot be read (deleted).
 QString customerName(IDatabaseConnection &db, const QString &customerId)
@@ -44,14 +37,14 @@ enum class OrderStep { Reserve, Release };
 struct OrderStepWork
 { };
 
-Outcome runStep(OrderStep step, const RouteContext &context, QString &error)
+Outcome runOrderStep(OrderStep step, const RouteContext &context, QString &error)
 {
     IDatabaseConnection &db = context.database();
     const QString &orderId = context.argument();
     int result = CheckedWrite::Error;
     switch (step) {
     case OrderStep::Reserve:
-        result = CDBAccess_CustomerOrders::Reserve(db, orderId, context.caller.userName, orderNow(), error);
+        result = CDBAccess_CustomerOrders::Reserve(db, orderId, context.caller.userName, UtcNowMilliseconds(), error);
         break;
     case OrderStep::Release:
         result = CDBAccess_CustomerOrders::Release(db, orderId, error);
@@ -66,17 +59,17 @@ void addOrderStepRoute(ApiServer &api, const QString &word, OrderStep step)
 {
     CommandRoute<OrderStepWork> route;
     route.execute = [step](const RouteContext &context, OrderStepWork &, QString &error) {
-        return runStep(step, context, error);
+        return runOrderStep(step, context, error);
     };
     route.answers = [word](const RouteContext &context, const OrderStepWork &) {
         return orderAnswers(context.argument(), QStringLiteral("%1 of customer order %2").arg(word, context.argument()),
                             QStringLiteral("That could not be done; nothing was changed."));
     };
     route.done = [](const RouteContext &context, OrderStepWork &) { return orderSummaryAnswer(context); };
-    addCommand(
-        api, OrderPath + word, HttpMethod::Post,
-        RouteAccess::right(OrdersArea, PermissionVerb::Change).andRight(PartInventoryArea, PermissionVerb::Change),
-        std::move(route));
+    addCommand(api, OrderPath + word, HttpMethod::Post,
+               RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Change)
+                   .andRight(RightsArea::PartInventory, PermissionVerb::Change),
+               std::move(route));
 }
 
 } // namespace
@@ -117,7 +110,7 @@ void ApiServer::registerOrderRoutes()
 {
     registerShippingRoutes(*this);
     addRoute(OrderPath + QStringLiteral("summary"), HttpMethod::Get,
-             RouteAccess::right(OrdersArea, PermissionVerb::Read).withDatabase(), getOrderSummary);
+             RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read).withDatabase(), getOrderSummary);
     registerOrderShortagesRoute(*this);
     addOrderStepRoute(*this, QStringLiteral("reserve"), OrderStep::Reserve);
     addOrderStepRoute(*this, QStringLiteral("release"), OrderStep::Release);

@@ -10,7 +10,9 @@
 // with the shipping routes of server/sales/shippingroutes.h (shipments, returns and return
 // first, the shortages after the summary, the ship step last):
 //   GET  /api/customer-orders/<id>/summary   the order summary: its lines, total and needs,
-//                                            with "order" and its "customerName"
+//                                            with "order" and its "customerName", and in
+//                                            "notCounted" [{"productId", "message"}] the
+//                                            products whose bill is too large to count
 //                                            (view customerOrders)
 //   POST /api/customer-orders/<id>/reserve   sets aside everything the lines still need,
 //                                            finished products first, all or nothing

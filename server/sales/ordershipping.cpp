@@ -5,7 +5,9 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
+#include "server/db/rowsets.h"
 #include "server/db/settingsstore.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
@@ -109,7 +111,8 @@ int ChooseCounts(IDatabaseConnection &db, const Lines &lines, const QList<ShipRe
 
 // The plan of the given counts (every line's outstanding quantity without counts) over the free
 // stock as it is now, with the lots of its parts. Refused with the shortages joined by ", "
-// in shortage; an error otherwise.
+// in shortage, or, for a line whose bill is too large to count, with an empty shortage and
+// the whole refusal in error; an error otherwise.
 int PlanFromFreeStock(IDatabaseConnection &db, const Lines &lines, const ShipCounts *counts, COrderPlan &plan,
                       LotsByPart &lots, QString &shortage, QString &error)
 {
@@ -121,7 +124,12 @@ int PlanFromFreeStock(IDatabaseConnection &db, const Lines &lines, const ShipCou
     plan.Clear();
     for (const CDBRecord_CustomerOrderLine &line : lines) {
         const int count = counts ? counts->value(line.ID) : line.Outstanding();
-        if (count > 0 && !planner.ExplodeLineNeeds(line, count, free, plan, error))
+        const LinePlan planned = count > 0 ? planner.PlanLine(line, count, free, plan, error) : LinePlan::Planned;
+        if (planned == LinePlan::TooLarge) {
+            error += QStringLiteral(" Nothing was shipped.");
+            return CheckedWrite::Refused;
+        }
+        if (planned != LinePlan::Planned)
             return CheckedWrite::Error;
     }
     QStringList shortages;
@@ -236,10 +244,12 @@ int FinishOrder(IDatabaseConnection &db, const CDBRecord_CustomerOrder &order, c
     LotsByPart lots;
     QString shortage;
     const int planned = PlanFromFreeStock(db, lines, nullptr, plan, lots, shortage, error);
-    if (planned == CheckedWrite::Refused)
+    if (planned == CheckedWrite::Refused && !shortage.isEmpty()) {
         error = QStringLiteral("what was reserved for the rest of the order is not there any more: %1").arg(shortage);
-    if (planned != CheckedWrite::Done)
         return CheckedWrite::Error;
+    }
+    if (planned != CheckedWrite::Done)
+        return planned;
     return ReserveProductTakes(db, order, plan.takes, userName, date, error)
                    && ReservePartLots(db, order, plan.parts, lots, userName, date, error)
                ? CheckedWrite::Done
@@ -283,7 +293,7 @@ int ShipInUnit(IDatabaseConnection &db, const QString &orderId, const QList<Ship
     LotsByPart lots;
     QString shortage;
     const int planned = PlanFromFreeStock(db, lines, &counts, plan, lots, shortage, error);
-    if (planned == CheckedWrite::Refused)
+    if (planned == CheckedWrite::Refused && !shortage.isEmpty())
         error = QStringLiteral("Not enough stock: %1. Nothing was shipped.").arg(shortage);
     if (planned != CheckedWrite::Done)
         return planned;
@@ -302,7 +312,7 @@ CDBRecord_CustomerShipmentLine ShipmentLineOf(const CDBQueryResult &rows, int ro
     line.Quantity = RowText(rows, row, 2);
     line.UnitPrice = RowText(rows, row, 3);
     const QString name = RowText(rows, row, 4);
-    line.productName = NameWithVariant(name.isEmpty() ? line.ProductID : name, RowText(rows, row, 6));
+    line.productName = NameWithVariant(NameOrId(name, line.ProductID), RowText(rows, row, 6));
     line.productNumber = RowText(rows, row, 5);
     line.ID = RowText(rows, row, 7);
     line.returned = returned.value(line.ID);
@@ -357,27 +367,20 @@ bool CDBAccess_CustomerOrders::ListShipments(IDatabaseConnection &db, const QStr
                                              QList<CDBRecord_CustomerShipment> &out, QString &error)
 {
     out.clear();
-    const CDBQueryResult shipments =
-        db.Exec(QStringLiteral("SELECT ID, Number, UserName, DateAdded FROM VL_CustomerShipments WHERE OrderID = ?"),
-                {BindText(orderId)});
+    CDBRowsWithLines read;
     // A product that is gone sorts by its empty name on every database.
-    const CDBQueryResult rows =
-        db.Exec(QStringLiteral(
-                    "SELECT l.ShipmentID, l.ProductID, l.Quantity, l.UnitPrice, p.Name, p.PartNumber, "
-                    "COALESCE(l.Variant, ''), l.ID FROM VL_CustomerShipmentLines l LEFT JOIN VL_Products p ON p.ID "
-                    "= l.ProductID WHERE l.OrderID = ? ORDER BY LOWER(COALESCE(p.Name, '')), l.ProductID, "
-                    "LOWER(COALESCE(l.Variant, '')), l.ID"),
-                {BindText(orderId)});
-    if (!shipments.Ok || !rows.Ok) {
-        error = shipments.Ok ? rows.Error : shipments.Error;
+    if (!ReadRowsWithLines(
+            db, QStringLiteral("SELECT ID, Number, UserName, DateAdded FROM VL_CustomerShipments WHERE OrderID = ?"),
+            QStringLiteral("SELECT l.ShipmentID, l.ProductID, l.Quantity, l.UnitPrice, p.Name, p.PartNumber, "
+                           "COALESCE(l.Variant, ''), l.ID FROM VL_CustomerShipmentLines l LEFT JOIN VL_Products p ON "
+                           "p.ID = l.ProductID WHERE l.OrderID = ? ORDER BY LOWER(COALESCE(p.Name, '')), l.ProductID, "
+                           "LOWER(COALESCE(l.Variant, '')), l.ID"),
+            {BindText(orderId)}, read, error))
         return false;
-    }
     QHash<QString, int> returned;
     if (!CDBAccess_CustomerReturns::ReturnedPerShipmentLine(db, orderId, returned, error))
         return false;
-    QHash<QString, QList<int>> rowsOf;
-    for (int row = 0; row < rows.Rows.size(); ++row)
-        rowsOf[RowText(rows, row, 0)].append(row);
+    const CDBQueryResult &shipments = read.records;
     for (int at = 0; at < shipments.Rows.size(); ++at) {
         CDBRecord_CustomerShipment shipment;
         shipment.ID = RowText(shipments, at, 0);
@@ -386,8 +389,8 @@ bool CDBAccess_CustomerOrders::ListShipments(IDatabaseConnection &db, const QStr
         shipment.UserName = RowText(shipments, at, 2);
         shipment.DateAdded = RowText(shipments, at, 3);
         qint64 sum = 0;
-        for (const int row : rowsOf.value(shipment.ID)) {
-            CDBRecord_CustomerShipmentLine line = ShipmentLineOf(rows, row, returned);
+        for (const int row : read.linesOf.value(shipment.ID)) {
+            CDBRecord_CustomerShipmentLine line = ShipmentLineOf(read.lines, row, returned);
             qint64 cents = 0;
             if (!line.UnitPrice.isEmpty() && LineValueCents(line.Quantity, line.UnitPrice, cents)) {
                 line.lineTotal = FormatCents(cents);

@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/sales/customerorder.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-const QString NeedOverflow = QStringLiteral("the open orders need more of a part than can be counted");
+const QString NeedOverflow =
+    QStringLiteral("Beside the older open orders it needs more of a part than can be counted.");
 // An order whose status was never written reads as open everywhere, so it counts here too.
 const QString OpenCondition = QStringLiteral("(Status = ? OR Status = '' OR Status IS NULL)");
 
@@ -50,7 +52,7 @@ bool ReadOpenOrders(IDatabaseConnection &db, QList<OpenOrder> &orders, QString &
         const QString id = RowText(heads, row, 0);
         const QString name = RowText(heads, row, 1);
         at.insert(id, int(orders.size()));
-        orders.append({id, name.isEmpty() ? id : name, {}});
+        orders.append({id, NameOrId(name, id), {}});
     }
     for (int row = 0; row < lines.Rows.size(); ++row) {
         const CDBRecord_CustomerOrderLine line = CDBRecord_CustomerOrderLine::ReadRow(lines, row);
@@ -109,8 +111,9 @@ bool ReadPartFacts(IDatabaseConnection &db, const QStringList &partIds, PartFact
 }
 
 // Adds each open order's part needs to the totals, finished stock going to the older orders.
+// An order that cannot be counted is left out, as if it were not there, and named.
 bool TotalNeeds(IDatabaseConnection &db, const QList<OpenOrder> &orders, QMap<QString, qint64> &totals,
-                QHash<QString, QStringList> &ordersOf, QString &error)
+                QHash<QString, QStringList> &ordersOf, QList<OrderNotCounted> &notCounted, QString &error)
 {
     ProductVariantQuantities free;
     if (!CDBAccess_ProductInventory::FreeByProductVariant(db, free, error))
@@ -118,19 +121,26 @@ bool TotalNeeds(IDatabaseConnection &db, const QList<OpenOrder> &orders, QMap<QS
     COrderNeedsPlanner planner(db);
     for (const OpenOrder &order : orders) {
         COrderPlan plan;
-        for (const CDBRecord_CustomerOrderLine &line : order.lines) {
-            QStringList path;
-            if (!planner.ExplodeProductNeeds(line.ProductID, line.VariantID, line.Outstanding(), free, plan, path,
-                                             error))
-                return false;
+        const LinePlan planned = planner.PlanOrderLines(order.lines, free, plan, error);
+        if (planned == LinePlan::Failed)
+            return false;
+        const bool fits =
+            planned == LinePlan::Planned
+            && std::all_of(plan.parts.keyValueBegin(), plan.parts.keyValueEnd(), [&totals](const auto &need) {
+                   qint64 sum = 0;
+                   return need.second <= 0 || !__builtin_add_overflow(totals.value(need.first), need.second, &sum);
+               });
+        if (!fits) {
+            // What its lines took of the finished stock goes back to the younger orders.
+            for (auto take = plan.takes.cbegin(); take != plan.takes.cend(); ++take)
+                free[take.key()] += int(take.value());
+            notCounted.append({order.id, order.label, planned == LinePlan::Planned ? NeedOverflow : error});
+            continue;
         }
         for (auto need = plan.parts.cbegin(); need != plan.parts.cend(); ++need) {
             if (need.value() <= 0)
                 continue;
-            if (__builtin_add_overflow(totals[need.key()], need.value(), &totals[need.key()])) {
-                error = NeedOverflow;
-                return false;
-            }
+            totals[need.key()] += need.value();
             ordersOf[need.key()].append(order.label);
         }
     }
@@ -147,8 +157,8 @@ void SortRows(QList<OrderShortageRow> &rows)
     std::stable_sort(rows.begin(), rows.end(), [](const OrderShortageRow &a, const OrderShortageRow &b) {
         if (a.IsShort() != b.IsShort())
             return a.IsShort();
-        const QString &left = a.partName.isEmpty() ? a.partId : a.partName;
-        const QString &right = b.partName.isEmpty() ? b.partId : b.partName;
+        const QString &left = NameOrId(a.partName, a.partId);
+        const QString &right = NameOrId(b.partName, b.partId);
         return QString::compare(left, right, Qt::CaseInsensitive) < 0;
     });
 }
@@ -165,17 +175,26 @@ QJsonObject OrderShortageRow::ToJson() const
             {QStringLiteral("toMake"), toMake},       {QStringLiteral("orders"), QJsonArray::fromStringList(orders)}};
 }
 
-bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders, QString &error)
+QJsonObject OrderNotCounted::ToJson() const
+{
+    return {{QStringLiteral("orderId"), orderId},
+            {QStringLiteral("order"), order},
+            {QStringLiteral("message"), message}};
+}
+
+bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,
+                        QList<OrderNotCounted> &notCounted, QString &error)
 {
     rows.clear();
     openOrders = 0;
+    notCounted.clear();
     QList<OpenOrder> orders;
     if (!ReadOpenOrders(db, orders, error))
         return false;
     openOrders = int(orders.size());
     QMap<QString, qint64> totals;
     QHash<QString, QStringList> ordersOf;
-    if (!TotalNeeds(db, orders, totals, ordersOf, error))
+    if (!TotalNeeds(db, orders, totals, ordersOf, notCounted, error))
         return false;
     QHash<QString, qint64> planned;
     QHash<QString, qint64> onOrder;

@@ -28,12 +28,24 @@ struct OrderShortageRow
     QJsonObject ToJson() const;
 };
 
+// An open order whose needs cannot be counted (a product's bill too large to count, or more of
+// a part than 64 bits hold beside the older orders): the report leaves it out and says why.
+struct OrderNotCounted
+{
+    QString orderId;
+    QString order;   // its name, or its ID without one, as the rows' orders name it
+    QString message; // for people
+    QJsonObject ToJson() const;
+};
+
 // What every open order (its status "Open", empty or NULL) still needs in parts, one row per
 // part, short ones first, then by name without case. Finished stock goes to the orders oldest
 // first. The free products, planned outputs and on-order quantities are read once per report,
-// and the parts' lots, names and making templates once for all the parts. False with the error
-// text when a read fails or a need cannot be counted.
-bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders, QString &error);
+// and the parts' lots, names and making templates once for all the parts. An order that
+// cannot be counted takes nothing and is listed in notCounted, oldest first. False with the
+// error text when a read fails.
+bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,
+                        QList<OrderNotCounted> &notCounted, QString &error);
 
 // "3 open orders need 5 parts; 2 are short." and its other forms.
 QString OrderShortageSummaryText(const QList<OrderShortageRow> &rows, int openOrders);

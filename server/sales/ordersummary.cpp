@@ -3,6 +3,7 @@
 #include "server/catalogue/product.h"
 #include "server/catalogue/productvariant.h"
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/orderneeds.h"
@@ -41,7 +42,7 @@ CustomerOrderSummaryLine SummaryLine(IDatabaseConnection &db, const CDBRecord_Cu
     if (entry.variant.isEmpty())
         entry.productName = name;
     else
-        entry.productName = QStringLiteral("%1, %2").arg(name.isEmpty() ? line.ProductID : name, entry.variant);
+        entry.productName = QStringLiteral("%1, %2").arg(NameOrId(name, line.ProductID), entry.variant);
     entry.productNumber = read ? product->PartNumber : QString();
     entry.ordered = line.OrderedCount();
     entry.shipped = line.ShippedCount();
@@ -67,8 +68,7 @@ CustomerOrderNeed FinishedNeed(IDatabaseConnection &db, const QString &key, qint
     const bool read = CDBAccess_Products::Get(db, productId, product, error) == DBResult::Done;
     CustomerOrderNeed need;
     need.partId = productId;
-    need.partName =
-        QStringLiteral("%1 (finished product)").arg(read && !product.Name.isEmpty() ? product.Name : productId);
+    need.partName = QStringLiteral("%1 (finished product)").arg(NameOrId(read ? product.Name : QString(), productId));
     const QString attributes =
         variantId.isEmpty() ? QString() : CDBAccess_ProductVariants::GetAttributes(db, variantId);
     if (!attributes.isEmpty())
@@ -103,16 +103,42 @@ void SortNeeds(QList<CustomerOrderNeed> &needs)
     std::stable_sort(needs.begin(), needs.end(), [](const CustomerOrderNeed &a, const CustomerOrderNeed &b) {
         if (a.finished != b.finished)
             return a.finished;
-        const QString &left = a.partName.isEmpty() ? a.partId : a.partName;
-        const QString &right = b.partName.isEmpty() ? b.partId : b.partName;
+        const QString &left = NameOrId(a.partName, a.partId);
+        const QString &right = NameOrId(b.partName, b.partId);
         return QString::compare(left, right, Qt::CaseInsensitive) < 0;
     });
+}
+
+// What reserving the lines now would take. A line whose bill is too large to count is needed
+// as the finished product (reserving it is refused), and its product is listed in notCounted.
+bool PlanLines(IDatabaseConnection &db, const QList<CDBRecord_CustomerOrderLine> &lines, ProductVariantQuantities &free,
+               COrderPlan &plan, QList<CustomerOrderNotCounted> &notCounted, QString &error)
+{
+    COrderNeedsPlanner planner(db);
+    for (const CDBRecord_CustomerOrderLine &line : lines) {
+        const LinePlan planned = planner.PlanLine(line, line.Outstanding(), free, plan, error);
+        if (planned == LinePlan::Failed)
+            return false;
+        if (planned == LinePlan::Planned)
+            continue;
+        // Beside what other lines leave unmet of it, which may itself be past counting.
+        qint64 &unmet = plan.unmet[MakeProductVariantKey(line.ProductID, line.VariantID)];
+        qint64 sum = 0;
+        if (!__builtin_add_overflow(unmet, qint64(line.Outstanding()), &sum))
+            unmet = sum;
+        if (std::none_of(notCounted.cbegin(), notCounted.cend(),
+                         [&line](const CustomerOrderNotCounted &named) { return named.productId == line.ProductID; }))
+            notCounted.append({line.ProductID, error});
+        error.clear();
+    }
+    return true;
 }
 
 // What the order needs: what it holds when reserved, else what reserving it now would take.
 // False with the error text.
 bool OrderNeeds(IDatabaseConnection &db, const QString &orderId, const QString &status,
-                const QList<CDBRecord_CustomerOrderLine> &lines, QList<CustomerOrderNeed> &needs, QString &error)
+                const QList<CDBRecord_CustomerOrderLine> &lines, QList<CustomerOrderNeed> &needs,
+                QList<CustomerOrderNotCounted> &notCounted, QString &error)
 {
     QList<CDBRecord_StockReservation> reservations;
     if (!CDBAccess_StockReservations::ListByOwner(db, CustomerOrdersTableKey, orderId, reservations, error))
@@ -135,9 +161,8 @@ bool OrderNeeds(IDatabaseConnection &db, const QString &orderId, const QString &
         partNeeds = reservedParts;
     } else {
         ProductVariantQuantities working = free;
-        COrderNeedsPlanner planner(db);
         COrderPlan plan;
-        if (!planner.ExplodeOrderLines(lines, working, plan, error))
+        if (!PlanLines(db, lines, working, plan, notCounted, error))
             return false;
         // What nothing in stock covers is still needed of the finished product.
         productNeeds = plan.takes;
@@ -181,6 +206,11 @@ QJsonObject CustomerOrderNeed::ToJson() const
             {QStringLiteral("finished"), finished}};
 }
 
+QJsonObject CustomerOrderNotCounted::ToJson() const
+{
+    return {{QStringLiteral("productId"), productId}, {QStringLiteral("message"), message}};
+}
+
 QJsonObject CustomerOrderSummary::ToJson() const
 {
     QJsonArray lineList;
@@ -189,6 +219,9 @@ QJsonObject CustomerOrderSummary::ToJson() const
     QJsonArray needList;
     for (const CustomerOrderNeed &need : needs)
         needList.append(need.ToJson());
+    QJsonArray notCountedList;
+    for (const CustomerOrderNotCounted &named : notCounted)
+        notCountedList.append(named.ToJson());
     return {{QStringLiteral("status"), status},
             {QStringLiteral("lines"), lineCount},
             {QStringLiteral("outstandingLines"), outstandingLines},
@@ -196,7 +229,8 @@ QJsonObject CustomerOrderSummary::ToJson() const
             {QStringLiteral("lineList"), lineList},
             {QStringLiteral("total"), total},
             {QStringLiteral("totalComplete"), totalComplete},
-            {QStringLiteral("needs"), needList}};
+            {QStringLiteral("needs"), needList},
+            {QStringLiteral("notCounted"), notCountedList}};
 }
 
 int CDBAccess_CustomerOrders::Summary(IDatabaseConnection &db, const QString &orderId, CustomerOrderSummary &summary,
@@ -223,6 +257,7 @@ int CDBAccess_CustomerOrders::Summary(IDatabaseConnection &db, const QString &or
         summary.totalComplete = summary.totalComplete && valued;
     }
     summary.total = FormatCents(cents);
-    return OrderNeeds(db, orderId, summary.status, lines, summary.needs, error) ? int(DBResult::Done)
-                                                                                : int(DBResult::Error);
+    return OrderNeeds(db, orderId, summary.status, lines, summary.needs, summary.notCounted, error)
+               ? int(DBResult::Done)
+               : int(DBResult::Error);
 }

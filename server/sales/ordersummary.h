@@ -35,6 +35,16 @@ struct CustomerOrderNeed
     QJsonObject ToJson() const;
 };
 
+// A product whose bill of parts is too large to count: what the order needs of it is shown as
+// the finished product, with the sentence that says why ("notCounted" of the summary).
+struct CustomerOrderNotCounted
+{
+    QString productId;
+    QString message;
+
+    QJsonObject ToJson() const;
+};
+
 // The working view of one customer order: its lines and total, and what it needs from
 // stock (for a reserved order, what it holds).
 struct CustomerOrderSummary
@@ -47,6 +57,7 @@ struct CustomerOrderSummary
     QString total;
     bool totalComplete = true;
     QList<CustomerOrderNeed> needs;
+    QList<CustomerOrderNotCounted> notCounted; // each product once, in line order
 
     QJsonObject ToJson() const;
 };

@@ -1,6 +1,7 @@
 #include "server/sales/purchaseorder.h"
 
 #include "server/db/amounts.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
@@ -71,23 +72,36 @@ int ListLines(IDatabaseConnection &db, const QString &condition, const QString &
         .ReadAll(out, CDBAccess_PurchaseOrderLines::MaxLines, &CDBRecord_PurchaseOrderLine::ReadRow, error);
 }
 
+// The lines that match (a condition on the line's part or product) in orders that still wait for
+// their goods, the two statuses bound next: of them, those of which nothing came in are
+// unfinished.
+QString WaitingLinesWhere(const QString &match)
+{
+    return match
+           + QStringLiteral(" AND OrderID NOT IN (SELECT ID FROM VL_PurchaseOrders WHERE Status = ? OR Status = ?)");
+}
+
+// Whether a line of an order that waits, of which Received came in, is unfinished.
+bool NothingCameIn(const QVariant &received)
+{
+    return ThousandthsOrZero(received.toString()) <= 0;
+}
+
 // The lines that column names value in orders that still wait for their goods, less those of
 // which something came in: their receipts name them, and their Received is part of what the
 // order had. What deleting the part or product deletes of the order lines.
 bool UnfinishedLines(IDatabaseConnection &db, const QString &column, const QString &value, QStringList &ids,
                      QString &error)
 {
-    const CDBQueryResult lines =
-        db.Exec(QStringLiteral("SELECT ID, Received FROM VL_PurchaseOrderLines WHERE %1 = ? AND OrderID NOT IN "
-                               "(SELECT ID FROM VL_PurchaseOrders WHERE Status = ? OR Status = ?)")
-                    .arg(column),
-                {BindText(value), PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed});
+    const CDBQueryResult lines = db.Exec(QStringLiteral("SELECT ID, Received FROM VL_PurchaseOrderLines WHERE %1")
+                                             .arg(WaitingLinesWhere(column + QStringLiteral(" = ?"))),
+                                         {BindText(value), PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed});
     if (!lines.Ok) {
         error = lines.Error;
         return false;
     }
     for (const QVariantList &line : lines.Rows) {
-        if (ThousandthsOrZero(line.value(1).toString()) <= 0)
+        if (NothingCameIn(line.value(1)))
             ids.append(line.value(0).toString());
     }
     return true;
@@ -191,8 +205,10 @@ const QStringList &CDBRecord_PurchaseOrderProductLine::OwnerTables()
     return CDBRecord_PurchaseOrderLine::OwnerTables();
 }
 
-bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out,
-                                                  QString &error)
+namespace {
+
+// The keys of a product line's body, each a text.
+const QList<QPair<QString, QString CDBRecord_PurchaseOrderProductLine::*>> &ProductLineKeys()
 {
     using R = CDBRecord_PurchaseOrderProductLine;
     static const QList<QPair<QString, QString R::*>> keys = {
@@ -207,8 +223,25 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
         {PurchaseKeyNotes, &R::Notes},
         {QStringLiteral("dateAdded"), &R::DateAdded},
     };
+    return keys;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> CDBRecord_PurchaseOrderProductLine::JsonKeys()
+{
+    QList<QPair<QString, QString>> keys;
+    for (const auto &key : ProductLineKeys())
+        keys.append({key.first, QStringLiteral("text")});
+    return keys;
+}
+
+bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out,
+                                                  QString &error)
+{
+    using R = CDBRecord_PurchaseOrderProductLine;
     R read;
-    for (const auto &key : keys) {
+    for (const auto &key : ProductLineKeys()) {
         const QJsonValue value = json.value(key.first);
         if (value.isUndefined() || value.isNull())
             continue;
@@ -218,6 +251,7 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
         }
         read.*key.second = value.toString();
     }
+    read.VariantNamed = !read.Variant.isEmpty();
     read.Variant = read.Variant.trimmed();
     read.Quantity = read.Quantity.trimmed();
     read.UnitCost = read.UnitCost.trimmed();
@@ -393,6 +427,24 @@ int CDBAccess_PurchaseOrderLines::CountUnfinishedOfPart(IDatabaseConnection &db,
     return CountUnfinished(db, QStringLiteral("PartID"), partId, error);
 }
 
+bool CDBAccess_PurchaseOrderLines::CountUnfinishedOfParts(IDatabaseConnection &db, const QStringList &partIds,
+                                                          QHash<QString, int> &counts, QString &error)
+{
+    for (const QString &partId : partIds)
+        counts.insert(partId, 0);
+    return ExecOverKeys(
+        db,
+        QStringLiteral("SELECT K.Key, L.Received FROM K JOIN VL_PurchaseOrderLines L ON %1")
+            .arg(WaitingLinesWhere(QStringLiteral("L.PartID = K.Key"))),
+        partIds, {PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed},
+        [&counts](const QVariantList &row) {
+            if (NothingCameIn(row.value(1)))
+                ++counts[row.value(0).toString()];
+            return true;
+        },
+        error);
+}
+
 int CDBAccess_PurchaseOrderLines::CountUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId,
                                                            QString &error)
 {
@@ -477,5 +529,5 @@ int CDBAccess_PurchaseOrderProductLines::DeleteByOwner(IDatabaseConnection &db, 
 
 QString PurchaseOrderLabel(const CDBRecord_PurchaseOrder &order)
 {
-    return QStringLiteral("Purchase order %1").arg(order.Name.isEmpty() ? order.ID : order.Name).left(PurchaseMaxLabel);
+    return QStringLiteral("Purchase order %1").arg(NameOrId(order.Name, order.ID)).left(PurchaseMaxLabel);
 }

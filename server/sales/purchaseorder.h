@@ -3,6 +3,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -83,6 +84,9 @@ struct CDBRecord_PurchaseOrderProductLine
     QString Received;
     QString Notes;
     QString DateAdded;
+    // Not stored: the request named the variant by a text, even one of blanks only, which
+    // then decides over VariantID (FromJson sets it before trimming the text).
+    bool VariantNamed = false;
 
     static constexpr int MaxQuantity = 999999;
     static constexpr int MaxVariant = 1000;
@@ -91,6 +95,8 @@ struct CDBRecord_PurchaseOrderProductLine
     // Trims the variant, the quantity and the unit cost; out is written only when every key
     // was a text (or absent or null).
     static bool FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out, QString &error);
+    // The keys FromJson reads, with their JSON types.
+    static QList<QPair<QString, QString>> JsonKeys();
     QJsonObject ToJson() const;
     bool Validate(QString &error) const;
     bool ValidateValues(QString &error) const;
@@ -164,6 +170,9 @@ public:
     // The number of lines those two would delete, or -1 with the error.
     static int CountUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error);
     static int CountUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    // The first for many parts in one statement: counts gets each of partIds.
+    static bool CountUnfinishedOfParts(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, int> &counts,
+                                       QString &error);
     // The engines' one writer of what came in.
     static int SetReceived(IDatabaseConnection &db, const QString &lineId, const QString &received, QString &error);
 };

@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
@@ -248,7 +249,7 @@ int CDBAccess_PurchaseReceipts::Undo(IDatabaseConnection &db, const QString &ord
         return CheckedWrite::Error;
 
     const QString note = QStringLiteral("Delivery taken back: purchase order %1")
-                             .arg(order.Name.isEmpty() ? order.ID : order.Name)
+                             .arg(NameOrId(order.Name, order.ID))
                              .left(ReceiptNoteLimit);
     const bool reopens = order.Status == PurchaseOrderStatus::Received;
     const int result = RunAsOneUnit(db, error, [&] {

@@ -19,6 +19,8 @@ struct PurchaseDeliveryLine
 // is the empty text); "lines" that is no array is no line, an element that is no object a
 // line of two empty texts. locations holds the four texts as sent.
 void PurchaseDeliveryFromJson(const QJsonObject &body, QList<PurchaseDeliveryLine> &delivery, QStringList &locations);
+// The keys it reads, with their JSON types.
+QList<QPair<QString, QString>> PurchaseDeliveryKeys();
 
 // A purchase quantity in thousandths; a text that is no such number counts 0.
 qint64 PurchaseQuantity(const QString &text);

@@ -3,6 +3,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
@@ -24,7 +25,7 @@ constexpr int LocationCount = 4;
 
 QString OrderName(const CDBRecord_PurchaseOrder &order)
 {
-    return order.Name.isEmpty() ? order.ID : order.Name;
+    return NameOrId(order.Name, order.ID);
 }
 
 // One delivery line, checked, with the lot it makes.
@@ -63,7 +64,7 @@ int PlanProductLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order
     }
     if (found != DBResult::Done)
         return CheckedWrite::Error;
-    QString name = product.Name.isEmpty() ? product.ID : product.Name;
+    QString name = NameOrId(product.Name, product.ID);
     if (!line.VariantID.isEmpty()) {
         const QString attributes = CDBAccess_ProductVariants::GetAttributes(db, line.VariantID);
         name = QStringLiteral("%1, %2").arg(name, attributes.isEmpty() ? line.Variant : attributes);
@@ -115,7 +116,7 @@ int PlanPartLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, c
     }
     if (found != DBResult::Done)
         return CheckedWrite::Error;
-    const QString name = part.Name.isEmpty() ? part.PartID : part.Name;
+    const QString name = NameOrId(part.Name, part.PartID);
     const QString quantity = sent.trimmed();
     QString unused;
     plan.quantity = PurchaseQuantity(quantity);
@@ -234,18 +235,34 @@ qint64 PurchaseQuantity(const QString &text)
     return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
 }
 
+namespace {
+const QString DeliveryKeyLines = QStringLiteral("lines");
+const QString DeliveryKeyLineId = QStringLiteral("lineId");
+const QString DeliveryKeyQuantity = QStringLiteral("quantity");
+} // namespace
+
 void PurchaseDeliveryFromJson(const QJsonObject &body, QList<PurchaseDeliveryLine> &delivery, QStringList &locations)
 {
     const auto text = [](const QJsonValue &value) { return value.isString() ? value.toString() : QString(); };
     delivery.clear();
     locations.clear();
-    const QJsonArray lines = body.value(QStringLiteral("lines")).toArray();
+    const QJsonArray lines = body.value(DeliveryKeyLines).toArray();
     for (const QJsonValue &element : lines) {
         const QJsonObject line = element.toObject();
-        delivery.append({text(line.value(QStringLiteral("lineId"))), text(line.value(QStringLiteral("quantity")))});
+        delivery.append({text(line.value(DeliveryKeyLineId)), text(line.value(DeliveryKeyQuantity))});
     }
     for (int at = 0; at < LocationCount; ++at)
         locations.append(text(body.value(LocationKey(at))));
+}
+
+QList<QPair<QString, QString>> PurchaseDeliveryKeys()
+{
+    QList<QPair<QString, QString>> keys{
+        {DeliveryKeyLines,
+         QStringLiteral("list of objects {`%1` text, `%2` text}").arg(DeliveryKeyLineId, DeliveryKeyQuantity)}};
+    for (int at = 0; at < LocationCount; ++at)
+        keys.append({LocationKey(at), QStringLiteral("text")});
+    return keys;
 }
 
 int CDBAccess_PurchaseOrders::Receive(IDatabaseConnection &db, const QString &orderId,

@@ -2,13 +2,13 @@
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/customer.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/purchaseorder.h"
 #include "server/sales/purchasereceipts.h"
 #include "server/sales/purchasesummary.h"
 #include "server/sales/reorderlist.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -17,15 +17,7 @@ Q_LOGGING_CATEGORY(lcPurchase, "vellart.purchase")
 
 namespace {
 
-const QString PurchaseOrdersArea = QStringLiteral("purchaseOrders");
-const QString PurchasePartInventoryArea = QStringLiteral("partInventory");
-const QString ProductsArea = QStringLiteral("products");
 const QString PurchaseNothingChanged = QStringLiteral("That could not be done; nothing was changed.");
-
-QString purchaseNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 QString noSuchOrder(const QString &orderId)
 {
@@ -81,13 +73,13 @@ bool stockRightsRefused(const RouteContext &context, bool parts, bool products, 
 {
     QStringList areas;
     if (products && !parts)
-        areas = {ProductsArea};
+        areas = {RightsArea::Products};
     else if (products)
-        areas = {PurchasePartInventoryArea, ProductsArea};
+        areas = {RightsArea::PartInventory, RightsArea::Products};
     else
-        areas = {PurchasePartInventoryArea};
+        areas = {RightsArea::PartInventory};
     for (const QString &area : std::as_const(areas)) {
-        if (GuardAnswer refused = permissionRefusal(context.caller, area, PermissionVerb::Change)) {
+        if (GuardAnswer refused = context.permitWhen(area)) {
             error = refusalText(*refused);
             return true;
         }
@@ -128,7 +120,7 @@ Outcome receive(const RouteContext &context, StepWork &work, QString &error)
         return Outcome::Refused;
     work.stage = StepWork::Engine;
     return checkedWriteOutcome(CDBAccess_PurchaseOrders::Receive(db, orderId, work.delivery, work.locations,
-                                                                 context.caller.userName, purchaseNow(), error));
+                                                                 context.caller.userName, UtcNowMilliseconds(), error));
 }
 
 CommandRoute<StepWork> stepCommand(PurchaseStep step, const QString &word)
@@ -145,7 +137,7 @@ CommandRoute<StepWork> stepCommand(PurchaseStep step, const QString &word)
         const QString &orderId = context.argument();
         switch (step) {
         case PurchaseStep::Place:
-            return checkedWriteOutcome(CDBAccess_PurchaseOrders::Place(db, orderId, purchaseNow(), error));
+            return checkedWriteOutcome(CDBAccess_PurchaseOrders::Place(db, orderId, UtcNowMilliseconds(), error));
         case PurchaseStep::Reopen:
             return checkedWriteOutcome(CDBAccess_PurchaseOrders::Reopen(db, orderId, error));
         case PurchaseStep::Receive:
@@ -153,7 +145,7 @@ CommandRoute<StepWork> stepCommand(PurchaseStep step, const QString &word)
         case PurchaseStep::Close:
             break;
         }
-        return checkedWriteOutcome(CDBAccess_PurchaseOrders::Close(db, orderId, purchaseNow(), error));
+        return checkedWriteOutcome(CDBAccess_PurchaseOrders::Close(db, orderId, UtcNowMilliseconds(), error));
     };
     route.answers = [word](const RouteContext &context, const StepWork &work) {
         const QString &orderId = context.argument();
@@ -198,7 +190,7 @@ Outcome undo(const RouteContext &context, UndoWork &work, QString &error)
         return Outcome::Refused;
     work.stage = UndoWork::Engine;
     return checkedWriteOutcome(CDBAccess_PurchaseReceipts::Undo(db, orderId, receiptId, context.caller.userName,
-                                                                purchaseNow(), work.message, error));
+                                                                UtcNowMilliseconds(), work.message, error));
 }
 
 CommandRoute<UndoWork> undoCommand()
@@ -291,8 +283,8 @@ CommandRoute<DraftWork> draftCommand()
         return readBodyFields(ReorderDraftBodyFields(), context, work);
     };
     route.execute = [](const RouteContext &context, DraftWork &work, QString &error) {
-        return outcomeOf(DraftPurchaseOrdersFromReorderList(context.database(), work.Parts, utcNowText(), work.outcome,
-                                                            error),
+        return outcomeOf(DraftPurchaseOrdersFromReorderList(context.database(), work.Parts, UtcNowSeconds(),
+                                                            work.outcome, error),
                          {{ReorderDraftResult::Made, Outcome::Done},
                           {ReorderDraftResult::NothingMade, Outcome::Refused}});
     };
@@ -326,28 +318,43 @@ CommandRoute<DraftWork> draftCommand()
 void ApiServer::registerPurchaseRoutes()
 {
     const QString base = QStringLiteral("/api/purchase-orders/<arg>/");
-    const RouteAccess view = RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Change);
+    const RouteAccess view = RouteAccess::right(RightsArea::PurchaseOrders, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(RightsArea::PurchaseOrders, PermissionVerb::Change);
     addRoute(base + QStringLiteral("receipts"), HttpMethod::Get, view.withDatabase(), getReceipts);
-    addCommand(*this, base + QStringLiteral("receipts/<arg>/undo"), HttpMethod::Post, change, undoCommand());
+    addCommand(*this, base + QStringLiteral("receipts/<arg>/undo"), HttpMethod::Post,
+               change
+                   .andRightWhen(RightsArea::PartInventory, PermissionVerb::Change,
+                                 QStringLiteral("when the delivery holds a part's line, or is not found"))
+                   .andRightWhen(RightsArea::Products, PermissionVerb::Change,
+                                 QStringLiteral("when the delivery holds a product's line")),
+               undoCommand());
     addRoute(base + QStringLiteral("summary"), HttpMethod::Get, view.withDatabase(),
              [](const RouteContext &context) { return summaryAnswer(context.database(), context.argument()); });
-    const RouteAccess stockViews = RouteAccess::right(QStringLiteral("parts"), PermissionVerb::Read)
-                                       .andRight(PurchasePartInventoryArea, PermissionVerb::Read);
+    const RouteAccess stockViews = RouteAccess::right(RightsArea::Parts, PermissionVerb::Read)
+                                       .andRight(RightsArea::PartInventory, PermissionVerb::Read);
     addCommand(*this, QStringLiteral("/api/reorder-list/purchase-orders"), HttpMethod::Post,
-               RouteAccess::right(PurchaseOrdersArea, PermissionVerb::Add)
-                   .andRight(QStringLiteral("parts"), PermissionVerb::Read)
-                   .andRight(PurchasePartInventoryArea, PermissionVerb::Read)
-                   .withBodyUnlessBlank(),
+               RouteAccess::right(RightsArea::PurchaseOrders, PermissionVerb::Add)
+                   .andRight(RightsArea::Parts, PermissionVerb::Read)
+                   .andRight(RightsArea::PartInventory, PermissionVerb::Read)
+                   .withBodyUnlessBlank()
+                   .readingBody(bodyKeysOf(ReorderDraftBodyFields())),
                draftCommand());
     addRoute(QStringLiteral("/api/reorder-list"), HttpMethod::Get, stockViews.withDatabase(), getReorderList);
     const QList<QPair<QString, PurchaseStep>> steps = {{QStringLiteral("place"), PurchaseStep::Place},
                                                        {QStringLiteral("reopen"), PurchaseStep::Reopen},
                                                        {QStringLiteral("receive"), PurchaseStep::Receive},
                                                        {QStringLiteral("close"), PurchaseStep::Close}};
+    const RouteAccess receive =
+        change
+            .andRightWhen(RightsArea::PartInventory, PermissionVerb::Change,
+                          QStringLiteral("when a line sent is a part's, or none is a line of the order"))
+            .andRightWhen(RightsArea::Products, PermissionVerb::Change,
+                          QStringLiteral("when a line sent is a product's"))
+            .withBody()
+            .readingBody(bodyKeysOf(PurchaseDeliveryKeys()));
     for (const auto &[word, step] : steps) {
         // Only receive reads its body; the others take whatever is sent as nothing.
-        addCommand(*this, base + word, HttpMethod::Post, step == PurchaseStep::Receive ? change.withBody() : change,
+        addCommand(*this, base + word, HttpMethod::Post, step == PurchaseStep::Receive ? receive : change,
                    stepCommand(step, word));
     }
 }

@@ -6,6 +6,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/partialindexes.h"
+#include "server/db/recordlabel.h"
 #include "server/db/writeunit.h"
 #include "server/production/assembly.h"
 #include "server/sales/onorder.h"
@@ -41,7 +42,7 @@ QString ReorderQuantity(qint64 thousandths)
 
 QString ReorderDisplayName(const ReorderListRow &row)
 {
-    return row.partName.isEmpty() ? row.partId : row.partName;
+    return NameOrId(row.partName, row.partId);
 }
 
 // NULL or a non-zero whole number: whole units; a stored 0 lets a part be split.
@@ -251,8 +252,8 @@ bool ListOrder(const ListPart &a, const ListPart &b)
     const bool aBelow = a.Below() > 0;
     if (aBelow != (b.Below() > 0))
         return aBelow;
-    const int byName = QString::compare(a.partName.isEmpty() ? a.partId : a.partName,
-                                        b.partName.isEmpty() ? b.partId : b.partName, Qt::CaseInsensitive);
+    const int byName =
+        QString::compare(NameOrId(a.partName, a.partId), NameOrId(b.partName, b.partId), Qt::CaseInsensitive);
     return byName != 0 ? byName < 0 : a.partId < b.partId;
 }
 
@@ -354,7 +355,7 @@ int WriteOrder(IDatabaseConnection &db, const SupplierGroup &group, const QDate 
             return ReorderDraftResult::Failed;
     }
     const ReorderListRow &first = *group.lines.first().row;
-    const QString supplierName = first.supplierName.isEmpty() ? group.supplierId : first.supplierName;
+    const QString supplierName = NameOrId(first.supplierName, group.supplierId);
     order.Name = QStringLiteral("Reorder %1: %2").arg(date.toString(Qt::ISODate), supplierName).left(OrderNameLength);
     order.SupplierID = group.supplierId;
     order.Notes = QStringLiteral("Made from the reorder list.");

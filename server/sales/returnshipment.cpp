@@ -4,7 +4,9 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
+#include "server/db/rowsets.h"
 #include "server/db/settingsstore.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
@@ -160,7 +162,7 @@ int ReturnLine(IDatabaseConnection &db, const ReturnContext &context, const CDBR
     if (read != DBResult::Done && read != DBResult::NotFound)
         return CheckedWrite::Error;
     const bool productFound = read == DBResult::Done;
-    const QString name = productFound && !product.Name.isEmpty() ? product.Name : shipped->productId;
+    const QString name = NameOrId(productFound ? product.Name : QString(), shipped->productId);
     const QString label = NameWithVariant(name, shipped->variant);
     int count = 0;
     if (!ReadReturnCount(asked.quantity, count)) {
@@ -262,7 +264,7 @@ int ReturnInUnit(IDatabaseConnection &db, const QString &orderId, const QString 
     }
     if (found != DBResult::Done)
         return CheckedWrite::Error;
-    context.orderLabel = order.Name.isEmpty() ? order.ID : order.Name;
+    context.orderLabel = NameOrId(order.Name, order.ID);
     const QString trimmedReason = reason.trimmed();
     if (trimmedReason.size() > MaxReason) {
         error = QStringLiteral("The reason is too long: at most %1 characters.").arg(MaxReason);
@@ -405,25 +407,20 @@ bool CDBAccess_CustomerReturns::ListForOrder(IDatabaseConnection &db, const QStr
                                              QList<CDBRecord_CustomerReturn> &out, QString &error)
 {
     out.clear();
-    const CDBQueryResult returns =
-        db.Exec(QStringLiteral("SELECT r.ID, r.ShipmentID, r.Number, r.Reason, r.UserName, r.DateAdded, s.Number "
-                               "FROM VL_CustomerReturns r LEFT JOIN VL_CustomerShipments s ON s.ID = r.ShipmentID "
-                               "WHERE r.OrderID = ?"),
-                {BindText(orderId)});
+    CDBRowsWithLines read;
     // A product that is gone sorts by its empty name on every database.
-    const CDBQueryResult rows =
-        db.Exec(QStringLiteral("SELECT l.ReturnID, l.ProductID, l.Quantity, l.UnitPrice, p.Name, p.PartNumber, "
-                               "l.Variant, l.Restocked FROM VL_CustomerReturnLines l LEFT JOIN VL_Products p ON p.ID "
-                               "= l.ProductID WHERE l.OrderID = ? ORDER BY LOWER(COALESCE(p.Name, '')), l.ProductID, "
-                               "LOWER(l.Variant), l.ID"),
-                {BindText(orderId)});
-    if (!returns.Ok || !rows.Ok) {
-        error = returns.Ok ? rows.Error : returns.Error;
+    if (!ReadRowsWithLines(db,
+                           QStringLiteral("SELECT r.ID, r.ShipmentID, r.Number, r.Reason, r.UserName, r.DateAdded, "
+                                          "s.Number FROM VL_CustomerReturns r LEFT JOIN VL_CustomerShipments s ON s.ID "
+                                          "= r.ShipmentID WHERE r.OrderID = ?"),
+                           QStringLiteral("SELECT l.ReturnID, l.ProductID, l.Quantity, l.UnitPrice, p.Name, "
+                                          "p.PartNumber, l.Variant, l.Restocked FROM VL_CustomerReturnLines l LEFT "
+                                          "JOIN VL_Products p ON p.ID = l.ProductID WHERE l.OrderID = ? ORDER BY "
+                                          "LOWER(COALESCE(p.Name, '')), l.ProductID, LOWER(l.Variant), l.ID"),
+                           {BindText(orderId)}, read, error))
         return false;
-    }
-    QHash<QString, QList<int>> rowsOf;
-    for (int row = 0; row < rows.Rows.size(); ++row)
-        rowsOf[RowText(rows, row, 0)].append(row);
+    const CDBQueryResult &returns = read.records;
+    const CDBQueryResult &rows = read.lines;
     for (int at = 0; at < returns.Rows.size(); ++at) {
         CDBRecord_CustomerReturn recorded;
         recorded.id = RowText(returns, at, 0);
@@ -436,13 +433,13 @@ bool CDBAccess_CustomerReturns::ListForOrder(IDatabaseConnection &db, const QStr
         const QString shipmentNumber = RowText(returns, at, 6);
         recorded.invoiceNumber = shipmentNumber.isEmpty() ? QString() : InvoiceNumberText(shipmentNumber);
         qint64 sum = 0;
-        for (const int row : rowsOf.value(recorded.id)) {
+        for (const int row : read.linesOf.value(recorded.id)) {
             CDBRecord_CustomerReturnLine line;
             line.productId = RowText(rows, row, 1);
             line.quantity = RowText(rows, row, 2);
             line.unitPrice = RowText(rows, row, 3);
             const QString name = RowText(rows, row, 4);
-            line.productName = NameWithVariant(name.isEmpty() ? line.productId : name, RowText(rows, row, 6));
+            line.productName = NameWithVariant(NameOrId(name, line.productId), RowText(rows, row, 6));
             line.productNumber = RowText(rows, row, 5);
             line.restocked = RowText(rows, row, 7) == QLatin1String("1");
             PriceLine(line, sum, recorded.totalComplete);

@@ -10,6 +10,8 @@ const QString KeyLines = QStringLiteral("lines");
 const QString KeyLineId = QStringLiteral("lineId");
 const QString ShippingKeyQuantity = QStringLiteral("quantity");
 const QString KeyRestock = QStringLiteral("restock");
+const QString KeyShipmentId = QStringLiteral("shipmentId");
+const QString KeyReason = QStringLiteral("reason");
 
 QString TextOf(const QJsonObject &object, const QString &key)
 {
@@ -41,6 +43,12 @@ QList<ShipRequestLine> ShipRequestFromJson(const QJsonObject &body, bool &namesL
     return pairs;
 }
 
+QList<QPair<QString, QString>> ShipRequestKeys()
+{
+    return {{KeyLines, QStringLiteral("list of objects {`%1` text, `%2` text}; without it, all that is outstanding")
+                           .arg(KeyLineId, ShippingKeyQuantity)}};
+}
+
 bool CustomerReturnRequest::AnyRestock() const
 {
     return std::any_of(lines.cbegin(), lines.cend(),
@@ -50,8 +58,8 @@ bool CustomerReturnRequest::AnyRestock() const
 bool CustomerReturnRequestFromJson(const QJsonObject &body, CustomerReturnRequest &request, QString &error)
 {
     CustomerReturnRequest read;
-    read.shipmentId = TextOf(body, QStringLiteral("shipmentId"));
-    read.reason = TextOf(body, QStringLiteral("reason"));
+    read.shipmentId = TextOf(body, KeyShipmentId);
+    read.reason = TextOf(body, KeyReason);
     for (int at = 1; at <= 4; ++at)
         read.locations.append(TextOf(body, QStringLiteral("location%1").arg(at)));
     for (const QJsonObject &line : LineObjects(body)) {
@@ -64,4 +72,14 @@ bool CustomerReturnRequestFromJson(const QJsonObject &body, CustomerReturnReques
     }
     request = read;
     return true;
+}
+
+QList<QPair<QString, QString>> CustomerReturnRequestKeys()
+{
+    QList<QPair<QString, QString>> keys{{KeyShipmentId, QStringLiteral("text")}, {KeyReason, QStringLiteral("text")}};
+    for (int at = 1; at <= 4; ++at)
+        keys.append({QStringLiteral("location%1").arg(at), QStringLiteral("text")});
+    keys.append({KeyLines, QStringLiteral("list of objects {`%1` text, `%2` text, `%3` true/false (true when absent)}")
+                               .arg(KeyLineId, ShippingKeyQuantity, KeyRestock)});
+    return keys;
 }

@@ -12,6 +12,8 @@
 // members read as texts (any other value is the empty text). namesLines says whether the body
 // has "lines" at all: an empty list without them ships everything outstanding.
 QList<ShipRequestLine> ShipRequestFromJson(const QJsonObject &body, bool &namesLines);
+// The keys it reads, with their JSON types.
+QList<QPair<QString, QString>> ShipRequestKeys();
 
 // What a return request asks, members read as texts.
 struct CustomerReturnRequest
@@ -28,3 +30,5 @@ struct CustomerReturnRequest
 // is refused ("\"restock\" must be true or false."), for a text such as "false" would put back
 // into stock what the caller kept out.
 bool CustomerReturnRequestFromJson(const QJsonObject &body, CustomerReturnRequest &request, QString &error);
+// The keys it reads, with their JSON types.
+QList<QPair<QString, QString>> CustomerReturnRequestKeys();

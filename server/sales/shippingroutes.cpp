@@ -4,6 +4,8 @@
 #include "server/api/apiserver.h"
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
+#include "server/db/rightsareas.h"
+#include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/customerreturns.h"
 #include "server/sales/orderroutes.h"
@@ -12,21 +14,12 @@
 #include "server/sales/ordersummary.h"
 #include "server/sales/shippingbodies.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 
 namespace {
 
-const QString ShippingOrdersArea = QStringLiteral("customerOrders");
-const QString ShippingPartInventoryArea = QStringLiteral("partInventory");
-const QString ShippingProductsArea = QStringLiteral("products");
 const QString OrderStepPath = QStringLiteral("/api/customer-orders/<arg>/");
 const QString ShippingNothingChanged = QStringLiteral("That could not be done; nothing was changed.");
-
-QString shippingNow()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 // An engine's step on one order, answered as the other order steps are.
 OutcomeAnswers orderStepAnswers(const QString &doing, const QString &orderId)
@@ -68,8 +61,9 @@ HttpResponse getOrderShortages(const RouteContext &context)
 {
     QList<OrderShortageRow> rows;
     int openOrders = 0;
+    QList<OrderNotCounted> notCounted;
     QString error;
-    if (!OpenOrderShortages(context.database(), rows, openOrders, error)) {
+    if (!OpenOrderShortages(context.database(), rows, openOrders, notCounted, error)) {
         qCWarning(lcApi).noquote()
             << QStringLiteral("working out what the open orders are short of failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The orders could not be read."));
@@ -77,8 +71,12 @@ HttpResponse getOrderShortages(const RouteContext &context)
     QJsonArray parts;
     for (const OrderShortageRow &row : std::as_const(rows))
         parts.append(row.ToJson());
+    QJsonArray uncounted;
+    for (const OrderNotCounted &order : std::as_const(notCounted))
+        uncounted.append(order.ToJson());
     return HttpResponse(QJsonObject{{QStringLiteral("openOrders"), openOrders},
                                     {QStringLiteral("parts"), parts},
+                                    {QStringLiteral("notCounted"), uncounted},
                                     {QStringLiteral("summary"), OrderShortageSummaryText(rows, openOrders)}});
 }
 
@@ -97,15 +95,14 @@ CommandRoute<ReturnWork> returnCommand()
             return errorResponse(400, error);
         // Goods going back into stock make product lots.
         if (work.request.AnyRestock())
-            return permissionRefusal(context.caller, ShippingProductsArea, PermissionVerb::Change);
+            return context.permitWhen(RightsArea::Products);
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, ReturnWork &work, QString &error) {
         const CustomerReturnRequest &request = work.request;
-        return checkedWriteOutcome(
-            CDBAccess_CustomerReturns::ReturnShipment(context.database(), context.argument(), request.shipmentId,
-                                                      request.lines, request.locations, request.reason,
-                                                      context.caller.userName, shippingNow(), work.recorded, error));
+        return checkedWriteOutcome(CDBAccess_CustomerReturns::ReturnShipment(
+            context.database(), context.argument(), request.shipmentId, request.lines, request.locations,
+            request.reason, context.caller.userName, UtcNowMilliseconds(), work.recorded, error));
     };
     route.answers = [](const RouteContext &context, const ReturnWork &) {
         return orderStepAnswers(QStringLiteral("a return of customer order %1").arg(context.argument()),
@@ -137,7 +134,8 @@ CommandRoute<ShipWork> shipCommand()
     };
     route.execute = [](const RouteContext &context, ShipWork &work, QString &error) {
         return checkedWriteOutcome(CDBAccess_CustomerOrders::Ship(context.database(), context.argument(), work.lines,
-                                                                  context.caller.userName, shippingNow(), error));
+                                                                  context.caller.userName, UtcNowMilliseconds(),
+                                                                  error));
     };
     route.answers = [](const RouteContext &context, const ShipWork &) {
         return orderStepAnswers(QStringLiteral("ship of customer order %1").arg(context.argument()),
@@ -151,18 +149,23 @@ CommandRoute<ShipWork> shipCommand()
 
 void registerShippingRoutes(ApiServer &api)
 {
-    const RouteAccess view = RouteAccess::right(ShippingOrdersArea, PermissionVerb::Read).withDatabase();
+    const RouteAccess view = RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read).withDatabase();
     api.addRoute(OrderStepPath + QStringLiteral("shipments"), HttpMethod::Get, view, getShipments);
     api.addRoute(OrderStepPath + QStringLiteral("returns"), HttpMethod::Get, view, getReturns);
     addCommand(api, OrderStepPath + QStringLiteral("return"), HttpMethod::Post,
-               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change).withBody(), returnCommand());
+               RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Change)
+                   .andRightWhen(RightsArea::Products, PermissionVerb::Change,
+                                 QStringLiteral("when a line's \"restock\" is true (or absent)"))
+                   .withBody()
+                   .readingBody(bodyKeysOf(CustomerReturnRequestKeys())),
+               returnCommand());
 }
 
 void registerOrderShortagesRoute(ApiServer &api)
 {
     api.addRoute(QStringLiteral("/api/order-shortages"), HttpMethod::Get,
-                 RouteAccess::right(ShippingOrdersArea, PermissionVerb::Read)
-                     .andRight(ShippingPartInventoryArea, PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read)
+                     .andRight(RightsArea::PartInventory, PermissionVerb::Read)
                      .withDatabase(),
                  getOrderShortages);
 }
@@ -170,8 +173,9 @@ void registerOrderShortagesRoute(ApiServer &api)
 void registerShipStepRoute(ApiServer &api)
 {
     addCommand(api, OrderStepPath + QStringLiteral("ship"), HttpMethod::Post,
-               RouteAccess::right(ShippingOrdersArea, PermissionVerb::Change)
-                   .andRight(ShippingPartInventoryArea, PermissionVerb::Change)
-                   .withBodyUnlessBlank(),
+               RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Change)
+                   .andRight(RightsArea::PartInventory, PermissionVerb::Change)
+                   .withBodyUnlessBlank()
+                   .readingBody(bodyKeysOf(ShipRequestKeys())),
                shipCommand());
 }

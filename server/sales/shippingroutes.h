@@ -14,7 +14,10 @@ class ApiServer;
 // (then the order's summary)
 void registerShippingRoutes(ApiServer &api);
 //   GET  /api/order-shortages                 what the open orders are short of (view
-//                                             customerOrders, view partInventory)
+//                                             customerOrders, view partInventory):
+//                                             {"openOrders", "parts": [rows], "summary",
+//                                             "notCounted": [{"orderId", "order", "message"}]}
+//                                             with the open orders it could not count
 // (then the reserve and release steps)
 void registerOrderShortagesRoute(ApiServer &api);
 //   POST /api/customer-orders/<id>/ship       {"lines": [{"lineId", "quantity"}]}, or no

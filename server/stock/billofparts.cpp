@@ -19,6 +19,11 @@ QString ProductOverflowText()
     return QStringLiteral("that takes more of a product than can be counted");
 }
 
+QString BillTooLargeText(const QString &productName)
+{
+    return QStringLiteral("The bill of parts of %1 is too large to count.").arg(productName);
+}
+
 bool MultiplyChecked(qint64 a, qint64 b, qint64 &product)
 {
     return !__builtin_mul_overflow(a, b, &product);

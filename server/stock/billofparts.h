@@ -105,6 +105,9 @@ private:
 // The overflow sentences of a bill of parts.
 QString PartOverflowText();
 QString ProductOverflowText();
+// What a step refuses a product with when its bill passes what 64 bits hold: the product's
+// fault, not the server's. productName is its name, or its ID without one.
+QString BillTooLargeText(const QString &productName);
 
 // a * b, false when it does not fit 64 bits.
 bool MultiplyChecked(qint64 a, qint64 b, qint64 &product);

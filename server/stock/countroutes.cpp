@@ -6,12 +6,13 @@
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -29,9 +30,6 @@ const CDBFieldTable<CountNoteBody> &CountNoteFields()
     return table;
 }
 
-const QString CountPartInventoryArea = QStringLiteral("partInventory");
-const QString PartsArea = QStringLiteral("parts");
-const QString CountProductsArea = QStringLiteral("products");
 // The sheet is one walk along the shelves, longer than a page of a list.
 constexpr int DefaultSheetRows = 200;
 const QString CountNotRead = QStringLiteral("The stock could not be read.");
@@ -67,12 +65,12 @@ HttpResponse keptListAnswer(const RouteContext &, KeptListWork &work)
 
 Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QString &error)
 {
-    if (!readListQuery(context.request, work.search, work.limit)) {
+    if (!readListQuery(context, work.search, work.limit)) {
         work.search.clear();
         work.limit = DefaultSheetRows;
     }
     // Without the right to view products the sheet holds part lots only.
-    work.products = !permissionRefusal(context.caller, CountProductsArea, PermissionVerb::Read);
+    work.products = !permissionRefusal(context.caller, RightsArea::Products, PermissionVerb::Read);
 
     // A sheet of a thousand lots takes tens of milliseconds to read and write out: kept per
     // version of the lots and the texts it shows, so a sheet asked for again (the next person
@@ -156,21 +154,21 @@ void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAcc
 {
     CommandRoute<KeptListWork> route;
     route.body = [](const RouteContext &context, KeptListWork &) {
-        return permitEach(context, {CountPartInventoryArea, PartsArea});
+        return permitEach(context, {RightsArea::PartInventory, RightsArea::Parts});
     };
     route.execute = readStockCountSheet;
     route.answers = [](const RouteContext &, const KeptListWork &) {
         return OutcomeAnswers(lcApi, QStringLiteral("reading the stock to count"), CountNotRead);
     };
     route.done = keptListAnswer;
-    addCommand(api, path, HttpMethod::Get, access, std::move(route));
+    addCommand(api, path, HttpMethod::Get, access.readingQuery(listQueryItems()), std::move(route));
 }
 
 void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &access)
 {
     CommandRoute<KeptListWork> route;
     route.body = [](const RouteContext &context, KeptListWork &) {
-        return permitEach(context, {CountProductsArea, CountPartInventoryArea});
+        return permitEach(context, {RightsArea::Products, RightsArea::PartInventory});
     };
     route.execute = readMakeList;
     route.answers = [](const RouteContext &, const KeptListWork &) {
@@ -178,6 +176,16 @@ void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &ac
     };
     route.done = keptListAnswer;
     addCommand(api, path, HttpMethod::Get, access, std::move(route));
+}
+
+RouteAccess stockCountAccess(const RouteAccess &access)
+{
+    return access
+        .andRightWhen(RightsArea::Products, PermissionVerb::Change,
+                      QStringLiteral("when a counted lot is a product lot"))
+        .withBody()
+        .readingBody(bodyKeysOf(StockCountEntryKeys()) + bodyKeysOf(CountNoteFields()))
+        .withDatabase();
 }
 
 HttpResponse postStockCount(const RouteContext &context)
@@ -192,7 +200,7 @@ HttpResponse postStockCount(const RouteContext &context)
     }
     // Counting a product lot changes product stock.
     if (products) {
-        if (GuardAnswer refused = permissionRefusal(context.caller, CountProductsArea, PermissionVerb::Change))
+        if (GuardAnswer refused = context.permitWhen(RightsArea::Products))
             return std::move(*refused);
     }
 
@@ -200,7 +208,7 @@ HttpResponse postStockCount(const RouteContext &context)
     if (!CountNoteFields().ReadChecked(context.body, counted, error))
         return errorResponse(400, error);
     const QString &note = counted.Note;
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = UtcNowMilliseconds();
     StockCountResult result;
     const int posted = PostStockCount(db, entries, note, context.caller.userName, now, result, error);
     const Outcome outcome = stockCountOutcome(posted);

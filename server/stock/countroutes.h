@@ -21,5 +21,7 @@ struct RouteAccess;
 // The first two are registered by ApiServer::registerInventoryRoutes, the last by
 // ApiServer::registerProductStockRoutes.
 void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAccess &access);
+// The access of the post: access with the right a product lot asks, and its body.
+RouteAccess stockCountAccess(const RouteAccess &access);
 HttpResponse postStockCount(const RouteContext &context);
 void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &access);

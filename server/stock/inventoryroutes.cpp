@@ -6,6 +6,7 @@
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/countroutes.h"
@@ -16,7 +17,6 @@
 
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 #include <QUuid>
@@ -26,7 +26,6 @@
 namespace {
 
 // The permission area, and the key of the lot list.
-const QString InventoryArea = QStringLiteral("partInventory");
 
 const QString KeyPart = QStringLiteral("part");
 const QString KeyLimit = QStringLiteral("limit");
@@ -40,13 +39,6 @@ const QString NotDeleted = QStringLiteral("The stock could not be deleted.");
 constexpr int MaxUnpagedLots = 1000;
 // History rows when the request names no limit.
 constexpr int DefaultMovementRows = 100;
-
-// History rows and lot changes carry milliseconds, so changes within one second keep their
-// order.
-QString lotNowWithMilliseconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 QString noStockRowText(const QString &id)
 {
@@ -94,7 +86,7 @@ namespace {
 HttpResponse listLots(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
-    const QString part = context.request.query().queryItemValue(KeyPart, QUrl::FullyDecoded);
+    const QString part = context.query(KeyPart);
     QList<CDBRecord_PartInventory> found;
     QString error;
     QString search;
@@ -108,7 +100,7 @@ HttpResponse listLots(const RouteContext &context)
     if (!part.isEmpty()) {
         listed = CDBAccess_PartInventory::ListByPart(db, part, found, error);
     } else {
-        paged = readListQuery(context.request, search, limit);
+        paged = readListQuery(context, search, limit);
         if (!paged) {
             kept.emplace(db, QStringLiteral("part-inventory"), QStringList{QStringLiteral("VL_PartInventory")});
             const QVariant known = kept->Kept();
@@ -133,7 +125,7 @@ HttpResponse listLots(const RouteContext &context)
             json.key(QLatin1StringView("limit"));
             json.integer(limit);
         }
-        const QByteArray key = InventoryArea.toLatin1();
+        const QByteArray key = RightsArea::PartInventory.toLatin1();
         json.key(QLatin1StringView(key));
         json.beginArray();
         for (const CDBRecord_PartInventory &each : std::as_const(found))
@@ -161,7 +153,7 @@ HttpResponse listLots(const RouteContext &context)
         json.insert(QStringLiteral("reservedFor"), ReservedForText(reservations, each));
         list.append(json);
     }
-    return HttpResponse(QJsonObject{{InventoryArea, list}});
+    return HttpResponse(QJsonObject{{RightsArea::PartInventory, list}});
 }
 
 // Adding a lot: read and checked before the database is asked, then its part checked and
@@ -194,9 +186,9 @@ CommandRoute<AddLotWork> addLotCommand()
         if (!error.isEmpty())
             return Outcome::Refused;
         work.partChecked = true;
-        work.lot.DateAdded = utcNowText();
+        work.lot.DateAdded = UtcNowSeconds();
         return stockOutcome(CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(
-            db, work.lot, context.caller.userName, work.movement.Note, lotNowWithMilliseconds(), error));
+            db, work.lot, context.caller.userName, work.movement.Note, UtcNowMilliseconds(), error));
     };
     route.answers = [](const RouteContext &, const AddLotWork &work) {
         const QString &id = work.lot.InventoryID;
@@ -242,7 +234,7 @@ HttpResponse changeLot(const RouteContext &context)
 
     const int changed =
         CDBAccess_PartInventory::ChangeStockInOwnTransaction(db, lot, kind, context.caller.userName, movement.Note,
-                                                             lotNowWithMilliseconds(), error);
+                                                             UtcNowMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(changed), error,
                           OutcomeAnswers(lcApi, QStringLiteral("updating stock row %1").arg(id), InventoryNotStored)
@@ -258,7 +250,7 @@ HttpResponse deleteLot(const RouteContext &context)
     QString error;
     const int deleted =
         CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(context.database(), id, context.caller.userName,
-                                                                    QString(), lotNowWithMilliseconds(), error);
+                                                                    QString(), UtcNowMilliseconds(), error);
     if (GuardAnswer refused =
             answerOutcome(stockOutcome(deleted), error,
                           OutcomeAnswers(lcApi, QStringLiteral("deleting stock row %1").arg(id), NotDeleted)
@@ -302,7 +294,7 @@ CommandRoute<DeleteSeveralWork> deleteSeveralLotsCommand()
             QString error;
             const int result =
                 CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName, QString(),
-                                                                            lotNowWithMilliseconds(), error);
+                                                                            UtcNowMilliseconds(), error);
             QString message;
             switch (stockOutcome(result)) {
             case Outcome::Done:
@@ -346,12 +338,11 @@ CommandRoute<MovementsWork> listMovementsCommand()
 {
     CommandRoute<MovementsWork> route;
     route.body = [](const RouteContext &context, MovementsWork &work) -> GuardAnswer {
-        const QUrlQuery query = context.request.query();
-        work.part = query.queryItemValue(KeyPart, QUrl::FullyDecoded);
+        work.part = context.query(KeyPart);
         if (work.part.isEmpty())
             return errorResponse(400, QStringLiteral("Say which part's history: ?part=<its ID>."));
         bool number = false;
-        work.limit = query.queryItemValue(KeyLimit, QUrl::FullyDecoded).toInt(&number, 10);
+        work.limit = context.query(KeyLimit).toInt(&number, 10);
         if (!number)
             work.limit = DefaultMovementRows;
         return std::nullopt;
@@ -407,7 +398,8 @@ CommandRoute<LocationNamesBody> putLocationNamesCommand()
         return readBodyFields(LocationNamesFields(), context, body);
     };
     route.execute = [](const RouteContext &context, LocationNamesBody &body, QString &error) {
-        return SaveLocationNames(context.database(), body.Names, utcNowText(), error) ? Outcome::Done : Outcome::Failed;
+        return SaveLocationNames(context.database(), body.Names, UtcNowSeconds(), error) ? Outcome::Done
+                                                                                         : Outcome::Failed;
     };
     route.answers = [](const RouteContext &, const LocationNamesBody &) {
         return OutcomeAnswers(lcApi, QStringLiteral("storing the location names"),
@@ -446,34 +438,50 @@ void ApiServer::registerInventoryRoutes()
     using Method = HttpMethod;
     const QString lots = QStringLiteral("/api/part-inventory");
     const QString lot = lots + QStringLiteral("/<arg>");
-    const RouteAccess view = RouteAccess::right(InventoryArea, PermissionVerb::Read);
-    const RouteAccess remove = RouteAccess::right(InventoryArea, PermissionVerb::Delete);
+    const RouteAccess view = RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Read);
+    const RouteAccess remove = RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Delete);
 
-    addRoute(lots, Method::Get, view.withDatabase(), listLots);
+    const QList<RouteInput> partItem{
+        {KeyPart, QStringLiteral("text"), QStringLiteral("a part's ID: its lots, with what each is reserved for")}};
+    addRoute(lots, Method::Get, view.readingQuery(partItem + listQueryItems()).withDatabase(), listLots);
+    const QList<RouteInput> movementKeys = bodyKeysOf(LotMovementFields());
     // A new lot is read and checked before the database is asked for.
-    addCommand(*this, lots, Method::Post, RouteAccess::right(InventoryArea, PermissionVerb::Add).withBody(),
+    addCommand(*this, lots, Method::Post,
+               RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Add)
+                   .withBody()
+                   .readingBody(bodyKeysOf(CDBRecord_PartInventory::Fields()) + movementKeys),
                addLotCommand());
     // A change reads the stored lot before it looks at the body.
-    addRoute(lot, Method::Put, RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(),
+    addRoute(lot, Method::Put,
+             RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Change)
+                 .withBody()
+                 .readingBody(bodyKeysOf(LotChangeFields()) + movementKeys)
+                 .withDatabase(),
              changeLot);
     addRoute(lot, Method::Delete, remove.withDatabase(), deleteLot);
     // Deleting a lot touches nothing else, so this needs no database.
-    addRoute(lots + QStringLiteral("/consequences"), Method::Post, remove.withBody(), lotConsequences);
-    addCommand(*this, lots + QStringLiteral("/delete-several"), Method::Post, remove.withBody(),
-               deleteSeveralLotsCommand());
+    addRoute(lots + QStringLiteral("/consequences"), Method::Post, remove.withBody().readingBody(deleteKeysInput()),
+             lotConsequences);
+    addCommand(*this, lots + QStringLiteral("/delete-several"), Method::Post,
+               remove.withBody().readingBody(deleteKeysInput()), deleteSeveralLotsCommand());
     // The sheet needs the right to view parts as well; the handler asks for both in turn.
     const QString countPath = QStringLiteral("/api/stock-count");
     addStockCountSheetRoute(*this, countPath,
-                            RouteAccess::right(InventoryArea + QStringLiteral("|parts"), PermissionVerb::Read));
+                            RouteAccess::right(RightsArea::PartInventory + QStringLiteral("|parts"),
+                                               PermissionVerb::Read));
     addRoute(countPath, Method::Post,
-             RouteAccess::right(InventoryArea, PermissionVerb::Change).withBody().withDatabase(), postStockCount);
-    addCommand(*this, QStringLiteral("/api/stock-movements"), Method::Get, view, listMovementsCommand());
+             stockCountAccess(RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Change)), postStockCount);
+    addCommand(*this, QStringLiteral("/api/stock-movements"), Method::Get,
+               view.readingQuery({{KeyPart, QStringLiteral("text"), QStringLiteral("the part's ID; required")},
+                                  {KeyLimit, QStringLiteral("whole number"), QStringLiteral("the most rows")}}),
+               listMovementsCommand());
     addRoute(QStringLiteral("/api/location-names"), Method::Get, RouteAccess::loggedIn().withDatabase(),
              getLocationNames);
     addRoute(QStringLiteral("/api/stock-places"), Method::Get, view.withDatabase(), listPlaces);
     addCommand(*this, QStringLiteral("/api/location-names"), Method::Put,
                RouteAccess::administrators()
                    .refusingWith(QStringLiteral("Only an administrator may change the names of the location fields."))
-                   .withBody(),
+                   .withBody()
+                   .readingBody(bodyKeysOf(LocationNamesFields())),
                putLocationNamesCommand());
 }

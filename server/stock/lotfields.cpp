@@ -12,25 +12,40 @@ QString LocationKey(int index)
     return QStringLiteral("location%1").arg(index + 1);
 }
 
-QStringList ReadLotLocations(const QJsonObject &body)
+namespace {
+
+struct Locations
 {
-    struct Locations
-    {
-        QString Location1;
-        QString Location2;
-        QString Location3;
-        QString Location4;
-    };
+    QString Location1;
+    QString Location2;
+    QString Location3;
+    QString Location4;
+};
+
+const CDBFieldTable<Locations> &LocationFields()
+{
     static const CDBFieldTable<Locations> table({
         BodyText(LocationKey(0), &Locations::Location1).Loosely(),
         BodyText(LocationKey(1), &Locations::Location2).Loosely(),
         BodyText(LocationKey(2), &Locations::Location3).Loosely(),
         BodyText(LocationKey(3), &Locations::Location4).Loosely(),
     });
+    return table;
+}
+
+} // namespace
+
+QStringList ReadLotLocations(const QJsonObject &body)
+{
     Locations read;
     QString error;
-    table.ReadChecked(body, read, error); // loose: refuses nothing
+    LocationFields().ReadChecked(body, read, error); // loose: refuses nothing
     return {read.Location1, read.Location2, read.Location3, read.Location4};
+}
+
+QList<QPair<QString, QString>> LotLocationKeys()
+{
+    return JsonKeysOf(LocationFields().Fields);
 }
 
 QString LocationText(const QStringList &fields)

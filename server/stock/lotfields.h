@@ -23,6 +23,9 @@ bool UnitCostFieldTest(const QString &text, const QString &label, int limit, QSt
 // holds (a value that is no text reads as empty), in field order.
 QStringList ReadLotLocations(const QJsonObject &body);
 
+// The keys ReadLotLocations reads, with their JSON types.
+QList<QPair<QString, QString>> LotLocationKeys();
+
 // The members part lots and product lots bind alike: the four location fields, the quantity
 // and what is reserved of it, the unit cost and the notes.
 template <typename R>
@@ -40,14 +43,29 @@ QList<CDBMember<R>> LotMembers()
 // under amountKey, in order. Both are read whatever they hold: a value that is no text, or
 // an element that is no object, reads as empty, and anything but a list gives no lines.
 template <typename E>
-QList<E> ReadLotLines(const QJsonObject &body, QString E::*lot, QString E::*amount, const QString &amountKey)
+CDBFieldTable<E> LotLineFields(QString E::*lot, QString E::*amount, const QString &amountKey)
 {
-    const CDBFieldTable<E> line({
+    return CDBFieldTable<E>({
         BodyText(QStringLiteral("inventoryId"), lot).Loosely(),
         BodyText(amountKey, amount).Loosely(),
     });
+}
+template <typename E>
+QList<E> ReadLotLines(const QJsonObject &body, QString E::*lot, QString E::*amount, const QString &amountKey)
+{
     QList<E> lines;
     QString error;
-    ReadBodyEntries(body, QStringLiteral("lots"), line, lines, error);
+    ReadBodyEntries(body, QStringLiteral("lots"), LotLineFields(lot, amount, amountKey), lines, error);
     return lines;
+}
+// The key ReadLotLines reads, with its JSON type.
+template <typename E>
+QList<QPair<QString, QString>> LotLinesKeys(QString E::*lot, QString E::*amount, const QString &amountKey)
+{
+    struct Lines
+    {
+        QList<E> List;
+    };
+    return JsonKeysOf<Lines>(
+        {BodyEntries(QStringLiteral("lots"), &Lines::List, LotLineFields(lot, amount, amountKey))});
 }

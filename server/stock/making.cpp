@@ -7,6 +7,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/db/writeunit.h"
@@ -26,7 +27,7 @@ const QString MakePartsTable = QStringLiteral("VL_ProductMakeParts");
 constexpr int QuantityScale = 3;
 constexpr int NoteLength = 500;
 
-QString Thousandths(qint64 value)
+QString FormatThousandths(qint64 value)
 {
     return FormatFixedDecimal(value, QuantityScale);
 }
@@ -71,11 +72,9 @@ struct MakePortion
     QStringList Locations;
 };
 
-// A bill of parts that passes what 64 bits hold is the product's, not the server's fault.
 QString TooLargeText(const CDBRecord_Product &product)
 {
-    return QStringLiteral("The bill of parts of %1 is too large to count.")
-        .arg(product.Name.isEmpty() ? product.ID : product.Name);
+    return BillTooLargeText(NameOrId(product.Name, product.ID));
 }
 
 // What a failed breakdown of the bill answers: refused when it overflowed (with tail after
@@ -105,7 +104,7 @@ int PutBackIntoLot(IDatabaseConnection &db, const CDBQueryResult &rows, int row,
 {
     const int lotFound = CDBAccess_PartInventory::Get(db, RowText(rows, row, 2), partLot, error);
     if (lotFound == DBResult::Done) {
-        partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) + back);
+        partLot.Quantity = FormatThousandths(QuantityThousandths(partLot.Quantity) + back);
         const int changed = CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Received, userName,
                                                                  note, dateAdded, error);
         if (changed != StockWrite::Done) {
@@ -117,7 +116,7 @@ int PutBackIntoLot(IDatabaseConnection &db, const CDBQueryResult &rows, int row,
         partLot = CDBRecord_PartInventory();
         partLot.InventoryID = NewMakingId();
         partLot.PartID = RowText(rows, row, 1);
-        partLot.Quantity = Thousandths(back);
+        partLot.Quantity = FormatThousandths(back);
         partLot.UnitCost = RowText(rows, row, 5);
         partLot.DateAdded = dateAdded;
         partLot.Location1 = RowText(rows, row, 6);
@@ -282,8 +281,8 @@ int CDBAccess_ProductInventory::MakeNeedsOfBill(IDatabaseConnection &db, const M
         line.PartID = part.PartID;
         line.PartName = part.PartName;
         line.Unit = part.Unit;
-        line.Needed = Thousandths(needed);
-        line.Free = Thousandths(free);
+        line.Needed = FormatThousandths(needed);
+        line.Free = FormatThousandths(free);
         line.Short = free < needed;
         if (perPiece > 0) {
             const qint64 allows = free / perPiece;
@@ -358,8 +357,9 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
         for (const CDBRecord_PartInventory &partLot : lots)
             free += FreeThousandths(partLot);
         if (free < part.value())
-            shortages.append(QStringLiteral("%1 (needs %2, %3 free)")
-                                 .arg(PartName(db, part.key()), Thousandths(part.value()), Thousandths(free)));
+            shortages.append(
+                QStringLiteral("%1 (needs %2, %3 free)")
+                    .arg(PartName(db, part.key()), FormatThousandths(part.value()), FormatThousandths(free)));
     }
     if (!shortages.isEmpty()) {
         std::stable_sort(shortages.begin(), shortages.end(), CaseBlindLess);
@@ -382,14 +382,14 @@ int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &pro
                 const qint64 take = qMin(remaining, FreeThousandths(partLot));
                 if (take <= 0)
                     continue;
-                const QString taken = Thousandths(take);
+                const QString taken = FormatThousandths(take);
                 portions.append({part.key(), partLot.InventoryID, taken, partLot.UnitCost, partLot.Locations()});
                 qint64 lineCents = 0;
                 if (partLot.UnitCost.isEmpty() || !LineValueCents(taken, partLot.UnitCost, lineCents))
                     costMissing = true;
                 else if (!tooLarge && __builtin_add_overflow(cents, lineCents, &cents))
                     tooLarge = true;
-                partLot.Quantity = Thousandths(QuantityThousandths(partLot.Quantity) - take);
+                partLot.Quantity = FormatThousandths(QuantityThousandths(partLot.Quantity) - take);
                 if (CDBAccess_PartInventory::ChangeStock(db, partLot, StockMovementKind::Used, userName, note,
                                                          dateAdded, error)
                     != StockWrite::Done)
@@ -525,8 +525,7 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
                 }
                 if (read != DBResult::Done)
                     return DBResult::Error;
-                partsSeen.insert(partId,
-                                 {part.Name.isEmpty() ? partId : part.Name, part.WholeUnits ? QString() : part.Unit});
+                partsSeen.insert(partId, {NameOrId(part.Name, partId), part.WholeUnits ? QString() : part.Unit});
             }
             const PartSeen &part = partsSeen[partId];
 
@@ -536,7 +535,8 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
             if (placed != DBResult::Done)
                 return placed;
             if (!Exec(db, QStringLiteral("UPDATE %1 SET Returned = ?, PartLotID = ? WHERE ID = ?").arg(MakePartsTable),
-                      {Thousandths(returned + back), BindText(partLot.InventoryID), BindText(RowText(rows, row, 0))},
+                      {FormatThousandths(returned + back), BindText(partLot.InventoryID),
+                       BindText(RowText(rows, row, 0))},
                       error))
                 return DBResult::Error;
             toPlace[partId] -= back;
@@ -557,9 +557,10 @@ int CDBAccess_ProductInventory::TakeApart(IDatabaseConnection &db, const QString
             if (part.value() <= 0)
                 continue;
             const PartSeen &seen = partsSeen[part.key()];
-            done.Back.append(seen.unit.isEmpty()
-                                 ? QStringLiteral("%1 %2").arg(Thousandths(part.value()), seen.name)
-                                 : QStringLiteral("%1 %2 %3").arg(Thousandths(part.value()), seen.unit, seen.name));
+            done.Back.append(
+                seen.unit.isEmpty()
+                    ? QStringLiteral("%1 %2").arg(FormatThousandths(part.value()), seen.name)
+                    : QStringLiteral("%1 %2 %3").arg(FormatThousandths(part.value()), seen.unit, seen.name));
         }
         std::stable_sort(done.Back.begin(), done.Back.end(), CaseBlindLess);
         return DBResult::Done;

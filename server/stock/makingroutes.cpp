@@ -5,6 +5,8 @@
 #include "server/api/outcome.h"
 #include "server/catalogue/product.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/making.h"
@@ -12,7 +14,6 @@
 #include "server/stock/promotion.h"
 #include "shared/jsontext.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QUrlQuery>
@@ -21,19 +22,12 @@ Q_LOGGING_CATEGORY(lcMaking, "vellart.making")
 
 namespace {
 
-const QString MakingProductsArea = QStringLiteral("products");
-const QString MakingPartsArea = QStringLiteral("parts");
-const QString MakingPartInventoryArea = QStringLiteral("partInventory");
 const QString MakingKeyQuantity = QStringLiteral("quantity");
 const QString KeyMoveStock = QStringLiteral("moveStock");
 const QString KeyVariantId = QStringLiteral("variantId");
 const QString KeyMessage = QStringLiteral("message");
+const QString KeyFilter = QStringLiteral("filter");
 const QString KeyMoved = QStringLiteral("moved");
-
-QString now()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
 
 // The answers of a making step: missing records 404 and refusals 409, each with the
 // operation's sentence; anything else is logged with what was being done.
@@ -49,9 +43,9 @@ GuardAnswer moveStockRights(const RouteContext &context, bool moveStock)
 {
     if (!moveStock)
         return std::nullopt;
-    if (GuardAnswer refused = permissionRefusal(context.caller, MakingPartInventoryArea, PermissionVerb::Change))
+    if (GuardAnswer refused = context.permitWhen(RightsArea::PartInventory))
         return refused;
-    return permissionRefusal(context.caller, MakingProductsArea, PermissionVerb::Change);
+    return context.permitWhen(RightsArea::Products);
 }
 
 // Making pieces of a product: how many, where they go (texts whatever the body holds,
@@ -126,11 +120,9 @@ const CDBFieldTable<PromotionBody> &PromotePartFields()
 HttpResponse getMakeNeeds(const RouteContext &context)
 {
     const QString product = context.argument();
-    const QUrlQuery query(context.request.url());
     // Absent asks for one piece; a quantity that is no number for none.
-    const qint64 quantity = query.hasQueryItem(MakingKeyQuantity)
-                                ? query.queryItemValue(MakingKeyQuantity, QUrl::FullyDecoded).toLongLong(nullptr, 10)
-                                : 1;
+    const qint64 quantity =
+        context.hasQuery(MakingKeyQuantity) ? context.query(MakingKeyQuantity).toLongLong(nullptr, 10) : 1;
     const int count = int(qBound(qint64(0), quantity, qint64(MakingLimits::MaxPieces)));
     // A bill of thousands of lines is read and worked out once per version of what it reads.
     CKeptAnswer kept(context.database(), QStringLiteral("make-needs\n%1\n%2").arg(product, QString::number(quantity)),
@@ -204,9 +196,9 @@ CommandRoute<MakeWork> makeCommand()
     };
     route.execute = [](const RouteContext &context, MakeWork &work, QString &error) {
         return checkedWriteOutcome(CDBAccess_ProductInventory::Make(context.database(), context.argument(), work.Count,
-                                                                    work.Locations(), context.caller.userName, now(),
-                                                                    work.lot, error, work.VariantID,
-                                                                    &work.costTooLarge));
+                                                                    work.Locations(), context.caller.userName,
+                                                                    UtcNowMilliseconds(), work.lot, error,
+                                                                    work.VariantID, &work.costTooLarge));
     };
     route.answers = [](const RouteContext &context, const MakeWork &) {
         return makingAnswers(QStringLiteral("making product %1").arg(context.argument()));
@@ -239,8 +231,8 @@ CommandRoute<TakeApartWork> takeApartCommand()
     route.execute = [](const RouteContext &context, TakeApartWork &work, QString &error) {
         IDatabaseConnection &db = context.database();
         const QString &lotId = context.argument();
-        const int result = CDBAccess_ProductInventory::TakeApart(db, lotId, work.Count, context.caller.userName, now(),
-                                                                 work.taken, error);
+        const int result = CDBAccess_ProductInventory::TakeApart(db, lotId, work.Count, context.caller.userName,
+                                                                 UtcNowMilliseconds(), work.taken, error);
         if (result == CheckedWrite::Done) {
             QString unread;
             CDBAccess_ProductInventory::GetLot(db, lotId, work.lot, unread);
@@ -268,8 +260,7 @@ struct KeptPromotionMatches
 
 HttpResponse getPromotionCandidates(const RouteContext &context)
 {
-    const QString filter =
-        QUrlQuery(context.request.url()).queryItemValue(QStringLiteral("filter"), QUrl::FullyDecoded);
+    const QString filter = context.query(KeyFilter);
     const QString refusal = PromotionFilterRefusal(filter);
     if (!refusal.isEmpty())
         return errorResponse(400, refusal);
@@ -357,12 +348,12 @@ CommandRoute<PromotionWork> promotionCommand(bool onePart)
     route.execute = [onePart](const RouteContext &context, PromotionWork &work, QString &error) {
         IDatabaseConnection &db = context.database();
         if (!onePart)
-            return checkedWriteOutcome(CDBAccess_ProductInventory::PromoteParts(db, work.Parts, work.MoveStock,
-                                                                                context.caller.userName, now(),
-                                                                                work.batch, error));
+            return checkedWriteOutcome(
+                CDBAccess_ProductInventory::PromoteParts(db, work.Parts, work.MoveStock, context.caller.userName,
+                                                         UtcNowMilliseconds(), work.batch, error));
         const int result =
             CDBAccess_ProductInventory::PromotePart(db, context.argument(), work.MoveStock, context.caller.userName,
-                                                    now(), work.made, error, work.Variant);
+                                                    UtcNowMilliseconds(), work.made, error, work.Variant);
         if (result == CheckedWrite::Done) {
             QString unread;
             CDBAccess_Products::Get(db, work.made.ProductID, work.product, unread);
@@ -404,22 +395,35 @@ void registerMakingRoutes(ApiServer &api)
 {
     using Method = HttpMethod;
     // Making and taking apart change part stock as well as product stock.
-    const RouteAccess changeBoth = RouteAccess::right(MakingProductsArea, PermissionVerb::Change)
-                                       .andRight(MakingPartInventoryArea, PermissionVerb::Change)
+    const RouteAccess changeBoth = RouteAccess::right(RightsArea::Products, PermissionVerb::Change)
+                                       .andRight(RightsArea::PartInventory, PermissionVerb::Change)
                                        .withBody();
-    const RouteAccess promote = RouteAccess::right(MakingProductsArea, PermissionVerb::Add)
-                                    .andRight(MakingPartsArea, PermissionVerb::Read)
+    // Moving stock changes part lots and product lots besides adding products.
+    const QString moving = QStringLiteral("when \"%1\" is true").arg(KeyMoveStock);
+    const RouteAccess promote = RouteAccess::right(RightsArea::Products, PermissionVerb::Add)
+                                    .andRight(RightsArea::Parts, PermissionVerb::Read)
+                                    .andRightWhen(RightsArea::PartInventory, PermissionVerb::Change, moving)
+                                    .andRightWhen(RightsArea::Products, PermissionVerb::Change, moving)
                                     .withBody();
     api.addRoute(QStringLiteral("/api/products/<arg>/make-needs"), Method::Get,
-                 RouteAccess::right(MakingProductsArea, PermissionVerb::Read).withDatabase(), getMakeNeeds);
-    addCommand(api, QStringLiteral("/api/products/<arg>/make"), Method::Post, changeBoth, makeCommand());
-    addCommand(api, QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post, changeBoth,
-               takeApartCommand());
+                 RouteAccess::right(RightsArea::Products, PermissionVerb::Read)
+                     .readingQuery({{MakingKeyQuantity, QStringLiteral("whole number"),
+                                     QStringLiteral("how many pieces; 1 when absent")}})
+                     .withDatabase(),
+                 getMakeNeeds);
+    addCommand(api, QStringLiteral("/api/products/<arg>/make"), Method::Post,
+               changeBoth.readingBody(bodyKeysOf(MakeFields())), makeCommand());
+    addCommand(api, QStringLiteral("/api/product-inventory/<arg>/take-apart"), Method::Post,
+               changeBoth.readingBody(bodyKeysOf(TakeApartFields())), takeApartCommand());
     api.addRoute(QStringLiteral("/api/part-promotion/candidates"), Method::Get,
-                 RouteAccess::right(MakingPartsArea, PermissionVerb::Read)
-                     .andRight(MakingProductsArea, PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::Parts, PermissionVerb::Read)
+                     .andRight(RightsArea::Products, PermissionVerb::Read)
+                     .readingQuery(
+                         {{KeyFilter, QStringLiteral("text"), QStringLiteral("a pattern of the parts' names")}})
                      .withDatabase(),
                  getPromotionCandidates);
-    addCommand(api, QStringLiteral("/api/part-promotion"), Method::Post, promote, promotionCommand(false));
-    addCommand(api, QStringLiteral("/api/parts/<arg>/promote"), Method::Post, promote, promotionCommand(true));
+    addCommand(api, QStringLiteral("/api/part-promotion"), Method::Post,
+               promote.readingBody(bodyKeysOf(PromotionFields())), promotionCommand(false));
+    addCommand(api, QStringLiteral("/api/parts/<arg>/promote"), Method::Post,
+               promote.readingBody(bodyKeysOf(PromotePartFields())), promotionCommand(true));
 }

@@ -150,8 +150,6 @@ qint64 QuantityThousandths(const QString &text)
     return value;
 }
 
-namespace {
-
 // What a change of a lot may set, each only when the body names it, and then only as a text
 // (null refused): the quantity, unit cost and notes are refused with one sentence before any
 // location field is looked at.
@@ -176,8 +174,6 @@ const CDBFieldTable<CDBRecord_PartInventory> &LotChangeFields()
     }();
     return table;
 }
-
-} // namespace
 
 bool ApplyLotChange(const QJsonObject &body, CDBRecord_PartInventory &lot, QString &error)
 {

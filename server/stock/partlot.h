@@ -59,6 +59,8 @@ qint64 QuantityThousandths(const QString &text);
 // untouched when one has another type. Read through a field table of its own: its sentences
 // are not those of a new lot's.
 bool ApplyLotChange(const QJsonObject &body, CDBRecord_PartInventory &lot, QString &error);
+// The keys ApplyLotChange reads: its field table.
+const CDBFieldTable<CDBRecord_PartInventory> &LotChangeFields();
 
 struct CDBTable_PartInventory : CDBDescribedTable<CDBTable_PartInventory>
 {

@@ -7,6 +7,8 @@
 #include "server/catalogue/variantattributes.h"
 #include "server/db/amounts.h"
 #include "server/db/fieldtable.h"
+#include "server/db/rightsareas.h"
+#include "server/db/sqlhelpers.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/making.h"
@@ -14,7 +16,6 @@
 #include "server/stock/stocklevel.h"
 #include "server/stock/stocktotals.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QUrlQuery>
@@ -23,20 +24,9 @@ Q_LOGGING_CATEGORY(lcProductStock, "vellart.productstock")
 
 namespace {
 
-const QString StockProductsArea = QStringLiteral("products");
 const QString ProductItem = QStringLiteral("product");
 const QString StockLimitItem = QStringLiteral("limit");
 constexpr int DefaultMovementLimit = 100;
-
-QString productNowWithMilliseconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
-QString nowInSeconds()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
 
 // What a lot's body brings beside the lot: the note of its history row and, for a change,
 // the word that names the row's kind. Both read as text whatever they hold.
@@ -91,7 +81,7 @@ const CDBFieldTable<SetSeveralBody> &SetSeveralFields()
 
 QString queryProduct(const RouteContext &context)
 {
-    return QUrlQuery(context.request.url()).queryItemValue(ProductItem, QUrl::FullyDecoded);
+    return context.query(ProductItem);
 }
 
 HttpResponse noProductNamed()
@@ -183,7 +173,8 @@ Outcome readStockPage(const RouteContext &context, StockPageWork &work, QString 
             << QStringLiteral("reading what was made of product %1 failed: %2").arg(product, error);
         work.takeApart.clear();
     }
-    if (CDBAccess_ProductVariants::ListByOwner(db, StockProductsArea, product, work.variants, error) != DBResult::Done
+    if (CDBAccess_ProductVariants::ListByOwner(db, RightsArea::Products, product, work.variants, error)
+            != DBResult::Done
         || !CDBAccess_ProductVariants::AttributeNamesOfProduct(db, product, work.names, error)) {
         qCWarning(lcProductStock).noquote()
             << QStringLiteral("reading the variants of product %1 failed: %2").arg(product, error);
@@ -274,7 +265,7 @@ CommandRoute<LotWork> postLotCommand()
     route.execute = [](const RouteContext &context, LotWork &work, QString &error) {
         return checkedWriteOutcome(CDBAccess_ProductInventory::InsertLotInOwnTransaction(
             context.database(), work.lot, ProductMovementKind::Received, context.caller.userName, work.movement.Note,
-            productNowWithMilliseconds(), error));
+            UtcNowMilliseconds(), error));
     };
     // A refusal of the lot's values is the request's fault: 400.
     route.answers = [](const RouteContext &, const LotWork &work) {
@@ -302,7 +293,7 @@ Outcome changeProductLot(const RouteContext &context, LotWork &work, QString &er
     work.step = LotWork::Write;
     const int result =
         CDBAccess_ProductInventory::UpdateLotInOwnTransaction(db, work.lot, work.kind, context.caller.userName,
-                                                              work.movement.Note, productNowWithMilliseconds(), error);
+                                                              work.movement.Note, UtcNowMilliseconds(), error);
     if (result == CheckedWrite::Done) {
         QString unread;
         CDBAccess_ProductInventory::GetLot(db, id, work.lot, unread);
@@ -336,7 +327,7 @@ HttpResponse deleteProductLot(const RouteContext &context)
     QString error;
     const int result =
         CDBAccess_ProductInventory::DeleteLotInOwnTransaction(context.database(), id, context.caller.userName,
-                                                              QString(), productNowWithMilliseconds(), error);
+                                                              QString(), UtcNowMilliseconds(), error);
     if (GuardAnswer refused = failed(result, error, failureAnswers(QStringLiteral("deleting product lot %1").arg(id))))
         return answered(std::move(refused));
     return HttpResponse(QJsonObject{{QStringLiteral("deleted"), id}});
@@ -357,10 +348,9 @@ CommandRoute<ProductMovementsWork> movementsCommand()
     route.body = [](const RouteContext &context, ProductMovementsWork &work) -> GuardAnswer {
         if (GuardAnswer refused = readProductQuery(context, work.product))
             return refused;
-        const QUrlQuery query(context.request.url());
         // A limit that is no number reads as 0, which the page size makes 1.
-        if (query.hasQueryItem(StockLimitItem))
-            work.limit = query.queryItemValue(StockLimitItem, QUrl::FullyDecoded).toInt(nullptr, 10);
+        if (context.hasQuery(StockLimitItem))
+            work.limit = context.query(StockLimitItem).toInt(nullptr, 10);
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, ProductMovementsWork &work, QString &error) {
@@ -392,7 +382,7 @@ HttpResponse postVariants(const RouteContext &context)
         return errorResponse(400, error);
     QStringList added;
     int existed = 0;
-    const int result = CDBAccess_ProductVariants::Generate(context.database(), product, body.Text, nowInSeconds(),
+    const int result = CDBAccess_ProductVariants::Generate(context.database(), product, body.Text, UtcNowSeconds(),
                                                            added, existed, error);
     if (GuardAnswer refused =
             failed(result, error, failureAnswers(QStringLiteral("making variants of product %1").arg(product))))
@@ -448,23 +438,29 @@ CommandRoute<SetSeveralWork> setSeveralVariantsCommand()
 void ApiServer::registerProductStockRoutes()
 {
     using Method = HttpMethod;
-    const RouteAccess view = RouteAccess::right(StockProductsArea, PermissionVerb::Read);
-    const RouteAccess change = RouteAccess::right(StockProductsArea, PermissionVerb::Change);
+    const RouteAccess view = RouteAccess::right(RightsArea::Products, PermissionVerb::Read);
+    const RouteAccess change = RouteAccess::right(RightsArea::Products, PermissionVerb::Change);
     const QString lots = QStringLiteral("/api/product-inventory");
     const QString lot = lots + QStringLiteral("/<arg>");
     // Routes whose request can be refused without the database ask for it in the handler,
     // after that check.
-    addCommand(*this, lots, Method::Get, view, stockPageCommand());
-    addCommand(*this, lots, Method::Post, change.withBody(), postLotCommand());
-    addCommand(*this, lot, Method::Put, change.withBody(), putLotCommand());
+    const RouteInput productItem{ProductItem, QStringLiteral("text"), QStringLiteral("the product's ID; required")};
+    const QList<RouteInput> lotKeys =
+        bodyKeysOf(CDBRecord_ProductInventory::Fields()) + bodyKeysOf(ProductLotMovementFields());
+    addCommand(*this, lots, Method::Get, view.readingQuery({productItem}), stockPageCommand());
+    addCommand(*this, lots, Method::Post, change.withBody().readingBody(lotKeys), postLotCommand());
+    addCommand(*this, lot, Method::Put, change.withBody().readingBody(lotKeys), putLotCommand());
     addRoute(lot, Method::Delete, change.withDatabase(), deleteProductLot);
-    addCommand(*this, QStringLiteral("/api/product-stock-movements"), Method::Get, view, movementsCommand());
-    addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post, change.withBody().withDatabase(),
-             postVariants);
-    addCommand(*this, QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post, change.withBody(),
-               setSeveralVariantsCommand());
+    addCommand(*this, QStringLiteral("/api/product-stock-movements"), Method::Get,
+               view.readingQuery(
+                   {productItem, {StockLimitItem, QStringLiteral("whole number"), QStringLiteral("the most rows")}}),
+               movementsCommand());
+    addRoute(QStringLiteral("/api/products/<arg>/variants"), Method::Post,
+             change.withBody().readingBody(bodyKeysOf(VariantsFields())).withDatabase(), postVariants);
+    addCommand(*this, QStringLiteral("/api/products/<arg>/variants/set-several"), Method::Post,
+               change.withBody().readingBody(bodyKeysOf(SetSeveralFields())), setSeveralVariantsCommand());
     // The make list reads part stock too; the handler asks for both rights in turn.
     addMakeListRoute(*this, QStringLiteral("/api/make-list"),
-                     RouteAccess::right(StockProductsArea + QStringLiteral("|partInventory"), PermissionVerb::Read));
+                     RouteAccess::right(RightsArea::Products + QStringLiteral("|partInventory"), PermissionVerb::Read));
     registerMakingRoutes(*this);
 }

@@ -4,6 +4,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/recordaccess.h"
+#include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/tableversions.h"
 #include "server/db/transaction.h"
@@ -32,7 +33,7 @@ QString lotLabel(const QString &label, const QString &location)
     return location.isEmpty() ? label : QStringLiteral("%1 at %2").arg(label, location);
 }
 
-QString productLabel(const QString &name, const QString &variant)
+QString countedProductLabel(const QString &name, const QString &variant)
 {
     return variant.isEmpty() ? QStringLiteral("%1 (product)").arg(name)
                              : QStringLiteral("%1, %2 (product)").arg(name, variant);
@@ -75,7 +76,7 @@ int countPartLot(PostState &state, CDBRecord_PartInventory lot, const QString &c
         return StockCountPost::Failed;
     }
     const bool partFound = found == DBResult::Done;
-    const QString name = partFound && !part.Name.isEmpty() ? part.Name : lot.PartID;
+    const QString name = NameOrId(partFound ? part.Name : QString(), lot.PartID);
     const QString label = lotLabel(name, lot.LocationText());
 
     if (!readCounted(label, counted, state.error))
@@ -119,7 +120,7 @@ int countProductLot(PostState &state, CDBRecord_ProductInventory lot, const QStr
     QString name = named.Ok ? named.Value(0, 0).toString() : QString();
     if (name.isEmpty())
         name = lot.ProductID;
-    const QString label = lotLabel(productLabel(name, lot.Variant), lot.LocationText());
+    const QString label = lotLabel(countedProductLabel(name, lot.Variant), lot.LocationText());
 
     if (!readCounted(label, counted, state.error))
         return StockCountPost::Refused;
@@ -344,7 +345,7 @@ bool ListProductLotsToCount(IDatabaseConnection &db, const QString &search, int 
 
 QString StockCountRow::Label() const
 {
-    return IsProduct ? productLabel(Name, ProductLot.Variant) : Name;
+    return IsProduct ? countedProductLabel(Name, ProductLot.Variant) : Name;
 }
 
 QJsonObject StockCountRow::ToJson() const
@@ -466,6 +467,11 @@ QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body)
 {
     // A count that is no text is no count, which the post refuses with the lot named.
     return ReadLotLines(body, &StockCountEntry::InventoryID, &StockCountEntry::Counted, QStringLiteral("counted"));
+}
+
+QList<QPair<QString, QString>> StockCountEntryKeys()
+{
+    return LotLinesKeys(&StockCountEntry::InventoryID, &StockCountEntry::Counted, QStringLiteral("counted"));
 }
 
 const QStringList &StockCountSheetTables()

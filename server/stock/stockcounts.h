@@ -58,6 +58,8 @@ Outcome stockCountOutcome(int result);
 
 // The body's "lots" as entries, in order; an element that is no object gives two empty texts.
 QList<StockCountEntry> ReadStockCountEntries(const QJsonObject &body);
+// The key ReadStockCountEntries reads, with its JSON type.
+QList<QPair<QString, QString>> StockCountEntryKeys();
 
 // The first page of part lots matching search (and, with includeProducts, the matching
 // product lots), sorted by name, with the number of all that match. False with the error

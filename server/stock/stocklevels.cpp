@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
 #include "server/stock/billofparts.h"
@@ -28,7 +29,7 @@ constexpr qint64 MaxMakeable = 999999;
 const QString NoParts = QStringLiteral("it is made of no parts");
 
 // Stock levels and stored amounts that do not read count as 0.
-qint64 wholeNumber(const QVariant &value)
+qint64 readWholeNumber(const QVariant &value)
 {
     bool ok = false;
     const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
@@ -40,7 +41,7 @@ int toInt(qint64 value)
     return int(qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
 }
 
-qint64 thousandths(const QVariant &value)
+qint64 readThousandths(const QVariant &value)
 {
     qint64 parsed = 0;
     return ParseFixedDecimal(value.toString(), LevelQuantityScale, parsed) ? parsed : 0;
@@ -51,8 +52,8 @@ qint64 thousandths(const QVariant &value)
 // database multiplying them refuses or answers a real such as "3.0".
 qint64 piecesBeingMade(const QVariant &quantity, const QVariant &output)
 {
-    const qint64 made = thousandths(quantity);
-    const qint64 each = output.isNull() ? OneThousandth : thousandths(output);
+    const qint64 made = readThousandths(quantity);
+    const qint64 each = output.isNull() ? OneThousandth : readThousandths(output);
     qint64 product = 0;
     if (__builtin_mul_overflow(made, each, &product))
         return 0;
@@ -258,7 +259,7 @@ bool onOrderProductQuantities(IDatabaseConnection &db, QHash<QString, qint64> &o
         return false;
     }
     for (const QVariantList &line : lines.Rows) {
-        const qint64 outstanding = thousandths(line.value(2)) - thousandths(line.value(3));
+        const qint64 outstanding = readThousandths(line.value(2)) - readThousandths(line.value(3));
         if (outstanding <= 0)
             continue;
         onOrder[MakeProductVariantKey(line.value(0).toString(), line.value(1).toString())] +=
@@ -357,7 +358,7 @@ struct CMakeListStructure
 
 QString MakeListRow::DisplayName() const
 {
-    const QString name = ProductName.isEmpty() ? ProductID : ProductName;
+    const QString name = NameOrId(ProductName, ProductID);
     return Variant.isEmpty() ? name : QStringLiteral("%1, %2").arg(name, Variant);
 }
 
@@ -403,11 +404,11 @@ std::shared_ptr<const CMakeListStructure> ReadMakeListStructure(IDatabaseConnect
     QStringList withLevel;
     for (const QVariantList &row : products.Rows) {
         productNames.insert(row.value(0).toString(), row.value(1).toString());
-        if (wholeNumber(row.value(2)) > 0)
+        if (readWholeNumber(row.value(2)) > 0)
             withLevel.append(row.value(0).toString());
     }
     for (const QVariantList &row : variants.Rows) {
-        if (wholeNumber(row.value(3)) > 0)
+        if (readWholeNumber(row.value(3)) > 0)
             withLevel.append(row.value(1).toString());
     }
     if (!read.read(db, productNames, withLevel, error))
@@ -465,8 +466,8 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QLis
     for (const QVariantList &row : stock.Rows) {
         const QString productId = row.value(0).toString();
         const QString key = MakeProductVariantKey(productId, row.value(1).toString());
-        const qint64 inStock = wholeNumber(row.value(2));
-        const qint64 free = wholeNumber(row.value(3));
+        const qint64 inStock = readWholeNumber(row.value(2));
+        const qint64 free = readWholeNumber(row.value(3));
         byKey.inStock[key] += inStock;
         byKey.free[key] += free;
         byProduct.inStock[productId] += inStock;
@@ -514,7 +515,7 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QLis
     };
     for (const QVariantList &product : structure.products) {
         MakeListRow row;
-        row.Level = toInt(wholeNumber(product.value(2)));
+        row.Level = toInt(readWholeNumber(product.value(2)));
         if (row.Level <= 0)
             continue;
         row.ProductID = product.value(0).toString();
@@ -524,7 +525,7 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QLis
     }
     for (const QVariantList &variant : structure.variants) {
         MakeListRow row;
-        row.Level = toInt(wholeNumber(variant.value(3)));
+        row.Level = toInt(readWholeNumber(variant.value(3)));
         if (row.Level <= 0)
             continue;
         row.VariantID = variant.value(0).toString();

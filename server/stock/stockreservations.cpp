@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/rowsets.h"
+#include "server/db/sqlhelpers.h"
 #include "server/stock/lotsets.h"
 
 #include <QUuid>
@@ -94,6 +95,32 @@ bool CDBAccess_StockReservations::ReleaseAllOfOwner(IDatabaseConnection &db, con
             return false;
     }
     return true;
+}
+
+bool CDBAccess_StockReservations::ReleaseAllOfOwners(IDatabaseConnection &db, const QString &ownerTable,
+                                                     const QStringList &ownerIds, QString &error)
+{
+    QHash<QString, QList<CDBRecord_StockReservation>> reservations;
+    if (!ListReservationsOfOwners(db, ownerTable, ownerIds, reservations, error))
+        return false;
+    // Each owner's in its own order, the owners in the order given, as one by one.
+    for (const QString &ownerId : ownerIds) {
+        for (const CDBRecord_StockReservation &reservation : reservations.value(ownerId)) {
+            if (!Remove(db, reservation, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CDBAccess_StockReservations::CountByOwners(IDatabaseConnection &db, const QString &ownerTable,
+                                                const QStringList &ownerIds, QHash<QString, int> &counts,
+                                                QString &error)
+{
+    return CountForEachKey(db,
+                           QStringLiteral(
+                               "SELECT COUNT(*) FROM VL_StockReservations WHERE OwnerTable = ? AND OwnerID = K.Key"),
+                           ownerIds, {BindText(ownerTable)}, counts, error);
 }
 
 bool CDBAccess_StockReservations::ListByOwner(IDatabaseConnection &db, const QString &ownerTable,

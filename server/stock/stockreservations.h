@@ -3,8 +3,10 @@
 #include "server/db/fieldtable.h"
 #include "server/stock/partlot.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One reservation (VL_StockReservations): part of one lot set aside for an owner record
 // ("assemblies" or "customerOrders"). The lot's Reserved is the sum of its reservations.
@@ -38,6 +40,9 @@ public:
     static bool Remove(IDatabaseConnection &db, const CDBRecord_StockReservation &reservation, QString &error);
     static bool ReleaseAllOfOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                   QString &error);
+    // The same for many owners of one collection: their reservations read in one statement.
+    static bool ReleaseAllOfOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                                   QString &error);
     static bool ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                             QList<CDBRecord_StockReservation> &out, QString &error);
     // The reservations of every owner of the table whose ID the statement ownerIdSelect (a
@@ -48,6 +53,9 @@ public:
                            QString &error);
     // -1 with the error text.
     static int CountByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error);
+    // The same for many owners in one statement: counts gets each of ownerIds.
+    static bool CountByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                              QHash<QString, int> &counts, QString &error);
     // Leaves the lots alone: the part and its lots are going.
     static bool DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error);
 };

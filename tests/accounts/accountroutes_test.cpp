@@ -5,13 +5,17 @@
 #include "server/api/apiserver.h"
 #include "server/db/backupmanager.h"
 #include "support/logcapture.h"
+#include "support/testcerts.h"
 #include "support/testserver.h"
+#include "support/testsupport.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -726,4 +730,102 @@ TEST_P(AccountRoutes, BackupWarningIsShownToAdministratorsOnly)
     EXPECT_EQ(clerk.status, 200);
     EXPECT_FALSE(clerk.json().contains(QStringLiteral("backupWarning")));
     api().setBackups(nullptr);
+}
+
+// HTTP makes the scheme word of Authorization case-insensitive, and some clients write it in
+// lower case: a session and the admin key are taken with "bearer", "BEARER" or any other case,
+// through curl as through the test's own client; nothing else about the header loosens.
+TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
+{
+    reset(true);
+    seed();
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    const auto viaCurl = [&](const QByteArray &authorization, const QByteArray &path) {
+        QProcess process;
+        process.start(
+            curl,
+            {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"), QStringLiteral("--cacert"),
+             testCerts().rootCa, QStringLiteral("-w"), QStringLiteral("\n%{http_code}"), QStringLiteral("-H"),
+             QStringLiteral("Authorization: ") + QString::fromLatin1(authorization),
+             QStringLiteral("https://127.0.0.1:%1%2").arg(instance->server.httpsPort()).arg(QString::fromLatin1(path))});
+        // The server answers in this thread: the event loop runs while curl waits for it.
+        EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QByteArray out = process.readAllStandardOutput();
+        return std::make_pair(out.mid(out.lastIndexOf('\n') + 1).toInt(), out.left(out.lastIndexOf('\n')));
+    };
+    struct SchemeCase
+    {
+        const char *what;
+        QByteArray authorization;
+        QByteArray path;
+        int status;
+        QString userName; // of the session answer; empty for another path or a refusal
+    };
+    const SchemeCase cases[] = {
+        {"session, lower case", "bearer " + clerkToken, "/api/session", 200, QStringLiteral("clerk")},
+        {"session, upper case", "BEARER " + clerkToken, "/api/session", 200, QStringLiteral("clerk")},
+        {"session, mixed case", "bEaReR " + bossToken, "/api/session", 200, QStringLiteral("boss")},
+        {"session between blanks, lower case", "bearer   " + clerkToken + "  ", "/api/session", 200,
+         QStringLiteral("clerk")},
+        {"admin key, lower case", "bearer " + adminKey, "/api/users", 200, QString()},
+        {"admin key, upper case", "BEARER " + adminKey, "/api/users", 200, QString()},
+        // As before: the key is compared as sent, the token's case counts, another scheme is none.
+        {"admin key in other case", "bearer " + adminKey.toUpper(), "/api/users", 401, QString()},
+        {"admin key with a trailing blank", "bearer " + adminKey + " ", "/api/users", 401, QString()},
+        {"token in other case", "bearer " + clerkToken.toUpper(), "/api/session", 401, QString()},
+        {"no blank after the scheme", "bearer" + clerkToken, "/api/session", 401, QString()},
+        {"another scheme", "Basic " + clerkToken, "/api/session", 401, QString()},
+    };
+    for (const SchemeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [status, body] = viaCurl(c.authorization, c.path);
+        EXPECT_EQ(status, c.status) << body.constData();
+        if (!c.userName.isEmpty())
+            EXPECT_EQ(QJsonDocument::fromJson(body).object().value(QStringLiteral("userName")).toString(), c.userName);
+        if (c.status == 401)
+            EXPECT_EQ(QJsonDocument::fromJson(body)
+                          .object()
+                          .value(QStringLiteral("error"))
+                          .toObject()
+                          .value(QStringLiteral("message")),
+                      QStringLiteral("The login has ended, or the token is not valid."))
+                << body.constData();
+    }
+    // A lower-case scheme logs out the session it names, and only that one.
+    HttpCall logout;
+    logout.method = "POST";
+    logout.path = "/api/logout";
+    logout.header("Authorization", "bearer " + clerkToken);
+    EXPECT_EQ(instance->server.send(logout).status, 200);
+    EXPECT_EQ(viaCurl("bearer " + clerkToken, "/api/session").first, 401);
+    EXPECT_EQ(viaCurl("bearer " + bossToken, "/api/session").first, 200);
+}
+
+// A body larger than a request without a login may bring: refused on its head, and a client
+// whose login has ended hears that, so it logs in again rather than giving up on its body.
+TEST_P(AccountRoutes, ALargeBodyWithoutALoginIsRefusedOnItsHead)
+{
+    reset(true);
+    seed();
+    const QByteArray body = "{\"groupName\": \"" + QByteArray(100 * 1024, 'x') + "\"}";
+    struct LargeCase
+    {
+        const char *what;
+        QByteArray token;
+        int status;
+    };
+    const LargeCase cases[] = {
+        {"no login", QByteArray(), 413},
+        {"a login that has ended", "0123456789abcdef0123456789abcdef", 401},
+    };
+    for (const LargeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const HttpReply reply = send("POST", "/api/groups", c.token, body);
+        EXPECT_EQ(reply.status, c.status) << reply.body.constData();
+    }
+    // With a login the same body reaches the route, which judges it by its own rules.
+    EXPECT_NE(send("POST", "/api/groups", bossToken, body).status, 413);
 }

@@ -77,8 +77,8 @@ QString storedHash(const QString &password, int iterations, const QByteArray &sa
 TEST(PasswordHash, StoredFormAndVerification)
 {
     const QString password = QStringLiteral("  Grün passwort ");
-    const QString first = hashPassword(password, kPasswordIterations);
-    const QString second = hashPassword(password, kPasswordIterations);
+    const QString first = hashPassword(password, PasswordIterations);
+    const QString second = hashPassword(password, PasswordIterations);
     EXPECT_NE(first, second);
     const QRegularExpression form(
         QStringLiteral("^pbkdf2-sha256\\$150000\\$[A-Za-z0-9+/]{22}==\\$[A-Za-z0-9+/]{43}=$"));

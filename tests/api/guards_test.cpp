@@ -127,8 +127,8 @@ TEST_F(Guards, AuthenticateFollowsTheTokenDatabaseAndUserTable)
          QStringLiteral("the database is unavailable"), false, false, false},
         {"token set, user count fails", "s3cret", Db::Ready, -1, "127.0.0.1", none, 401, notLoggedIn, false, false,
          false},
-        // The bearer word is case-sensitive and the admin key is compared untrimmed.
-        {"lower-case bearer", "s3cret", Db::None, 0, "127.0.0.1", "bearer s3cret", 401, tokenNotValid, false, false,
+        // The admin key is compared as sent and untrimmed (the scheme word in any case).
+        {"the key in other case", "s3cret", Db::None, 0, "127.0.0.1", "bearer S3CRET", 401, tokenNotValid, false, false,
          false},
         {"admin key with a trailing blank", "s3cret", Db::None, 0, "127.0.0.1", "Bearer s3cret ", 401, tokenNotValid,
          false, false, false},
@@ -214,6 +214,23 @@ TEST(AdminKey, ComparesTheWholeHeader)
     EXPECT_FALSE(matchesAdminKey("Bearer ke", QStringLiteral("key")));
     EXPECT_FALSE(matchesAdminKey("Bearer keyy", QStringLiteral("key")));
     EXPECT_FALSE(matchesAdminKey("Bearer kez", QStringLiteral("key")));
+}
+
+// The scheme word is case-insensitive; the key after it is compared as sent.
+TEST(AdminKey, TakesTheSchemeWordInAnyCase)
+{
+    struct Case
+    {
+        QByteArray authorization;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"bearer key", true},   {"BEARER key", true},   {"bEaReR key", true}, {"bearer KEY", false},
+        {"bearer  key", false}, {"bearer key ", false}, {"bearerkey", false}, {"bearer", false},
+        {"Basic key", false},   {"bearer: key", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(matchesAdminKey(c.authorization, QStringLiteral("key")), c.matches) << c.authorization.constData();
 }
 
 TEST_F(Guards, ARightRefusesWithTheUserAreaAndVerb)

@@ -442,6 +442,118 @@ TEST_F(HttpLayer, BodiesThatOnlyWaitForEachOtherLetTheEarlierOneThrough)
     EXPECT_TRUE(held(0)) << http->bodyBytesHeld();
 }
 
+// Bodies of requests without a login are bounded on their heads and hold a small part of the
+// budget together, an address a quarter of that; a body with a login that begins after one of
+// them waits for that part does not wait behind it.
+TEST_F(HttpLayer, BodiesWithoutALoginHoldASmallPartOfTheBudget)
+{
+    server.config().maxBodyBytes = 200000; // the echo route's limit
+    start([](RequestLimits &limits) {
+        limits.maxBufferedBodyBytes = 400000;
+        limits.anonymousBodyBytes = 10000;
+    });
+    const HttpServer *http = server.api().http();
+    ASSERT_EQ(http->limits().anonymousBodyRoom(), 50000);
+    ASSERT_EQ(http->limits().anonymousBodyShare(), 12500);
+    const auto head = [](qint64 length, const QByteArray &authorization = QByteArray()) {
+        return "POST /test/echo HTTP/1.1\r\nHost: x\r\n"
+               + (authorization.isEmpty() ? QByteArray() : "Authorization: " + authorization + "\r\n")
+               + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    };
+    auto from = [](int last) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(last)); };
+    auto heldWithoutALogin = [&](qint64 bytes) {
+        QDeadlineTimer deadline(5000);
+        while (http->anonymousBodyBytesHeld() != bytes && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return http->anonymousBodyBytesHeld() == bytes;
+    };
+
+    // Past the bound: refused on the head, with or without a length; with a login, read.
+    RawClient over(server.httpPort());
+    over.send(head(10001));
+    ASSERT_TRUE(over.waitForText("}}"));
+    EXPECT_EQ(over.answers(), QStringList{"413"});
+    EXPECT_TRUE(over.received.contains("request body larger than 10000 bytes")) << over.received.toStdString();
+    EXPECT_TRUE(over.waitForClosed());
+    RawClient chunks(server.httpPort());
+    chunks.send("POST /test/echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2711\r\n"
+                + QByteArray(100, 'c'));
+    ASSERT_TRUE(chunks.waitForText("}}"));
+    EXPECT_EQ(chunks.answers(), QStringList{"413"});
+    RawClient keyed(server.httpPort());
+    keyed.send(head(10001, "Bearer secret-key") + QByteArray(10001, 'k'));
+    EXPECT_TRUE(keyed.waitForText(QByteArray(10001, 'k'))) << keyed.received.left(300).toStdString();
+
+    // Five addresses hold nearly 10,000 bytes each: together nearly the whole part.
+    std::vector<std::unique_ptr<RawClient>> holding;
+    for (int i = 0; i < 5; ++i) {
+        holding.push_back(std::make_unique<RawClient>(server.httpPort(), from(60 + i)));
+        holding.back()->send(head(10000) + QByteArray(9999, 'h'));
+        ASSERT_TRUE(heldWithoutALogin(9999 * (i + 1))) << i << ": " << http->anonymousBodyBytesHeld();
+    }
+    // One more waits for that part, and a second body of one address for its quarter.
+    RawClient waiting(server.httpPort(), from(70));
+    waiting.send(head(10000) + QByteArray(10000, 'w'));
+    RawClient second(server.httpPort(), from(60));
+    second.send(head(10000) + QByteArray(10000, 's'));
+    EXPECT_FALSE(waiting.waitForText("HTTP/1.1", 300)) << waiting.received.left(300).toStdString();
+    EXPECT_FALSE(second.waitForText("HTTP/1.1", 10)) << second.received.left(300).toStdString();
+
+    // A larger body with a login that begins later goes through beside them.
+    RawClient loggedIn(server.httpPort(), from(70));
+    loggedIn.send(head(100000, "Bearer secret-key") + QByteArray(100000, 'l'));
+    EXPECT_TRUE(loggedIn.waitForText(QByteArray(100000, 'l'))) << loggedIn.received.left(300).toStdString();
+    EXPECT_EQ(http->anonymousBodyBytesHeld(), 5 * 9999);
+
+    // One of them ends: the body that waited first goes on.
+    holding[1]->send("z");
+    ASSERT_TRUE(holding[1]->waitForText("hz")) << holding[1]->received.left(300).toStdString();
+    EXPECT_TRUE(waiting.waitForText(QByteArray(10000, 'w'))) << waiting.received.left(300).toStdString();
+    holding[0]->send("z");
+    EXPECT_TRUE(second.waitForText(QByteArray(10000, 's'))) << second.received.left(300).toStdString();
+    holding.clear();
+    EXPECT_TRUE(heldWithoutALogin(0)) << http->anonymousBodyBytesHeld();
+}
+
+// Bodies without a login that each hold part of their room and wait for the rest could never
+// end: the latest of them is refused with 503 and gives back what it held, and the others go
+// through.
+TEST_F(HttpLayer, BodiesWithoutALoginThatOnlyWaitForEachOtherLetTheEarlierOnesThrough)
+{
+    server.config().maxBodyBytes = 200000;
+    start([](RequestLimits &limits) {
+        limits.maxBufferedBodyBytes = 400000;
+        limits.anonymousBodyBytes = 20000;
+    });
+    const HttpServer *http = server.api().http();
+    ASSERT_EQ(http->limits().anonymousBodyRoom(), 50000);
+    const QByteArray head = "POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 20000\r\n\r\n";
+    auto heldWithoutALogin = [&](qint64 bytes) {
+        QDeadlineTimer deadline(5000);
+        while (http->anonymousBodyBytesHeld() != bytes && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return http->anonymousBodyBytesHeld() == bytes;
+    };
+    // Three hold 15,000 bytes each and the fourth the last 5,000 of the room.
+    std::vector<std::unique_ptr<RawClient>> bodies;
+    for (int i = 0; i < 4; ++i) {
+        bodies.push_back(
+            std::make_unique<RawClient>(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.%1").arg(80 + i))));
+        bodies.back()->send(head + QByteArray(i < 3 ? 15000 : 5000, char('a' + i)));
+        ASSERT_TRUE(heldWithoutALogin(15000 * qMin(i + 1, 3) + (i == 3 ? 5000 : 0))) << i;
+    }
+    // Each sends its rest, which none has room for.
+    for (int i = 0; i < 4; ++i)
+        bodies[size_t(i)]->send(QByteArray(i < 3 ? 5000 : 15000, char('a' + i)));
+    ASSERT_TRUE(bodies[3]->waitForText("}}")) << bodies[3]->received.left(300).toStdString();
+    EXPECT_EQ(bodies[3]->answers(), QStringList{"503"});
+    EXPECT_EQ(headerOf(bodies[3]->received, "Retry-After"), "1");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(bodies[size_t(i)]->waitForText(QByteArray(20000, char('a' + i)))) << i;
+    bodies.clear();
+    EXPECT_TRUE(heldWithoutALogin(0)) << http->anonymousBodyBytesHeld();
+}
+
 // The body deadline is a rate: a body that keeps coming, slowly, is read to its end however
 // long it takes; one that stops is cut when its window ends.
 TEST_F(HttpLayer, ABodyThatKeepsMovingIsNotCut)
@@ -727,7 +839,9 @@ TEST_F(HttpLayer, SlicedAnswersLetReadsInBetweenAndHoldWritesBack)
 {
     struct Slices : SlicedAnswer
     {
-        Slices(QStringList &events, std::function<void()> &afterFirst) : events(events), afterFirst(afterFirst) { }
+        Slices(QStringList &events, std::function<void()> &afterFirst, std::function<void()> &afterThird)
+            : events(events), afterFirst(afterFirst), afterThird(afterThird)
+        { }
         bool next() override
         {
             QThread::msleep(40);
@@ -735,6 +849,8 @@ TEST_F(HttpLayer, SlicedAnswersLetReadsInBetweenAndHoldWritesBack)
             seen.append(events.constLast());
             if (made == 1 && afterFirst)
                 afterFirst();
+            if (made == 3 && afterThird)
+                afterThird();
             return made == 5;
         }
         HttpResponse take() override
@@ -744,15 +860,17 @@ TEST_F(HttpLayer, SlicedAnswersLetReadsInBetweenAndHoldWritesBack)
         }
         QStringList &events;
         std::function<void()> &afterFirst;
+        std::function<void()> &afterThird;
         QStringList seen;
         int made = 0;
     };
     QStringList events;
     std::function<void()> afterFirst;
+    std::function<void()> afterThird;
     server.api().setTestRoutes([&](ApiServer &api) {
         api.addRoute(QStringLiteral("/test/sliced"), HttpMethod::Get, RouteAccess::anybody(),
                      ApiServer::GuardedHandler([&](const RouteContext &) {
-                         return HttpResponse::sliced(std::make_shared<Slices>(events, afterFirst));
+                         return HttpResponse::sliced(std::make_shared<Slices>(events, afterFirst, afterThird));
                      }));
         api.addRoute(QStringLiteral("/test/write"), HttpMethod::Post, RouteAccess::anybody(),
                      ApiServer::GuardedHandler([&](const RouteContext &) {
@@ -786,6 +904,26 @@ TEST_F(HttpLayer, SlicedAnswersLetReadsInBetweenAndHoldWritesBack)
     EXPECT_LT(read, events.indexOf(QStringLiteral("slice 5"))) << events.join(' ').toStdString();
     EXPECT_GT(events.indexOf(QStringLiteral("write")), events.indexOf(QStringLiteral("taken")))
         << events.join(' ').toStdString();
+
+    // A sliced answer asked for while a write waits begins after that write: answers made back
+    // to back would otherwise hold it for good.
+    events.clear();
+    RawClient second(server.httpPort());
+    afterFirst = [&] {
+        afterFirst = nullptr;
+        writer.send("POST /test/write HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+    };
+    afterThird = [&] {
+        afterThird = nullptr;
+        second.send("GET /test/sliced HTTP/1.1\r\nHost: x\r\n\r\n");
+    };
+    RawClient first(server.httpPort());
+    first.send("GET /test/sliced HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(first.waitForText("slice 5"));
+    ASSERT_TRUE(second.waitForText("slice 5"));
+    const qsizetype written = events.indexOf(QStringLiteral("write"));
+    EXPECT_GT(written, events.indexOf(QStringLiteral("taken"))) << events.join(' ').toStdString();
+    EXPECT_LT(written, events.lastIndexOf(QStringLiteral("slice 1"))) << events.join(' ').toStdString();
 
     // A client that leaves: its slices stop, nothing is taken, and a write goes through.
     events.clear();

@@ -311,6 +311,56 @@ TEST(HeadChecks, DecideBeforeTheBodyIsRead)
               QStringLiteral("request body larger than 1999 bytes"));
 }
 
+// A request without a login may announce far less than the route takes from others: past the
+// bound it is refused on its head with the answer of every body too large. Past [Api]
+// MaxBodyBytes on an upload route it is the large body's check that refuses it (the caller is
+// asked for its login); a chunked body is held to the bound as it comes.
+TEST(HeadChecks, BoundWhatARequestWithoutALoginAnnounces)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray head;
+        qint64 bodyLimit;
+        qint64 anonymousLimit;
+        int status;
+        bool largeBody;
+    };
+    const auto posting = [](qint64 length) {
+        return "POST /api/login HTTP/1.1\r\nHost: h\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    };
+    const QByteArray chunked = "POST /api/login HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const Case cases[] = {
+        {"a login", posting(300), 1048576, 65536, 0, false},
+        {"at the bound", posting(65536), 1048576, 65536, 0, false},
+        {"past the bound", posting(65537), 1048576, 65536, 413, false},
+        {"a megabyte", posting(1000000), 1048576, 65536, 413, false},
+        {"past the route's own limit first", posting(2000000), 1048576, 65536, 413, false},
+        {"the same with a login", posting(1000000), 1048576, 0, 0, false},
+        {"chunked", chunked, 1048576, 65536, 0, false},
+        {"an upload past MaxBodyBytes", posting(2000000), 28000000, 65536, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeadVerdict verdict = judgeHead(headOf(c.head), c.bodyLimit, 1048576, {}, c.anonymousLimit);
+        EXPECT_EQ(verdict.status, c.status);
+        EXPECT_EQ(verdict.largeBody, c.largeBody);
+    }
+    EXPECT_EQ(judgeHead(headOf(posting(65537)), 1048576, 1048576, {}, 65536).message,
+              QStringLiteral("request body larger than 65536 bytes"));
+
+    // What bodies without a login hold at once: an eighth of the budget, an address a quarter
+    // of that, and always room for one such body.
+    RequestLimits limits;
+    EXPECT_EQ(limits.anonymousBodyBytes, 64 * 1024);
+    EXPECT_EQ(limits.anonymousBodyRoom(), 8 * 1024 * 1024);
+    EXPECT_EQ(limits.anonymousBodyShare(), 2 * 1024 * 1024);
+    EXPECT_EQ(requestLimitsFor(ServerConfig()).anonymousBodyRoom(), 4 * 28027560 / 8);
+    limits.maxBufferedBodyBytes = 300000;
+    EXPECT_EQ(limits.anonymousBodyRoom(), 65536);
+    EXPECT_EQ(limits.anonymousBodyShare(), 65536);
+}
+
 TEST(RequestRate, CountsPerAddressAndSecond)
 {
     RequestRateCounter counter(2);

@@ -101,7 +101,7 @@ TEST_F(RouteGuards, WithTheAdminKey)
     runCases(server, {
                          {"no Authorization", QByteArray(), json, "{}", 401, notLoggedIn},
                          {"a wrong token", "Bearer nope", json, "{}", 401, notValid},
-                         {"lower-case bearer", "bearer s3cret", json, "{}", 401, notValid},
+                         {"the key in other case", "bearer S3CRET", json, "{}", 401, notValid},
                          {"basic", "Basic czNjcmV0", json, "{}", 401, notValid},
                          {"the key as a bare word", "s3cret", json, "{}", 401, notValid},
                          {"over MaxBodyBytes", key, json, R"({"a":"xyz1"})", 413,

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,14 +35,21 @@ struct ReadmeCommand
     QString answer; // the "#>" line that follows it
 };
 
+// The variables whose values the reader puts in by hand, which the test gives itself: the
+// server's port and the login's token.
+const QStringList GivenVariables = {QStringLiteral("PORT"), QStringLiteral("TOKEN")};
+// NAME=value, the value without blanks.
+const QRegularExpression AssignmentLine(QStringLiteral("^[A-Z][A-Z0-9_]*=\\S*$"));
+
 struct ReadmeBlock
 {
-    QStringList assignments; // lines that set a variable the test gives itself
+    QStringList assignments; // the names of the variables the block sets, in its order
+    QStringList prelude;     // the assignments the test does not give, run before each command
     QList<ReadmeCommand> commands;
 };
 
 // The lines between the markers, without the code fence: commands (continued with a
-// backslash), comments, answers after "#>", and VELLART= / TOKEN= lines.
+// backslash), comments, answers after "#>", and NAME=value lines.
 bool readBlock(const QString &readme, ReadmeBlock &block, QString &error)
 {
     const int start = readme.indexOf(BlockStart);
@@ -68,8 +76,11 @@ bool readBlock(const QString &readme, ReadmeBlock &block, QString &error)
             continue;
         } else if (line.startsWith(QLatin1Char('#'))) {
             continue;
-        } else if (line.startsWith(QStringLiteral("VELLART=")) || line.startsWith(QStringLiteral("TOKEN="))) {
-            block.assignments << line.section(QLatin1Char('='), 0, 0);
+        } else if (AssignmentLine.match(line).hasMatch()) {
+            const QString name = line.section(QLatin1Char('='), 0, 0);
+            block.assignments << name;
+            if (!GivenVariables.contains(name))
+                block.prelude << line;
             continue;
         } else {
             pending = line;
@@ -139,7 +150,8 @@ TEST_P(FirstRequests, ReadmeCommandsGetTheAnswersItShows)
     ReadmeBlock block;
     QString error;
     ASSERT_TRUE(readBlock(QString::fromUtf8(readmeFile.readAll()), block, error)) << error.toStdString();
-    EXPECT_EQ(block.assignments, QStringList({QStringLiteral("VELLART"), QStringLiteral("TOKEN")}));
+    EXPECT_EQ(block.assignments,
+              QStringList({QStringLiteral("PORT"), QStringLiteral("VELLART"), QStringLiteral("TOKEN")}));
     ASSERT_GE(block.commands.size(), 6);
 
     const quint16 port = testsupport::freeTcpPort();
@@ -162,7 +174,8 @@ TEST_P(FirstRequests, ReadmeCommandsGetTheAnswersItShows)
     ASSERT_TRUE(server.waitForLog(QStringLiteral("] server started"), 30000)) << server.allText().toStdString();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VELLART"), QStringLiteral("https://127.0.0.1:%1").arg(port));
+    environment.insert(QStringLiteral("PORT"), QString::number(port));
+    const QString prelude = block.prelude.join(QLatin1Char('\n')) + QLatin1Char('\n');
     for (const ReadmeCommand &c : block.commands) {
         SCOPED_TRACE(c.command.toStdString());
         ASSERT_FALSE(c.answer.isEmpty()) << "the README shows no answer for this command";
@@ -171,7 +184,7 @@ TEST_P(FirstRequests, ReadmeCommandsGetTheAnswersItShows)
         QProcess bash;
         bash.setProcessEnvironment(environment);
         bash.setWorkingDirectory(server.folder());
-        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), c.command});
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), prelude + c.command});
         ASSERT_TRUE(bash.waitForFinished(30000));
         const QByteArray out = bash.readAllStandardOutput();
         ASSERT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();

@@ -381,8 +381,8 @@ bool makeScheduledDatabase(const QString &file, const BackupSettings &schedule, 
 
 QString backupNameAt(const QDateTime &time)
 {
-    return QLatin1String(kBackupFilePrefix) + time.toUTC().toString(QLatin1String(kBackupTimeFormat))
-           + QLatin1String(kBackupFileExtension);
+    return QLatin1String(BackupFilePrefix) + time.toUTC().toString(QLatin1String(BackupTimeFormat))
+           + QLatin1String(BackupFileExtension);
 }
 
 QStringList backupNames(const QString &folder)

@@ -187,11 +187,8 @@ TEST_P(ProductComponentDb, UsedInListKeepsLinesOfDeletedProducts)
     for (const CDBUsedInRow &row : rows)
         texts.append(QStringList{row.ID, row.ProductID, row.ProductName, row.ProductPartNumber, row.Quantity}.join(
             QLatin1Char(':')));
-    QStringList expected = {"L2:PR-2:Bike:B-1:1", "L3:PR-2:Bike:B-1:1", "L1:PR-1:Trailer:T-1:2"};
-    if (MissingNamesFirst())
-        expected.prepend(QStringLiteral("L4:PR-3:::4"));
-    else
-        expected.append(QStringLiteral("L4:PR-3:::4"));
+    // The line of the product that is gone sorts as its empty name, first, on every database.
+    const QStringList expected = {"L4:PR-3:::4", "L2:PR-2:Bike:B-1:1", "L3:PR-2:Bike:B-1:1", "L1:PR-1:Trailer:T-1:2"};
     EXPECT_EQ(texts, expected);
 }
 

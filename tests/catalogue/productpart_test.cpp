@@ -195,12 +195,8 @@ TEST_P(ProductPartDb, UsedInListKeepsLinesOfDeletedProducts)
     AddLine(QStringLiteral("L5"), QStringLiteral("PR-4"), QStringLiteral("P-2"));
     Run(QStringLiteral("DELETE FROM VL_Products WHERE ID = 'PR-4'"));
 
-    QStringList expected = {"L3:PR-3:Bike:B-2:2", "L2:PR-2:bike:B-1:2", "L1:PR-1:Wagon:W-1:4"};
-    const QString gone = QStringLiteral("L4:PR-4:::0.5");
-    if (MissingNamesFirst())
-        expected.prepend(gone);
-    else
-        expected.append(gone);
+    // The line of the product that is gone sorts as its empty name, first, on every database.
+    const QStringList expected = {"L4:PR-4:::0.5", "L3:PR-3:Bike:B-2:2", "L2:PR-2:bike:B-1:2", "L1:PR-1:Wagon:W-1:4"};
     EXPECT_EQ(UsedIn(QStringLiteral("P-1")), expected);
     EXPECT_EQ(UsedIn(QStringLiteral("P-9")), QStringList());
 }

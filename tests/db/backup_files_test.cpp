@@ -103,6 +103,11 @@ TEST_F(BackupFiles, BackupIsACheckedCopyOfWhatWasWritten)
     BackupEntry entry;
     QString error;
     ASSERT_TRUE(BackupInto(*db, folder, kNoon, entry, error)) << error.toStdString();
+    // A file of its own, as its check left it: in rollback mode, with no log beside it.
+    const testsupport::ProcessResult mode =
+        testsupport::runProgram(QStringLiteral("sqlite3"), {entry.path, QStringLiteral("PRAGMA journal_mode")},
+                                dir.path());
+    EXPECT_EQ(mode.out.trimmed(), QByteArray("delete"));
 
     EXPECT_EQ(entry.name, QStringLiteral("VellartBackup-20240501-120000.sqlite"));
     EXPECT_EQ(entry.path, QDir(folder).absoluteFilePath(entry.name));

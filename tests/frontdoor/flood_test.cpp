@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +144,151 @@ private:
     qint64 limit = -1;
     int reopens = 0;
     bool stopped = false;
+};
+
+// Connections from several loopback addresses that each announce a large body to the login
+// route without a login, send most of it at once (as far as the server takes it) and trickle
+// the rest just fast enough for the body's rate floor. A connection the server closes is
+// opened again at the next trickle. Runs on the thread that made it, while its event loop runs.
+class AnnouncedBodyFlood
+{
+public:
+    static constexpr qint64 kAnnounced = 1000000;
+    // Sent as fast as the server reads; the rest trickles, a piece every kTrickleMs: 80 KB per
+    // 10 s, just over the floor of 64 KiB.
+    static constexpr qint64 kAtOnce = 800000;
+    static constexpr qint64 kPiece = 64 * 1024;
+    static constexpr qint64 kTricklePiece = 16 * 1024;
+    static constexpr int kTrickleMs = 2000;
+
+    AnnouncedBodyFlood(quint16 port, int addresses, int perAddress, int firstAddress = 60) : port(port)
+    {
+        configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
+        for (int a = 0; a < addresses; ++a) {
+            for (int c = 0; c < perAddress; ++c)
+                connections.push_back(
+                    std::make_unique<Connection>(QHostAddress(QStringLiteral("127.0.0.%1").arg(firstAddress + a))));
+        }
+        for (auto &connection : connections)
+            open(*connection);
+        QObject::connect(&ticker, &QTimer::timeout, [this] { tick(); });
+        ticker.start(kTrickleMs);
+    }
+
+    ~AnnouncedBodyFlood() { stop(); }
+
+    void stop()
+    {
+        ticker.stop();
+        for (auto &connection : connections) {
+            if (connection->socket) {
+                connection->socket->disconnect();
+                connection->socket->abort();
+            }
+        }
+        connections.clear();
+    }
+
+    // Body bytes handed to the sockets, heads begun, and answers (the first line of each).
+    qint64 bodyBytesSent() const { return sent; }
+    int headsSent() const { return heads; }
+    QStringList statusLines() const { return answers; }
+
+private:
+    struct Connection
+    {
+        explicit Connection(const QHostAddress &source) : source(source) { }
+        QHostAddress source;
+        std::unique_ptr<QSslSocket> socket;
+        qint64 bodySent = 0;
+        bool encrypted = false;
+        bool closed = false;
+        QByteArray received;
+    };
+
+    void open(Connection &c)
+    {
+        c.socket = std::make_unique<QSslSocket>();
+        c.bodySent = 0;
+        c.encrypted = false;
+        c.closed = false;
+        c.received.clear();
+        QSslSocket *s = c.socket.get();
+        s->setSslConfiguration(configuration);
+        s->bind(c.source);
+        QObject::connect(s, &QSslSocket::encrypted, s, [this, &c] {
+            c.encrypted = true;
+            ++heads;
+            c.socket->write("POST /api/login HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                            "Content-Length: "
+                            + QByteArray::number(kAnnounced) + "\r\n\r\n");
+            feed(c);
+        });
+        QObject::connect(s, &QSslSocket::encryptedBytesWritten, s, [this, &c](qint64) { feed(c); });
+        QObject::connect(s, &QIODevice::readyRead, s, [&c] { c.received += c.socket->readAll(); });
+        QObject::connect(s, &QAbstractSocket::disconnected, s, [this, &c] { closed(c); });
+        QObject::connect(s, &QAbstractSocket::errorOccurred, s, [this, &c](QAbstractSocket::SocketError) {
+            if (c.socket && c.socket->state() == QAbstractSocket::UnconnectedState)
+                closed(c);
+        });
+        s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    }
+
+    void closed(Connection &c)
+    {
+        if (c.closed)
+            return;
+        c.closed = true;
+        c.received += c.socket->readAll();
+        if (!c.received.isEmpty())
+            answers << QString::fromLatin1(c.received.left(c.received.indexOf("\r\n")));
+    }
+
+    // The part sent at once: a piece whenever the socket has taken the one before.
+    void feed(Connection &c)
+    {
+        QSslSocket *s = c.socket.get();
+        if (c.closed || !c.encrypted || c.bodySent >= kAtOnce || s->state() != QAbstractSocket::ConnectedState
+            || s->bytesToWrite() + s->encryptedBytesToWrite() >= kPiece)
+            return;
+        write(c, qMin(kPiece, kAtOnce - c.bodySent));
+    }
+
+    void write(Connection &c, qint64 bytes)
+    {
+        bytes = qMin(bytes, kAnnounced - 1 - c.bodySent); // the last byte never comes
+        if (bytes <= 0)
+            return;
+        c.socket->write(QByteArray(int(bytes), 'x'));
+        c.bodySent += bytes;
+        sent += bytes;
+    }
+
+    // Every kTrickleMs: the trickle of each body past its first part, and a new connection for
+    // each one the server closed.
+    void tick()
+    {
+        for (auto &connection : connections) {
+            Connection &c = *connection;
+            if (c.closed) {
+                QSslSocket *old = c.socket.release();
+                old->disconnect();
+                old->deleteLater();
+                open(c);
+            } else if (c.encrypted && c.bodySent >= kAtOnce) {
+                write(c, kTricklePiece);
+            }
+        }
+    }
+
+    quint16 port;
+    QSslConfiguration configuration;
+    std::vector<std::unique_ptr<Connection>> connections;
+    QTimer ticker;
+    qint64 sent = 0;
+    int heads = 0;
+    QStringList answers;
 };
 
 class FrontDoorFloods : public FrontDoorTest
@@ -319,6 +465,93 @@ TEST_F(FrontDoorFloods, TwoLargeUploadsOfOneLoginAtOnceAreBothStored)
     EXPECT_LE(retried, 1);
     std::cout << "two 14 MiB uploads of one login at once: " << retried << " of them came back after a 503"
               << std::endl;
+}
+
+// 8 addresses with 60 connections each announce 1,000,000-byte bodies to the login route
+// without a login and trickle them just fast enough. Beside them, another client's login and a
+// logged-in user's small POST are each answered within 1 s (beside the same probes without
+// the flood, in this run); the flood's heads are refused 413 at once.
+TEST_F(FrontDoorFloods, AnonymousBodiesLeaveLoginsAndSmallBodiesTheirPace)
+{
+    constexpr int kAddresses = 8;
+    constexpr int kPerAddress = 60;
+#ifdef VELLART_SANITIZED
+    GTEST_SKIP() << "a latency bound under a flood means nothing in the sanitized build";
+#endif
+    if (!raiseOpenFileLimit(kAddresses * kPerAddress + 1024))
+        GTEST_SKIP() << "the hard limit on open files is too low";
+
+    // Each round: a login on a new connection, then a small POST of that login on a connection
+    // it keeps; on a thread of its own so the flood's work on this thread does not count in
+    // them. Logins of the rounds without the flood come from an address of their own, so the
+    // two sets do not meet the limit of logins per address.
+    const auto probe = [&](int rounds, const QHostAddress &source, std::vector<qint64> &logins,
+                           std::vector<qint64> &posts) {
+        QString failure;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            // A request waits 10 s at most, and the rounds stop after 60 s: a server that holds
+            // them up fails without taking minutes to.
+            QElapsedTimer window;
+            window.start();
+            auto keep = https(10000, source);
+            for (int i = 0; i < rounds && window.elapsed() < 60000; ++i) {
+                QElapsedTimer took;
+                took.start();
+                auto client = https(10000, source);
+                const HttpReply login =
+                    client->request(testsupport::apiCall("POST", "/api/login", QByteArray(),
+                                                         R"({"userName":"chief","password":"front-door-1"})"));
+                logins.push_back(took.elapsed());
+                const QByteArray token = login.json().value(QStringLiteral("token")).toString().toLatin1();
+                if (login.status != 200 && failure.isEmpty())
+                    failure = QStringLiteral("login: %1 %2").arg(login.status).arg(login.error);
+                took.restart();
+                const HttpReply echo = keep->request(
+                    testsupport::apiCall("POST", "/api/echo", token, R"({"round":)" + QByteArray::number(i) + "}"));
+                posts.push_back(took.elapsed());
+                if (echo.status != 200 && failure.isEmpty())
+                    failure = QStringLiteral("small POST: %1 %2").arg(echo.status).arg(echo.error);
+                QThread::msleep(200);
+            }
+        }));
+        thread->start();
+        waitUntil([&] { return thread->isFinished(); }, 300000);
+        thread->wait();
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    };
+    std::vector<qint64> quietLogins;
+    std::vector<qint64> quietPosts;
+    probe(6, QHostAddress(QStringLiteral("127.0.0.96")), quietLogins, quietPosts);
+
+    AnnouncedBodyFlood flood(port(), kAddresses, kPerAddress);
+    // Until every connection has sent its head and the flood has offered more than the body
+    // budget (128 MiB here) or its time is up.
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil([&] { return flood.headsSent() >= kAddresses * kPerAddress && flood.bodyBytesSent() > 200000000; },
+              20000);
+    const MachineSlowdown slowdown;
+    std::vector<qint64> logins;
+    std::vector<qint64> posts;
+    probe(6, QHostAddress(QStringLiteral("127.0.0.95")), logins, posts);
+    const qint64 floodMs = clock.elapsed();
+    const int heads = flood.headsSent();
+    const qint64 offered = flood.bodyBytesSent();
+    const QStringList answers = flood.statusLines();
+    flood.stop();
+
+    const LatencyJudgement judgedLogins = judgeLatency(quietLogins, logins, 1, 1000, slowdown.factor());
+    const LatencyJudgement judgedPosts = judgeLatency(quietPosts, posts, 1, 1000, slowdown.factor());
+    std::cout << kAddresses << " x " << kPerAddress << " anonymous 1,000,000-byte login bodies (" << heads << " heads, "
+              << offered << " body bytes offered, " << answers.size() << " answered, in " << floodMs
+              << " ms); another client's login: " << judgedLogins.describe()
+              << "; a logged-in small POST: " << judgedPosts.describe() << std::endl;
+    EXPECT_GE(heads, kAddresses * kPerAddress) << "the flood did not run";
+    EXPECT_TRUE(judgedLogins.holds) << "login: " << judgedLogins.describe();
+    EXPECT_TRUE(judgedPosts.holds) << "small POST: " << judgedPosts.describe();
+    // The heads are refused as announcing too much for a request without a login.
+    for (const QString &answer : answers)
+        EXPECT_EQ(answer, QStringLiteral("HTTP/1.1 413 Payload Too Large")) << answer.toStdString();
 }
 
 } // namespace

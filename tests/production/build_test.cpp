@@ -1,6 +1,7 @@
 // Building assemblies and jobs at the data layer on each backend: the split of a build's cost,
-// a job's state word, the lots taken and made with both costing settings, product stock, and
-// refusals and failures part-way that leave every row as it was.
+// a job's state word, the new lots of what a build makes, the lots taken and made with both
+// costing settings, product stock, and refusals and failures part-way that leave every row as
+// it was.
 
 #include "framerows.h"
 #include "server/db/amounts.h"
@@ -89,6 +90,47 @@ TEST(JobStateOf, TheFirstMatchingRowWins)
         summary.built = row.built;
         EXPECT_EQ(JobStateOf(summary), QLatin1String(row.word)) << row.planned << row.reserved << row.built;
     }
+}
+
+TEST(NewBuiltLots, TheTemplatePartsOrTheAssemblysOwnEachIntoANewLot)
+{
+    CDBRecord_Assembly assembly;
+    assembly.PartID = QStringLiteral("OWN");
+    assembly.Name = QStringLiteral("Frames");
+    const QStringList locations = {QStringLiteral(" Shelf "), QStringLiteral("B")};
+    QString error;
+
+    // A template that names no part makes the assembly's own, as its main part.
+    QList<CDBMadePart> made;
+    QList<CDBRecord_PartInventory> lots;
+    ASSERT_TRUE(NewBuiltLots(assembly, 4, locations, Built, made, lots, error)) << qPrintable(error);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.at(0).partId, QStringLiteral("OWN"));
+    EXPECT_TRUE(made.at(0).main);
+    ASSERT_EQ(lots.size(), 1);
+    EXPECT_EQ(lots.at(0).PartID, QStringLiteral("OWN"));
+    EXPECT_EQ(lots.at(0).Quantity, QStringLiteral("4"));
+    EXPECT_EQ(lots.at(0).Location1, QStringLiteral("Shelf"));
+    EXPECT_EQ(lots.at(0).Location2, QStringLiteral("B"));
+    EXPECT_EQ(lots.at(0).Location3, QString());
+    EXPECT_EQ(lots.at(0).Notes, QStringLiteral("Built by assembly Frames"));
+    EXPECT_EQ(lots.at(0).DateAdded, Built);
+
+    // The template's parts, in their order, each with a lot of its own.
+    made = {Made(3), Made(1)};
+    ASSERT_TRUE(NewBuiltLots(assembly, 2, locations, Built, made, lots, error)) << qPrintable(error);
+    ASSERT_EQ(made.size(), 2);
+    ASSERT_EQ(lots.size(), 2);
+    EXPECT_EQ(lots.at(0).PartID, QStringLiteral("P3"));
+    EXPECT_EQ(lots.at(0).Quantity, QStringLiteral("6"));
+    EXPECT_EQ(lots.at(1).PartID, QStringLiteral("P1"));
+    EXPECT_EQ(lots.at(1).Quantity, QStringLiteral("2"));
+    EXPECT_NE(lots.at(0).InventoryID, lots.at(1).InventoryID);
+
+    // A lot that is not valid refuses the build.
+    made = {Made(3)};
+    EXPECT_FALSE(NewBuiltLots(assembly, Q_INT64_C(1000000000000000), locations, Built, made, lots, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Quantity must be"))) << qPrintable(error);
 }
 
 class Building : public FrameRowsTest

@@ -283,7 +283,7 @@ TEST_P(Reserving, ShortStockReservesNothingAndAJobIsAllOrNothing)
         << error.toStdString();
     ASSERT_TRUE(CDBAccess_Assemblies::DeleteForPart(
         *db, QStringLiteral("TUBE"), [](IDatabaseConnection &, const QString &, QString &) { return true; },
-        &CDBAccess_Assemblies::DeleteDependants, error))
+        &CDBAccess_Assemblies::DeleteDependantsOfMany, error))
         << error.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies")), QStringLiteral("1"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_AssemblyTemplateParts WHERE PartID = 'TUBE'")),

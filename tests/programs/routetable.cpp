@@ -1,15 +1,21 @@
-// Writes docs/routes.md: every route the server registers, with who may call it, and the JSON
-// keys of every main record collection as its field table declares them. Generated, so that
-// the table cannot drift from the code; the "routetable" test compares it with the file.
+// Writes docs/routes.md: every route the server registers, with who may call it (the rights
+// some requests ask too, and when), what each route reads of its request (body keys with their
+// JSON types, query items) as its registrar declares it, and the JSON keys of every main record
+// collection as its field table declares them. Generated, so that the table cannot drift from
+// the code; the "routetable" test compares it with the file.
 //
-//   routetable <file>          writes the table to file
-//   routetable --check <file>  exit 1 when file differs from what would be written
+//   routetable <file>                 writes the table to file
+//   routetable --check <file>         exit 1 when file differs from what would be written
+//   routetable --check-inputs <file>  exit 1 when a route's declared body keys or query
+//                                     items are missing from file, or a route that reads a
+//                                     body declares none
 #include "server/api/apiserver.h"
 #include "server/config/serverconfig.h"
 #include "server/records/maincollections.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QTextStream>
 
@@ -38,18 +44,115 @@ QString whoMayCall(const RouteAccess &access)
         break;
     }
     const QString verb = permissionVerbWord(access.verb);
+    // The rights only some requests ask, each with when.
+    QString some;
+    for (const RouteAccess::RightWhen &right : access.rightsWhen)
+        some +=
+            QStringLiteral("; and %1 %2 %3").arg(permissionVerbWord(right.right.verb), right.right.area, right.when);
     if (access.areaFromRequest()) {
         const QString areas = access.area.split(QLatin1Char('|')).join(QStringLiteral(", "));
         QString who = QStringLiteral("users who may %1 the area the request names (%2)").arg(verb, areas);
         // The further rights are asked as well, whichever area the request names.
         for (const RouteAccess::AreaRight &right : access.furtherRights)
             who += QStringLiteral(" and %1 %2").arg(permissionVerbWord(right.verb), right.area);
-        return who;
+        return who + some;
     }
     QStringList rights;
     for (const RouteAccess::AreaRight &right : access.rights())
         rights.append(QStringLiteral("%1 %2").arg(permissionVerbWord(right.verb), right.area));
-    return QStringLiteral("users who may %1").arg(rights.join(QStringLiteral(" and ")));
+    return QStringLiteral("users who may %1").arg(rights.join(QStringLiteral(" and "))) + some;
+}
+
+// The heading of a route's block under "What each route reads".
+QString inputsHeading(const RegisteredRoute &route)
+{
+    return QStringLiteral("#### %1 `%2`").arg(methodName(route.method), route.path);
+}
+
+// The line of one body key or query item in a route's block.
+QString inputLine(const QString &where, const RouteInput &input)
+{
+    QString line = QStringLiteral("- %1 `%2`: %3").arg(where, input.name, input.type);
+    if (!input.note.isEmpty())
+        line += QStringLiteral(" - ") + input.note;
+    return line;
+}
+
+// The line of a body that is one record of a main collection.
+QString recordBodyLine(const QString &path)
+{
+    return QStringLiteral("- body: one record, the keys of `%1` under \"Keys of the main record collections\"")
+        .arg(path);
+}
+
+// The heading of a main collection's keys.
+QString collectionHeading(const QString &path, const QString &jsonKey)
+{
+    return QStringLiteral("### `%1` (list key `\"%2\"`)").arg(path, jsonKey);
+}
+
+bool readsSomething(const RegisteredRoute &route)
+{
+    return route.access.readsBody || !route.access.queryItems.isEmpty();
+}
+
+// The routes as the server registers them (main sets them).
+const QList<RegisteredRoute> *theRoutes = nullptr;
+
+const QList<RegisteredRoute> &registeredRoutes()
+{
+    return *theRoutes;
+}
+
+// The lines of doc from the one after heading to the next heading of any level; none when
+// the heading is not there.
+QStringList blockUnder(const QStringList &doc, const QString &heading)
+{
+    QStringList block;
+    qsizetype at = doc.indexOf(heading);
+    if (at < 0)
+        return block;
+    for (++at; at < doc.size() && !doc.at(at).startsWith(QLatin1Char('#')); ++at)
+        block.append(doc.at(at));
+    return block;
+}
+
+// What a route declares that the text leaves out: each a sentence naming the route.
+QStringList missingInputs(const QString &text)
+{
+    const QStringList doc = text.split(QLatin1Char('\n'));
+    QHash<QString, QString> headingOfPath;
+    forEachMainCollection([&headingOfPath](auto, const QString &path, const QString &jsonKey, const QString &) {
+        headingOfPath.insert(path, collectionHeading(path, jsonKey));
+    });
+    QStringList missing;
+    for (const RegisteredRoute &route : registeredRoutes()) {
+        const QString name = QStringLiteral("%1 %2").arg(methodName(route.method), route.path);
+        const RouteAccess &access = route.access;
+        if (access.readsBody && access.bodyKeys.isEmpty() && access.bodyRecordOf.isEmpty())
+            missing.append(QStringLiteral("%1 reads a body but declares no key of it").arg(name));
+        if (!readsSomething(route))
+            continue;
+        const QStringList block = blockUnder(doc, inputsHeading(route));
+        if (block.isEmpty()) {
+            missing.append(QStringLiteral("%1 has no block under \"What each route reads\"").arg(name));
+            continue;
+        }
+        for (const RouteInput &key : access.bodyKeys) {
+            if (!block.contains(inputLine(QStringLiteral("body"), key)))
+                missing.append(QStringLiteral("%1: the body key \"%2\" is missing").arg(name, key.name));
+        }
+        for (const RouteInput &item : access.queryItems) {
+            if (!block.contains(inputLine(QStringLiteral("query"), item)))
+                missing.append(QStringLiteral("%1: the query item \"%2\" is missing").arg(name, item.name));
+        }
+        if (!access.bodyRecordOf.isEmpty()) {
+            if (!block.contains(recordBodyLine(access.bodyRecordOf))
+                || blockUnder(doc, headingOfPath.value(access.bodyRecordOf)).isEmpty())
+                missing.append(QStringLiteral("%1: its record's keys are missing").arg(name));
+        }
+    }
+    return missing;
 }
 
 template <typename R>
@@ -108,22 +211,38 @@ QString routeTable()
     QString text;
     QTextStream out(&text);
     out << "# Routes and JSON keys\n\n"
-        << "Generated by `tests/programs/routetable.cpp` from the routes the server registers and the\n"
-        << "field tables of the record types: do not edit it by hand. After adding a route or a key,\n"
+        << "Generated by `tests/programs/routetable.cpp` from the routes the server registers (who may\n"
+        << "call each, and what each reads, as its registrar declares them) and the field tables of the\n"
+        << "record types: do not edit it by hand. After adding a route, a key or a query item,\n"
         << "regenerate it in the checkout with `" << RegenerateCommand << "`\n"
-        << "(the `routetable` test fails until then).\n\n"
+        << "(the `routetable` and `routeinputs` tests fail until then).\n\n"
         << "## Every route\n\n"
         << "In the order the server tries them; `<arg>` stands for one path segment. A HEAD request\n"
-        << "is answered by the GET route.\n\n"
+        << "is answered by the GET route. A right followed by \"when ...\" is asked only of the requests\n"
+        << "it names: a group that makes such requests needs it too.\n\n"
         << "| Method | Path | Who may call it |\n"
         << "|---|---|---|\n";
 
-    ServerConfig config;
-    ApiServer api(config);
-    api.limitsOfRoutes(); // registers the routes without opening a listener
-    for (const RegisteredRoute &route : api.routes())
+    for (const RegisteredRoute &route : registeredRoutes())
         out << "| " << methodName(route.method) << " | `" << cell(route.path) << "` | "
             << cell(whoMayCall(route.access)) << " |\n";
+
+    out << "\n## What each route reads\n\n"
+        << "The keys of its JSON body, each with the JSON type it takes, and the items of its URL query,\n"
+        << "as the route declares them: it reads no other key or item. Routes that read neither are\n"
+        << "left out. Most routes take a body key left out as empty (or false) and refuse a body that\n"
+        << "lacks one they need; a query item's value is text, in the form shown.\n";
+    for (const RegisteredRoute &route : registeredRoutes()) {
+        if (!readsSomething(route))
+            continue;
+        out << "\n" << inputsHeading(route) << "\n\n";
+        if (!route.access.bodyRecordOf.isEmpty())
+            out << recordBodyLine(route.access.bodyRecordOf) << "\n";
+        for (const RouteInput &key : route.access.bodyKeys)
+            out << inputLine(QStringLiteral("body"), key) << "\n";
+        for (const RouteInput &item : route.access.queryItems)
+            out << inputLine(QStringLiteral("query"), item) << "\n";
+    }
 
     out << "\n## Keys of the main record collections\n\n"
         << "A list (GET) answers the records under the collection's key; an add (POST) and a change\n"
@@ -132,7 +251,8 @@ QString routeTable()
     forEachMainCollection([&out](auto collection, const QString &path, const QString &jsonKey, const QString &) {
         using R = typename decltype(collection)::Record;
         const auto &fields = R::Fields();
-        out << "\n### `" << path << "` (list key `\"" << jsonKey << "\"`)\n\n"
+        out << "\n"
+            << collectionHeading(path, jsonKey) << "\n\n"
             << "| Key | Kind | Use | Limits |\n"
             << "|---|---|---|---|\n";
         for (const auto &field : fields.Fields) {
@@ -152,16 +272,27 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     const QStringList arguments = app.arguments().mid(1);
-    const bool check = !arguments.isEmpty() && arguments.first() == QStringLiteral("--check");
+    const bool checkInputs = !arguments.isEmpty() && arguments.first() == QStringLiteral("--check-inputs");
+    const bool check = checkInputs || (!arguments.isEmpty() && arguments.first() == QStringLiteral("--check"));
     // An option it does not know (say --help) is not a file name to write the table into.
     if (arguments.size() != (check ? 2 : 1) || arguments.last().startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: routetable [--check] <file>\n");
+        std::fprintf(stderr, "usage: routetable [--check | --check-inputs] <file>\n");
         return 2;
     }
+    ServerConfig config;
+    ApiServer api(config);
+    api.limitsOfRoutes(); // registers the routes without opening a listener
+    theRoutes = &api.routes();
     QFile file(arguments.last());
     const QByteArray table = routeTable().toUtf8();
     if (check) {
-        if (!file.open(QIODevice::ReadOnly) || file.readAll() != table) {
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QStringList missing = missingInputs(QString::fromUtf8(text));
+        for (const QString &line : missing)
+            std::fprintf(stderr, "%s: %s\n", qPrintable(file.fileName()), qPrintable(line));
+        if (checkInputs)
+            return missing.isEmpty() && !text.isEmpty() ? 0 : 1;
+        if (!missing.isEmpty() || text != table) {
             std::fprintf(stderr,
                          "%s is not the table the code gives: a route or a JSON key changed.\n"
                          "Regenerate it with: %s %s\n",

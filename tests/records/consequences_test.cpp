@@ -8,6 +8,7 @@
 #include "server/records/deleteconsequences.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -66,6 +67,25 @@ protected:
             Row row{{DescribedTable(table).KeyColumn(), QStringLiteral("%1%2-%3").arg(prefix).arg(kind).arg(k)}};
             for (const auto &column : dependant.columns) {
                 QString value = column.second.toString();
+                value.replace(QLatin1String("%p"), prefix).replace(QLatin1String("%k"), QString::number(k));
+                row.append({column.first, value});
+            }
+            insert(table, row);
+        }
+    }
+
+    // n rows of each kind for the record key instead of R1, keyed <owner key>-<key>-D<kind>-<k>.
+    void insertDependantsOf(const ConsequenceCase &owner, const QString &key, int kind, int n)
+    {
+        const QString prefix = QStringLiteral("%1-%2-D").arg(QLatin1String(owner.ownerKey), key);
+        const Consequent &dependant = owner.dependants.at(kind);
+        const QString table = QString::fromLatin1(dependant.table);
+        for (int k = 1; k <= n; ++k) {
+            Row row{{DescribedTable(table).KeyColumn(), QStringLiteral("%1%2-%3").arg(prefix).arg(kind).arg(k)}};
+            for (const auto &column : dependant.columns) {
+                QString value = column.second.toString();
+                if (value == QLatin1String("R1"))
+                    value = key;
                 value.replace(QLatin1String("%p"), prefix).replace(QLatin1String("%k"), QString::number(k));
                 row.append({column.first, value});
             }
@@ -270,6 +290,71 @@ TEST_P(Consequences, GuardsComeBeforeTheDatabase)
     for (int i = before; i < faulty->statements.size(); ++i)
         EXPECT_FALSE(faulty->statements.at(i).values.contains(QStringLiteral("P1")))
             << faulty->statements.at(i).sql.toStdString();
+}
+
+// The consequences of several keys are counted a step at a time for all of them: each key still
+// gets exactly the sentences of its own, as the list of one record gives them, for random
+// numbers of rows of each kind under four keys of every owner key (and a key without a row).
+TEST_P(Consequences, SeveralKeysGiveEachTheSentencesOfItsOwn)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+    const QStringList keys = {"R3", "R1", "NOPE", "R2", "R4"};
+    for (const ConsequenceCase &owner : ConsequenceCases()) {
+        SCOPED_TRACE(owner.ownerKey);
+        for (const QString &key : keys) {
+            if (key == QLatin1String("NOPE"))
+                continue;
+            for (int kind = 0; kind < owner.dependants.size(); ++kind)
+                insertDependantsOf(owner, key, kind, int(random.bounded(4)));
+        }
+        QJsonArray asked;
+        for (const QString &key : keys)
+            asked.append(key);
+        const HttpReply several = postKeys(owner.path, asked);
+        ASSERT_EQ(several.status, 200) << several.body.constData();
+        const QJsonArray records = several.json().value(QStringLiteral("records")).toArray();
+        ASSERT_EQ(records.size(), keys.size());
+        bool any = false;
+        for (int i = 0; i < keys.size(); ++i) {
+            DeleteConsequences alone;
+            QString error;
+            ASSERT_TRUE(ListDeleteConsequences(*faulty, QString::fromLatin1(owner.ownerKey), keys.at(i), alone, error))
+                << error.toStdString();
+            EXPECT_EQ(records.at(i)[QStringLiteral("key")].toString(), keys.at(i));
+            QStringList lines;
+            for (const QJsonValue &line : records.at(i)[QStringLiteral("consequences")].toArray())
+                lines.append(line.toString());
+            EXPECT_EQ(lines, alone) << keys.at(i).toStdString();
+            any = any || !alone.isEmpty();
+        }
+        EXPECT_EQ(several.json().value(QStringLiteral("any")).toBool(), any);
+    }
+}
+
+// The consequences of many keys run the same statements as those of one: one per step, not one
+// per step and key.
+TEST_P(Consequences, ManyKeysRunNoMoreStatementsThanOne)
+{
+    const auto statementsFor = [this](const char *ownerKey, int keys) {
+        QStringList ids;
+        for (int i = 0; i < keys; ++i)
+            ids.append(QStringLiteral("K%1").arg(i));
+        QList<DeleteConsequences> lines;
+        QString error;
+        const int before = faulty->statements.size();
+        EXPECT_TRUE(ListDeleteConsequencesOfIds(*faulty, QString::fromLatin1(ownerKey), ids, lines, error))
+            << error.toStdString();
+        EXPECT_EQ(lines.size(), keys);
+        return faulty->statements.size() - before;
+    };
+    for (const char *ownerKey : {"parts", "assemblies", "jobs", "machines", "manufacturers"}) {
+        SCOPED_TRACE(ownerKey);
+        const int one = statementsFor(ownerKey, 1);
+        EXPECT_GT(one, 0);
+        EXPECT_EQ(statementsFor(ownerKey, 60), one);
+    }
 }
 
 TEST_P(Consequences, SeveralKeysAreReadOnceEachInOrder)

@@ -386,6 +386,31 @@ TEST_P(Cascade, EachOwnerKeyTakesItsDependantsAndLeavesTheRest)
     }
 }
 
+// The same steps for many records at once, each kind of row in one statement where a step can:
+// the same rows go, stay and are emptied as when the record's dependants go alone, and an ID of
+// no record beside it takes nothing.
+TEST_P(Cascade, EachOwnerKeyTakesTheDependantsOfManyAtOnceAsOfOne)
+{
+    for (const CascadeCase &c : CascadeCases()) {
+        SCOPED_TRACE(c.ownerKey);
+        clear();
+        insertAll(c);
+        QString error;
+        ASSERT_TRUE(DeleteDependentsOfIds(*db, QString::fromLatin1(c.ownerKey),
+                                          {QStringLiteral("NOPE"), QString::fromLatin1(c.record.id)}, error))
+            << error.toStdString();
+        for (const CascadeRow &row : c.gone)
+            EXPECT_FALSE(exists(row)) << row.table << " " << row.id;
+        for (const CascadeRow &row : c.kept)
+            EXPECT_TRUE(exists(row)) << row.table << " " << row.id;
+        for (const Emptied &row : c.emptied) {
+            EXPECT_TRUE(exists(row.row)) << row.row.table << " " << row.row.id;
+            EXPECT_EQ(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
+        }
+        EXPECT_TRUE(DeleteDependentsOfIds(*db, QString::fromLatin1(c.ownerKey), {}, error)) << error.toStdString();
+    }
+}
+
 // The last step that applies fails (its table is gone under the server): the row and every
 // dependant stay as they were, and the error names the step.
 TEST_P(Cascade, AFailureAtTheLastStepChangesNothing)

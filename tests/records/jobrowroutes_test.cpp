@@ -6,6 +6,7 @@
 #include "server/catalogue/attributegroup.h"
 #include "server/db/results.h"
 #include "support/logcapture.h"
+#include "support/routesdoc.h"
 #include "support/seeding.h"
 
 #include <QJsonDocument>
@@ -240,6 +241,53 @@ TEST_P(JobRowRoutes, WasteOfAMaterialNeedsThePartLotsRightAndItsDeletePutsTheSto
     EXPECT_EQ(deleted.status, 200);
     EXPECT_EQ(deleted.json(), (QJsonObject{{QStringLiteral("deleted"), id}}));
     EXPECT_EQ(lot(), QStringLiteral("10"));
+}
+
+// A group set up from the row docs/routes.md gives each job-waste route adds, changes and deletes
+// waste of a material; the same group without the rights the row names for some requests only
+// is refused.
+TEST_P(JobRowRoutes, AGroupSetUpFromTheListOfRoutesKeepsWasteOfAMaterial)
+{
+    testsupport::insertPartLots(*db, {{"L1", "P2", "10", "2.000000", "2024-01-01T00:00:00Z"}});
+    const auto groupOf = [](const QList<testsupport::DocumentedRight> &rights) {
+        QList<CDBGroupPermission> permissions;
+        for (const QJsonValue &entry : testsupport::PermissionsOf(rights)) {
+            const QJsonObject object = entry.toObject();
+            permissions.append({object.value(QStringLiteral("table")).toString(), CDBTableRights::FromJson(object)});
+        }
+        return permissions;
+    };
+    // The caller set up from the route's row, and one without its rights asked on some requests.
+    const auto callers = [&](const QString &route, const QString &name) {
+        const QList<testsupport::DocumentedRight> rights =
+            testsupport::DocumentedRights(QStringLiteral(VELLART_ROUTES_DOC), route);
+        QList<testsupport::DocumentedRight> always;
+        for (const testsupport::DocumentedRight &right : rights) {
+            if (!right.onSomeRequests)
+                always.append(right);
+        }
+        EXPECT_LT(always.size(), rights.size()) << route.toStdString() << " names no right asked on some requests";
+        return std::make_pair(userWith(name, groupOf(rights)),
+                              userWith(name + QStringLiteral("-lacks"), groupOf(always)));
+    };
+    const QJsonObject body{
+        {"ownerTable", "assemblies"}, {"ownerId", "A1"}, {"wasteTypeId", "W1"}, {"quantity", "4"}, {"partId", "P2"}};
+    const auto [adder, adderLacking] = callers(QStringLiteral("POST /api/job-waste"), QStringLiteral("adder"));
+    EXPECT_EQ(send("POST", "/api/job-waste", jsonText(body), adderLacking).status, 403);
+    const HttpReply added = send("POST", "/api/job-waste", jsonText(body), adder);
+    ASSERT_EQ(added.status, 201) << added.body.constData();
+    const QByteArray one = "/api/job-waste/" + added.json().value(QStringLiteral("id")).toString().toUtf8();
+
+    const auto [changer, changerLacking] =
+        callers(QStringLiteral("PUT /api/job-waste/<arg>"), QStringLiteral("changer"));
+    EXPECT_EQ(send("PUT", one, R"({"quantity":"5"})", changerLacking).status, 403);
+    EXPECT_EQ(send("PUT", one, R"({"quantity":"5"})", changer).status, 200);
+
+    const auto [deleter, deleterLacking] =
+        callers(QStringLiteral("DELETE /api/job-waste/<arg>"), QStringLiteral("deleter"));
+    EXPECT_EQ(send("DELETE", one, {}, deleterLacking).status, 403);
+    EXPECT_EQ(send("DELETE", one, {}, deleter).status, 200);
+    EXPECT_EQ(value(QStringLiteral("SELECT Quantity FROM VL_PartInventory WHERE PartID = 'P2'")), QStringLiteral("10"));
 }
 
 TEST_P(JobRowRoutes, TemplateMachinesSayHowManyMachinesOfTheirModelFit)

@@ -289,6 +289,62 @@ TEST_P(OrderLinesTest, AProductLineNamesOneVariantOfItsProductOnce)
                                                    "another variant, add a line of its own."));
 }
 
+// A variant text of blanks only is a text, and a text decides over the ID: it counts as no
+// variant at all, so a product with variants asks which one and a product without takes none.
+TEST_P(OrderLinesTest, AVariantTextOfBlanksHidesTheVariantId)
+{
+    const QString shade =
+        QStringLiteral("Shade comes in variants: say which one the customer wants - Colour=Blue; Colour=Red.");
+    const struct
+    {
+        const char *name;
+        QJsonObject fields;
+        int status;
+        QString message; // of a refusal
+    } cases[] = {
+        {"blanks beside the product's own variant",
+         {{"productId", "PR2"}, {"variantId", "V-RED"}, {"variant", "   "}},
+         400,
+         shade},
+        {"a tab and a line end beside it",
+         {{"productId", "PR2"}, {"variantId", "V-BLUE"}, {"variant", "\t\n"}},
+         400,
+         shade},
+        {"blanks beside another product's variant, of a product without variants",
+         {{"productId", "PR3"}, {"variantId", "V-RED"}, {"variant", " "}},
+         201,
+         {}},
+    };
+    for (const QByteArray &path : {CustomerLines, ProductLines}) {
+        const QString order = path == CustomerLines ? QStringLiteral("CO1") : QStringLiteral("PO1");
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(path.constData()) + ": " + c.name);
+            QJsonObject body = c.fields;
+            body.insert(QStringLiteral("ownerTable"),
+                        path == CustomerLines ? QStringLiteral("customerOrders") : QStringLiteral("purchaseOrders"));
+            body.insert(QStringLiteral("ownerId"), order);
+            body.insert(QStringLiteral("quantity"), QStringLiteral("1"));
+            const HttpReply reply = post(path, body);
+            ASSERT_EQ(reply.status, c.status) << reply.body.constData();
+            if (c.status != 201) {
+                EXPECT_EQ(reply.errorMessage(), c.message);
+                continue;
+            }
+            EXPECT_EQ(text(reply.json(), "variantId"), QString());
+            EXPECT_EQ(text(reply.json(), "variant"), QString());
+        }
+    }
+    // The refusals stored nothing; the accepted lines hold no variant.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_CustomerOrderLines")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_PurchaseOrderLines")), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_CustomerOrderLines WHERE VariantID <> '' OR Variant <> "
+                                   "''")),
+              QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_PurchaseOrderLines WHERE VariantID <> '' OR Variant <> "
+                                   "''")),
+              QStringLiteral("0"));
+}
+
 TEST_P(OrderLinesTest, WhatWasShippedStaysOnTheLine)
 {
     const QString line = text(added(CustomerLines, "CO1", {{"productId", "PR3"}, {"quantity", "5"}}), "id");
@@ -539,6 +595,40 @@ TEST_P(OrderLinesTest, UsedInListsEachComponentLineByItsId)
     EXPECT_EQ(valuesOf(rows, QStringLiteral("id")), (QStringList{"UC-A", "UC-B"}));
     EXPECT_EQ(valuesOf(rows, QStringLiteral("quantity")), (QStringList{"2", "1"}));
     EXPECT_EQ(valuesOf(rows, QStringLiteral("productName")), (QStringList{"Lamp", "Lamp"}));
+}
+
+// A line whose holding product is gone has an empty name, and sorts as that empty name, first,
+// on every database; the others by name without case, then as stored.
+TEST_P(OrderLinesTest, UsedInSortsALineWhoseProductIsGoneAsAnEmptyName)
+{
+    QList<testsupport::SeedRecord> records;
+    for (const auto &[id, name] : {std::pair{"PR-Z", "zeta"}, std::pair{"PR-GONE", "Gone"}, std::pair{"PR-A", "Alpha"}})
+        records.append({"/api/products", {{"id", id}, {"name", name}}});
+    for (const char *holder : {"PR-Z", "PR-GONE", "PR-A"}) {
+        records.append({"/api/product-components",
+                        {{"id", QStringLiteral("UC-%1").arg(QLatin1String(holder))},
+                         {"ownerTable", "products"},
+                         {"ownerId", holder},
+                         {"componentId", "PR3"},
+                         {"quantity", "1"}}});
+        records.append({"/api/product-parts",
+                        {{"id", QStringLiteral("UP-%1").arg(QLatin1String(holder))},
+                         {"ownerTable", "products"},
+                         {"ownerId", holder},
+                         {"partId", "P2"},
+                         {"quantity", "1"}}});
+    }
+    ASSERT_NO_FATAL_FAILURE(seed(records, token));
+    run(QStringLiteral("DELETE FROM VL_Products WHERE ID = 'PR-GONE'"));
+
+    for (const QByteArray &path : {QByteArray("/api/products/PR3/used-in"), QByteArray("/api/parts/P2/used-in")}) {
+        SCOPED_TRACE(path.constData());
+        const HttpReply reply = get(path, token);
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        const QJsonArray rows = reply.json().value(QStringLiteral("usedIn")).toArray();
+        EXPECT_EQ(valuesOf(rows, QStringLiteral("productId")), (QStringList{"PR-GONE", "PR-A", "PR-Z"}));
+        EXPECT_EQ(valuesOf(rows, QStringLiteral("productName")), (QStringList{"", "Alpha", "zeta"}));
+    }
 }
 
 // A check that cannot read what it judges by stores and deletes nothing: the order of a line,

@@ -18,6 +18,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/purchaseorder.h"
 #include "server/stock/partlot.h"
@@ -297,7 +298,7 @@ protected:
             return;
         lot.Quantity = FormatFixedDecimal(quantity - 1000, 3);
         ASSERT_EQ(CDBAccess_PartInventory::ChangeStockInOwnTransaction(*db, lot, QStringLiteral("used"), "tester",
-                                                                       QString(), utcNowText(), error),
+                                                                       QString(), UtcNowSeconds(), error),
                   StockWrite::Done)
             << error.toStdString();
     }

@@ -498,6 +498,139 @@ TEST_P(ShippingRoutes, ShortagesOverTheOpenOrdersCountOrdersWithoutAStatus)
     EXPECT_EQ(sleeve.value(QStringLiteral("madeBy")).toString(), QString());
 }
 
+// Gearbox takes 999999 gear trains of 999999 gears of 999999 pins each: more pins than can be
+// counted. Kit takes so many bolt boxes that two kits cannot be counted.
+class UncountableBills : public ShippingRoutes
+{
+protected:
+    void SetUp() override
+    {
+        ShippingRoutes::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        product("G1", "Gearbox");
+        product("G2", "Gear train");
+        product("G3", "Gear");
+        component("G1", "G2", "999999");
+        component("G2", "G3", "999999");
+        productPart("G3", "P", "999999");
+        product("K", "Kit");
+        component("K", "B", "9223372036854775807");
+    }
+};
+
+// Reserving or shipping an order with such a line is refused with the sentence that names the
+// product, and writes nothing; its summary shows the product as needed finished and says why;
+// shipping its other lines alone goes ahead.
+TEST_P(UncountableBills, StepsRefuseTheOrderAndItsSummarySaysWhy)
+{
+    order("O1", "One");
+    line("L1", "O1", "A", "1", "2024-01-01T00:00:00Z");
+    line("L2", "O1", "G1", "1", "2024-01-02T00:00:00Z");
+    order("O2", "Two");
+    line("L3", "O2", "K", "2", "2024-01-01T00:00:00Z");
+    productLot("PA", "A", 1);
+    partLot("P-1", "P", "10", "2024-01-01T00:00:00Z");
+    ASSERT_FALSE(HasFatalFailure());
+
+    const struct
+    {
+        const char *step;
+        QByteArray orderId;
+        QString message;
+    } refusals[] = {
+        {"reserve", "O1", "The bill of parts of Gearbox is too large to count. Nothing was reserved."},
+        {"ship", "O1", "The bill of parts of Gearbox is too large to count. Nothing was shipped."},
+        {"reserve", "O2", "The bill of parts of Kit is too large to count. Nothing was reserved."},
+        {"ship", "O2", "The bill of parts of Kit is too large to count. Nothing was shipped."},
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(std::string(refusal.step) + " " + refusal.orderId.constData());
+        const HttpReply reply =
+            server.send("POST", "/api/customer-orders/" + refusal.orderId + "/" + refusal.step, clerk);
+        EXPECT_EQ(reply.status, 409) << reply.body.constData();
+        EXPECT_EQ(reply.errorMessage(), refusal.message);
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM VL_CustomerOrders WHERE Status = 'Open'"), QStringLiteral("2"));
+    EXPECT_EQ(count("VL_StockReservations"), 0);
+    EXPECT_EQ(count("VL_ProductReservations"), 0);
+    EXPECT_EQ(count("VL_CustomerShipments"), 0);
+    EXPECT_EQ(setting("lastInvoiceNumber"), QStringLiteral("(none)"));
+    EXPECT_EQ(lotQuantity("VL_ProductInventory", "ID", "PA").toInt(), 1);
+    EXPECT_EQ(lotQuantity("VL_PartInventory", "InventoryID", "P-1").toDouble(), 10.0);
+
+    const HttpReply summary = server.send("GET", "/api/customer-orders/O1/summary", clerk);
+    ASSERT_EQ(summary.status, 200) << summary.body.constData();
+    EXPECT_EQ(summary.json().value(QStringLiteral("notCounted")).toArray(),
+              (QJsonArray{QJsonObject{{"productId", "G1"},
+                                      {"message", "The bill of parts of Gearbox is too large to count."}}}));
+    QStringList needs;
+    for (const QJsonValue &need : summary.json().value(QStringLiteral("needs")).toArray())
+        needs.append(need.toObject().value(QStringLiteral("partName")).toString() + ":"
+                     + need.toObject().value(QStringLiteral("needed")).toString() + "/"
+                     + need.toObject().value(QStringLiteral("free")).toString());
+    EXPECT_EQ(needs, (QStringList{"Axle set (finished product):1/1", "Gearbox (finished product):1/0"}));
+
+    const HttpReply axles = ship("O1", shipLines({{"L1", "1"}}));
+    ASSERT_EQ(axles.status, 200) << axles.body.constData();
+    EXPECT_EQ(lotQuantity("VL_ProductInventory", "ID", "PA").toInt(), 0);
+    EXPECT_EQ(axles.json().value(QStringLiteral("notCounted")).toArray().size(), 1);
+}
+
+// The shortages answer for the orders they can count and name the others: an order with a
+// line past counting, and one whose parts pass what can be counted beside the older orders'.
+// What an order left out took of the finished stock goes to the younger orders.
+TEST_P(UncountableBills, ShortagesLeaveOutAndNameTheOrdersTheyCannotCount)
+{
+    product("H", "Hoist");
+    product("H2", "Winch");
+    product("H3", "Drum");
+    component("H", "H2", "999999");
+    component("H2", "H3", "999999");
+    productPart("H3", "P", "5000");
+    const struct
+    {
+        const char *id;
+        const char *name;
+        const char *product;
+    } orders[] = {{"O1", "One", "A"}, {"O2", "Two", "A"}, {"O3", "", "A"}, {"O4", "Four", "H"}, {"O5", "Five", "H"}};
+    int day = 0;
+    for (const auto &o : orders) {
+        const QString date = QStringLiteral("2024-01-0%1T00:00:00Z").arg(++day);
+        order(o.id, o.name);
+        value("UPDATE VL_CustomerOrders SET DateAdded = ? WHERE ID = ?", {date, QString::fromLatin1(o.id)});
+        line(QStringLiteral("L%1").arg(o.id), o.id, o.product, "1", date);
+    }
+    line("LG", "O1", "G1", "1", "2024-01-09T00:00:00Z");
+    productLot("PA", "A", 1);
+    partLot("P-1", "P", "3", "2024-01-01T00:00:00Z");
+    ASSERT_FALSE(HasFatalFailure());
+
+    const HttpReply reply = server.send("GET", "/api/order-shortages", clerk);
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    const QJsonObject json = reply.json();
+    EXPECT_EQ(json.value(QStringLiteral("notCounted")).toArray(),
+              (QJsonArray{QJsonObject{{"orderId", "O1"},
+                                      {"order", "One"},
+                                      {"message", "The bill of parts of Gearbox is too large to count."}},
+                          QJsonObject{{"orderId", "O5"},
+                                      {"order", "Five"},
+                                      {"message", "Beside the older open orders it needs more of a part than can "
+                                                  "be counted."}}}));
+    EXPECT_EQ(json.value(QStringLiteral("openOrders")).toInt(), 5);
+    EXPECT_EQ(json.value(QStringLiteral("summary")).toString(),
+              QStringLiteral("5 open orders need 2 parts; 2 are short."));
+    QStringList rows;
+    for (const QJsonValue &row : json.value(QStringLiteral("parts")).toArray())
+        rows.append(row.toObject().value(QStringLiteral("partId")).toString() + ":"
+                    + row.toObject().value(QStringLiteral("needed")).toString() + ":"
+                    + row.toObject().value(QStringLiteral("orders")).toVariant().toStringList().join(","));
+    // Two took the finished A that One gave back; O3 and Four need parts.
+    EXPECT_EQ(rows, (QStringList{"P:4999990000005002:O3,Four", "S:1:O3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UncountableBills, ::testing::ValuesIn(AllBackends()), BackendTestName);
+
 INSTANTIATE_TEST_SUITE_P(Backends, ShippingRoutes, ::testing::ValuesIn(AllBackends()), BackendTestName);
 
 } // namespace

@@ -27,15 +27,6 @@ void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-ServerSetup::Instance instance(const QString &name, int port)
-{
-    ServerSetup::Instance i;
-    i.serverName = name;
-    i.address = QStringLiteral("0.0.0.0");
-    i.port = port;
-    return i;
-}
-
 // The window's fixture under a name of its own in this file.
 class WindowActions : public ConfigWindowTest
 { };
@@ -185,7 +176,7 @@ TEST_F(WindowActions, BackupFolderRestartsOnlyARunningServer)
 
 TEST_F(WindowActions, BackupFolderOnADriveLetterIsRefused)
 {
-    window().folderUsableHook = [](const QString &folder) { return !folder.startsWith(QLatin1String("z:")); };
+    machine->unusableFolders = QStringList{"z:/Shared/Backups"};
     machine->states[QStringLiteral("WindowTest")] = State::Running;
     window().useBackupFolder(QStringLiteral("z:/Shared/Backups"));
     EXPECT_EQ(text("serverProblem"),
@@ -251,30 +242,44 @@ TEST_F(WindowActions, FirewallAndNetworkReportTheMachinesAnswer)
     EXPECT_FALSE(shown("ownNetwork"));
 }
 
+// Stands in for the installation script: it keeps its arguments in script.txt beside the data
+// folder, fails with the words of script-fails.txt when that file exists, and else makes the
+// settings of the instance it adds.
+const QByteArray FakeSetupScript =
+    "here=$(dirname \"$0\")/..\n"
+    "printf '%s|' \"$@\" >> \"$here/script.txt\"; echo >> \"$here/script.txt\"\n"
+    "if [ -f \"$here/script-fails.txt\" ]; then cat \"$here/script-fails.txt\"; exit 1; fi\n"
+    "if [ \"$1\" = -Install ]; then\n"
+    "  mkdir -p \"$VELLART_SETUP_DATA_DIR/../Servers/$3\"\n"
+    "  printf '[Server]\\nName=%s\\n' \"$3\" > \"$VELLART_SETUP_DATA_DIR/../Servers/$3/VellartServer.ini\"\n"
+    "fi\n"
+    "exit 0\n";
+
 class AddServerTest : public WindowActions
 {
 protected:
+    void SetUp() override
+    {
+        WindowActions::SetUp();
+        ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("program/setup-server.sh")), FakeSetupScript));
+        ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("Servers/First/VellartServer.ini")),
+                              "[Server]\nName=First\nServerName=First\n[Https]\nPort=8443\n"));
+    }
+
     QDialog *openDialog()
     {
-        window().instancesHook = [] {
-            return QList<ServerSetup::Instance>{instance(QStringLiteral("First"), 8443),
-                                                instance(QStringLiteral("WindowTest"), 9443)};
-        };
-        window().addInstanceHook = [this](const QString &name, const QString &address, int port, QString &newDir,
-                                          QString &error) {
-            added << QStringLiteral("%1|%2|%3").arg(name, address).arg(port);
-            newDir = QStringLiteral("/srv/Servers/Shop");
-            error = QStringLiteral("Adding the server did not work: the service could not be made.");
-            return addWorks;
-        };
         window().openWindowHook = [this](const QString &dir) { opened << dir; };
         window().askToAddServer();
         return child<QDialog>("addServerDialog");
     }
 
-    QStringList added;
+    QStringList scriptRuns() const
+    {
+        return QString::fromUtf8(readFile(folder.filePath(QStringLiteral("script.txt"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     QStringList opened;
-    bool addWorks = true;
 };
 
 TEST_F(AddServerTest, DialogSuggestsAFreePortAndChecksAsTyped)
@@ -315,25 +320,28 @@ TEST_F(AddServerTest, DialogSuggestsAFreePortAndChecksAsTyped)
     add->click();
     flushDeletes();
     EXPECT_EQ(window().findChild<QDialog *>(QStringLiteral("addServerDialog")), nullptr);
-    EXPECT_EQ(added, QStringList{" Shop  <&> Two |127.0.0.1|8447"});
+    const QString service = newServiceName(QStringLiteral("Shop <&> Two"), {});
+    EXPECT_EQ(scriptRuns(), QStringList{QStringLiteral("-Install|-Instance|%1|-ServerName|Shop <&> Two|-Address|"
+                                                       "127.0.0.1|-HttpsPort|8447|")
+                                            .arg(service)});
     EXPECT_EQ(text("serverProblem"), QStringLiteral("The server Shop <&> Two was added. Its window opens now: choose "
                                                     "its login there and connect the apps to it."));
     EXPECT_FALSE(red("serverProblem"));
-    EXPECT_EQ(opened, QStringList{"/srv/Servers/Shop"});
+    EXPECT_EQ(opened, QStringList{folder.filePath(QStringLiteral("Servers/") + service)});
 }
 
 TEST_F(AddServerTest, FailedAddAndCancelOpenNothing)
 {
-    addWorks = false;
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("script-fails.txt")), "the service could not be made.\n"));
     QDialog *dialog = openDialog();
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
     flushDeletes();
-    EXPECT_TRUE(added.isEmpty());
+    EXPECT_TRUE(scriptRuns().isEmpty());
 
     openDialog();
     child<QLineEdit>("newServerName")->setText(QStringLiteral("Shop"));
     child<QPushButton>("newServerAdd")->click();
-    EXPECT_EQ(added.size(), 1);
+    EXPECT_EQ(scriptRuns().size(), 1);
     EXPECT_EQ(text("serverProblem"), QStringLiteral("Adding the server did not work: the service could not be made."));
     EXPECT_TRUE(red("serverProblem"));
     EXPECT_TRUE(opened.isEmpty());
@@ -341,14 +349,12 @@ TEST_F(AddServerTest, FailedAddAndCancelOpenNothing)
 
 TEST_F(WindowActions, RemoveThisServer)
 {
-    bool removeWorks = false;
-    int removals = 0;
-    QStringList opened;
-    window().removeInstanceHook = [&](QString &error) {
-        ++removals;
-        error = QStringLiteral("Taking the server away did not work: it is busy.");
-        return removeWorks;
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("program/setup-server.sh")), FakeSetupScript));
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("script-fails.txt")), "it is busy.\n"));
+    const auto removals = [&] {
+        return QString::fromUtf8(readFile(folder.filePath(QStringLiteral("script.txt")))).count(QLatin1Char('\n'));
     };
+    QStringList opened;
     window().openWindowHook = [&](const QString &dir) { opened << dir; };
     const auto ask = [&] {
         flushDeletes();
@@ -367,16 +373,17 @@ TEST_F(WindowActions, RemoveThisServer)
                   .arg(QDir::toNativeSeparators(dataDir)));
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
     box->button(QMessageBox::Cancel)->click();
-    EXPECT_EQ(removals, 0);
+    EXPECT_EQ(removals(), 0);
 
     ask()->findChild<QPushButton *>(QStringLiteral("removeServerYes"))->click();
-    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(readFile(folder.filePath(QStringLiteral("script.txt"))), "-RemoveInstance|-Instance|WindowTest|\n");
     EXPECT_EQ(text("serverProblem"), QStringLiteral("Taking the server away did not work: it is busy."));
     EXPECT_TRUE(red("serverProblem"));
     EXPECT_TRUE(opened.isEmpty());
 
-    removeWorks = true;
+    QFile::remove(folder.filePath(QStringLiteral("script-fails.txt")));
     ask()->findChild<QPushButton *>(QStringLiteral("removeServerYes"))->click();
+    EXPECT_EQ(removals(), 2);
     EXPECT_EQ(opened, QStringList{setup->primaryDataDir()});
 }
 

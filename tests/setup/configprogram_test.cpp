@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSslCertificate>
 #include <QStandardPaths>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 
 // The real setup program, started as a user starts it: on a display of its own, over an
 // instance with the real server program.
@@ -237,6 +239,15 @@ protected:
         const QString path = shots.filePath(name);
         waitUntil([&] { return display.screenshot(path) && check(path); }, 60000);
         return QImage(path);
+    }
+
+    // Kept when the test failed, or always with VELLART_KEEP_SCREENSHOTS=1, so a person can look.
+    void keepScreenshotsToLookAt()
+    {
+        if (!::testing::Test::HasFailure() && qEnvironmentVariableIntValue("VELLART_KEEP_SCREENSHOTS") != 1)
+            return;
+        shots.setAutoRemove(false);
+        std::cout << "screenshots in " << shots.path().toStdString() << std::endl;
     }
 
     VirtualDisplay display;
@@ -546,6 +557,205 @@ TEST_F(AddServerProgram, AddedServerStartsInItsOwnWindowAndAnswers)
         120000);
     EXPECT_EQ(status, 200) << added->lastStartFailure().toStdString();
     EXPECT_EQ(LinuxServerMachine().serviceState(added->service()), ServerMachine::ServiceState::Running);
+}
+
+// The minimum size the window declares to the display (its size hints), invalid when none.
+QSize declaredMinimum(const VirtualDisplay &display, const QString &window)
+{
+    const QString hints =
+        display.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS")});
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("minimum size: (\\d+) by (\\d+)")).match(hints);
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+// The window's geometry once it has stopped changing (the fitting runs after it is shown).
+QRect settledGeometry(const VirtualDisplay &display, const QString &window)
+{
+    QRect last;
+    int same = 0;
+    waitUntil(
+        [&] {
+            const QRect now = display.geometry(window);
+            same = now == last && now.isValid() ? same + 1 : 0;
+            last = now;
+            return same >= 3;
+        },
+        20000);
+    return last;
+}
+
+// The dialogs whose problem line shows grow to hold it, and the main window at the minimum it
+// declares still shows its setup code readably; the screenshots are kept for a look.
+class ReadableProgram : public ConfigProgram
+{
+protected:
+    void SetUp() override { startDisplay({"Xvfb", "xdotool", "import", "xprop"}); }
+
+    // A dialog opened by the keys, its name field given a text with a ";": the dialog is taller
+    // afterwards than before, and lies within the screen.
+    void expectGrowsForItsProblem(const QString &opener, const QStringList &openKeys, const QString &title,
+                                  const QStringList &fieldKeys, const QString &shotName)
+    {
+        display.press(opener, openKeys);
+        const QString dialog = display.findDialog(title);
+        ASSERT_FALSE(dialog.isEmpty()) << title.toStdString();
+        const QRect before = settledGeometry(display, dialog);
+        display.press(dialog, fieldKeys);
+        display.type(dialog, QStringLiteral("Shop; Two"));
+        QRect after;
+        waitUntil(
+            [&] {
+                after = display.geometry(dialog);
+                return after.height() > before.height();
+            },
+            20000);
+        after = settledGeometry(display, dialog);
+        EXPECT_GT(after.height(), before.height())
+            << title.toStdString() << ": " << before.width() << "x" << before.height() << " then " << after.width()
+            << "x" << after.height();
+        EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(after));
+        const QImage shot =
+            screenshotUntil(shotName, [](const QString &path) { return colourCount(QImage(path)) > 8; });
+        EXPECT_GT(colourCount(shot.copy(after)), 8);
+        display.press(dialog, {QStringLiteral("Escape")});
+        waitUntil([&] { return display.windows(QStringLiteral("^%1( |$)").arg(title)).isEmpty(); }, 20000);
+    }
+};
+
+TEST_F(ReadableProgram, DialogsGrowForTheirProblemLinesAndTheWindowAtItsMinimumShowsItsCode)
+{
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    QTemporaryDir root;
+    const QString primary = root.filePath(QStringLiteral("Server"));
+    const QString server = root.filePath(QStringLiteral("program/VellartServer"));
+    testsupport::writeFile(server, "#!/bin/sh\nexit 0\n");
+    ASSERT_TRUE(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    testsupport::writeFile(primary + QStringLiteral("/VellartServer.ini"),
+                           "[Server]\nName=VellartServer\nServerName=The workshop\n[Https]\nAddress=0.0.0.0\n"
+                           "Port=9443\nCertificate="
+                               + certs.rsaChain.toUtf8() + "\n[Discovery]\nEnabled=false\n");
+    startProgram({QStringLiteral("--data-dir"), primary, QStringLiteral("--program"), server});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+
+    expectGrowsForItsProblem(window, {QStringLiteral("alt+n")}, QStringLiteral("Rename the Server"), {},
+                             QStringLiteral("rename.png"));
+    display.press(window, {QStringLiteral("alt+d")});
+    const QString advanced = display.findDialog(QStringLiteral("Advanced Server Settings"));
+    ASSERT_FALSE(advanced.isEmpty());
+    expectGrowsForItsProblem(advanced, {QStringLiteral("alt+n")}, QStringLiteral("Add Another Server"),
+                             {QStringLiteral("alt+n")}, QStringLiteral("add.png"));
+
+    // The main window made as small as it says it may be.
+    const QSize minimum = declaredMinimum(display, window);
+    ASSERT_TRUE(minimum.isValid());
+    EXPECT_LE(minimum.height(), 1024);
+    display.run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), window, QString::number(minimum.width()),
+                                            QString::number(minimum.height())});
+    waitUntil([&] { return display.geometry(window).size() == minimum; }, 20000);
+    EXPECT_EQ(display.geometry(window).size(), minimum);
+    if (usableAddresses().isEmpty()) {
+        screenshotUntil(QStringLiteral("minimum.png"),
+                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    } else {
+        QByteArray read;
+        QString error;
+        screenshotUntil(QStringLiteral("minimum.png"),
+                        [&](const QString &path) { return readQrCodeFile(path, read, error) && !read.isEmpty(); });
+        EXPECT_TRUE(read.startsWith(setupCodePrefix)) << error.toStdString();
+    }
+    keepScreenshotsToLookAt();
+}
+
+// The port named twice in the settings: the window shows, puts into the setup code and changes
+// the one the server uses. The server set to one address of this PC: that address is the one
+// named for the desktop app here, and the server answers there after Save and Restart.
+class ConfigProgramOnBackend : public ConfigProgram, public ::testing::WithParamInterface<testsupport::DbBackend>
+{ };
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConfigProgramOnBackend, ::testing::ValuesIn(testsupport::AllBackends()),
+                         testsupport::BackendTestName);
+
+TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
+{
+    VELLART_REQUIRE_BACKEND(GetParam());
+    const QList<QHostAddress> addresses = usableAddresses();
+    if (addresses.isEmpty())
+        GTEST_SKIP() << "this machine is in no network, so there is no setup code to read";
+    const QHostAddress address = addresses.first();
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    testsupport::ServerProcess instance;
+    QString error;
+    ASSERT_TRUE(instance.useDatabase(GetParam(), &error)) << error.toStdString();
+    // Three ports, none of them taken, each another.
+    const quint16 unused = testsupport::freeTcpPort();
+    quint16 used = testsupport::freeTcpPort();
+    while (used == unused)
+        used = testsupport::freeTcpPort();
+    quint16 chosen = testsupport::freeTcpPort();
+    while (chosen == used || chosen == unused)
+        chosen = testsupport::freeTcpPort();
+    const QString name = QStringLiteral("PortTwiceTest-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QString::fromStdString(testsupport::BackendName(GetParam())));
+    instance.writeServerIni("[Server]\nName=" + name.toUtf8()
+                            + "\nLogFile=logs/server.log\n[Https]\nAddress=" + address.toString().toUtf8()
+                            + "\nPort=" + QByteArray::number(unused) + "\nCertificate=" + certs.rsaChain.toUtf8()
+                            + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\nPort=" + QByteArray::number(used)
+                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    ServerSetup setup(instance.folder(), testsupport::serverBinary());
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
+    ASSERT_TRUE(machine.startService(setup.service(), error)) << error.toStdString();
+    // Never leave the server behind.
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        machine.stopService(setup.service(), ignored);
+    });
+    const auto answers = [&](quint16 port) {
+        testsupport::HttpsClient client(port, true, address);
+        client.setCaCertificates(certs.rootCertificates());
+        client.setPeerVerifyName(QStringLiteral("localhost"));
+        return client.get("/api/health").status == 200;
+    };
+    ASSERT_TRUE(answers(used));
+    const QString fingerprint = sha256Hex(QSslCertificate::fromPath(certs.rsaChain).value(0).toDer());
+    const auto codeFor = [&](quint16 port) {
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? QStringLiteral("[%1]").arg(address.toString())
+                                 : address.toString();
+        return setupCode({QStringLiteral("https://%1:%2").arg(host).arg(port)}, fingerprint);
+    };
+
+    startProgram(
+        {QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"), testsupport::serverBinary()});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+    QByteArray read;
+    screenshotUntil(QStringLiteral("before.png"), [&](const QString &path) {
+        return readQrCodeFile(path, read, error) && QString::fromUtf8(read) == codeFor(used);
+    });
+    EXPECT_EQ(QString::fromUtf8(read), codeFor(used)) << error.toStdString();
+
+    // Another port, saved and the server restarted from the advanced settings.
+    display.press(window, {QStringLiteral("alt+d")});
+    const QString advanced = display.findDialog(QStringLiteral("Advanced Server Settings"));
+    ASSERT_FALSE(advanced.isEmpty());
+    display.press(advanced, {QStringLiteral("alt+p"), QStringLiteral("ctrl+a")});
+    display.type(advanced, QString::number(chosen));
+    display.press(advanced, {QStringLiteral("alt+s")});
+    display.press(advanced, {QStringLiteral("alt+r")});
+    EXPECT_TRUE(waitUntil([&] { return answers(chosen); }, 60000)) << setup.lastStartFailure().toStdString();
+    EXPECT_FALSE(answers(used));
+    display.press(advanced, {QStringLiteral("Escape")});
+    screenshotUntil(QStringLiteral("after.png"), [&](const QString &path) {
+        return readQrCodeFile(path, read, error) && QString::fromUtf8(read) == codeFor(chosen);
+    });
+    EXPECT_EQ(QString::fromUtf8(read), codeFor(chosen)) << error.toStdString();
+    keepScreenshotsToLookAt();
 }
 
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)

@@ -142,40 +142,35 @@ TEST_F(ConfigWindowTest, ServiceLineFollowsTheStateOnItsOwn)
 
 TEST_F(ConfigWindowTest, ServerChoice)
 {
-    const auto instance = [](const QString &name, const QString &dir, int port) {
-        ServerSetup::Instance i;
-        i.serverName = name;
-        i.dataDir = dir;
-        i.port = port;
-        return i;
-    };
     QStringList opened;
     window().openWindowHook = [&](const QString &dir) { opened << dir; };
-    window().instancesHook = [&] {
-        return QList<ServerSetup::Instance>{instance(QStringLiteral("Only"), dataDir, 9443)};
-    };
     window().refreshServer();
     EXPECT_FALSE(shown("serverChoice"));
 
+    // A further server beside this one, and a folder kept of one taken away.
     const QString other = folder.filePath(QStringLiteral("Servers/Shop"));
-    window().instancesHook = [&] {
-        return QList<ServerSetup::Instance>{instance(QStringLiteral("Shop <&> Test"), other, 8444),
-                                            instance(QStringLiteral("Workshop"), dataDir + QStringLiteral("/."), 9443)};
-    };
+    ASSERT_TRUE(writeFile(other + QStringLiteral("/VellartServer.ini"),
+                          "[Server]\nName=Shop\nServerName=Shop <&> Test\n[Https]\nPort=8444\n"));
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("Servers/Gone/VellartServer.ini")),
+                          "[Server]\nName=Gone\n[Https]\nPort=8445\n"));
+    ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("Servers/Gone/server-removed.txt")), "x"));
+    ASSERT_TRUE(
+        writeFile(dataDir + QStringLiteral("/VellartServer.ini"),
+                  readFile(dataDir + QStringLiteral("/VellartServer.ini")) + "[Server]\nServerName=Workshop\n"));
     window().refreshServer();
     auto *choice = child<QComboBox>("serverChoice");
     EXPECT_TRUE(shown("serverChoice"));
     ASSERT_EQ(choice->count(), 2);
-    EXPECT_EQ(choice->itemText(0), QStringLiteral("Shop <&> Test  (port 8444)"));
-    EXPECT_EQ(choice->itemText(1), QStringLiteral("Workshop  (port 9443)"));
-    EXPECT_EQ(choice->currentIndex(), 1);
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("Workshop  (port 9443)"));
+    EXPECT_EQ(choice->itemText(1), QStringLiteral("Shop <&> Test  (port 8444)"));
+    EXPECT_EQ(choice->currentIndex(), 0);
 
-    emit choice->activated(1);
-    EXPECT_TRUE(opened.isEmpty());
-    choice->setCurrentIndex(0);
     emit choice->activated(0);
+    EXPECT_TRUE(opened.isEmpty());
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
     EXPECT_EQ(opened, QStringList{other});
-    EXPECT_EQ(choice->currentIndex(), 1);
+    EXPECT_EQ(choice->currentIndex(), 0);
 }
 
 TEST_F(ConfigWindowTest, ServerNameLineShowsTheNameAsTyped)
@@ -190,20 +185,7 @@ TEST_F(ConfigWindowTest, ServerNameLineShowsTheNameAsTyped)
 
 TEST_F(ConfigWindowTest, FirewallAndNetworkLine)
 {
-    QStringList asked;
-    bool rule = false;
-    QStringList publicNetworks;
-    const auto fake = [&] {
-        window().firewallOpenHook = [&] {
-            asked << QStringLiteral("rule");
-            return rule;
-        };
-        window().publicNetworksHook = [&] {
-            asked << QStringLiteral("networks");
-            return publicNetworks;
-        };
-    };
-    fake();
+    const QString rule = QStringLiteral("rule ") + ServerMachine::appsRuleName(QStringLiteral("WindowTest"));
     struct Case
     {
         const char *what;
@@ -234,7 +216,7 @@ TEST_F(ConfigWindowTest, FirewallAndNetworkLine)
          true,
          true,
          false,
-         {QStringLiteral("rule")}},
+         {rule}},
         {"public networks",
          "0.0.0.0",
          true,
@@ -244,7 +226,7 @@ TEST_F(ConfigWindowTest, FirewallAndNetworkLine)
          true,
          false,
          true,
-         {QStringLiteral("rule"), QStringLiteral("networks")}},
+         {rule, QStringLiteral("networks")}},
         {"open",
          "192.0.2.7",
          true,
@@ -253,22 +235,23 @@ TEST_F(ConfigWindowTest, FirewallAndNetworkLine)
          false,
          false,
          false,
-         {QStringLiteral("rule"), QStringLiteral("networks")}},
+         {rule, QStringLiteral("networks")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeSettings(c.address, QByteArray());
         QString error;
         ASSERT_TRUE(setup->load(error));
-        rule = c.rule;
-        publicNetworks = c.networks;
-        asked.clear();
+        machine->firewallRules =
+            c.rule ? QStringList{ServerMachine::appsRuleName(QStringLiteral("WindowTest"))} : QStringList();
+        machine->networksPublic = c.networks;
+        machine->reads.clear();
         window().refreshNetwork();
         EXPECT_EQ(text("firewallStatus"), c.text);
         EXPECT_EQ(red("firewallStatus"), c.red);
         EXPECT_EQ(shown("allowFirewall"), c.allow);
         EXPECT_EQ(shown("ownNetwork"), c.own);
-        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(machine->reads, c.asked);
     }
 }
 
@@ -276,8 +259,8 @@ TEST_F(ConfigWindowTest, FirewallNotAvailableOnThisSystem)
 {
     machine->firewall = false;
     window();
-    EXPECT_FALSE(window().firewallOpenHook);
-    EXPECT_FALSE(window().publicNetworksHook);
+    // Nothing is asked of a firewall that is not there.
+    EXPECT_TRUE(machine->reads.isEmpty());
     EXPECT_EQ(text("firewallStatus"),
               QStringLiteral("Allowing the server through the firewall is not available on this system."));
     EXPECT_FALSE(red("firewallStatus"));
@@ -582,18 +565,17 @@ TEST_F(ConfigWindowTest, NoCertificateToSave)
 
 TEST_F(ConfigWindowTest, FreePortAndAddServerCheck)
 {
-    QList<int> taken;
-    window().portInUseHook = [&](int port) { return taken.contains(port); };
+    QStringList &taken = machine->takenPorts;
     ServerSetup::Instance first;
     first.serverName = QStringLiteral("First");
     first.address = QStringLiteral("0.0.0.0");
     first.port = 8443;
     const QList<ServerSetup::Instance> instances{first};
     EXPECT_EQ(window().findFreePort(instances), 8444);
-    taken = {8444, 8445};
+    taken = QStringList{"8444", "8445"};
     EXPECT_EQ(window().findFreePort(instances), 8446);
     for (int port = 8444; port < 8444 + 200; ++port)
-        taken << port;
+        taken << QString::number(port);
     EXPECT_EQ(window().findFreePort(instances), 8444);
 
     QWidget dialog;
@@ -602,7 +584,7 @@ TEST_F(ConfigWindowTest, FreePortAndAddServerCheck)
                          new QPushButton(&dialog), instances};
     input.network->addItem(QStringLiteral("Every network"), QStringLiteral("0.0.0.0"));
     input.port->setRange(1, 65535);
-    taken = {9000};
+    taken = QStringList{"9000"};
     input.port->setValue(9000);
     window().checkAddServerInput(input);
     EXPECT_TRUE(input.problem->text().isEmpty());
@@ -637,8 +619,8 @@ TEST(ConfigProgramHelpers, JoinNamesElevationAndSettingsText)
 
     EXPECT_EQ(settingsProblemText(true, QStringLiteral("Bad line 3.")), QStringLiteral("Bad line 3."));
     EXPECT_EQ(settingsProblemText(false, QStringLiteral("Missing.")),
-              QStringLiteral("The server's settings cannot be opened. On the PC the server is installed on, start this "
-                             "program and allow it when Windows asks.\n\nMissing."));
+              QStringLiteral("The server's settings cannot be opened. Start this program as a user who may read and "
+                             "change them - the one the server runs as, or root.\n\nMissing."));
 }
 
 } // namespace

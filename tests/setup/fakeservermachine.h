@@ -4,8 +4,9 @@
 
 #include <QMap>
 
-// A machine for tests of what drives ServerMachine: service states as set, every call recorded,
-// answers as configured.
+// A machine for tests of what drives ServerMachine: service states as set, every change recorded
+// in calls, the firewall's and the networks' answers as configured and their readings recorded
+// in reads.
 class FakeServerMachine : public ServerMachine
 {
 public:
@@ -17,7 +18,10 @@ public:
     QString serviceProgramPath;
     QStringList takenPorts;
     QStringList unusableFolders;
+    QStringList firewallRules;
+    QStringList networksPublic;
     QStringList calls;
+    QStringList reads;
 
     ServiceState serviceState(const Service &service) override
     {
@@ -54,7 +58,8 @@ public:
     }
     bool firewallRuleExists(const QString &ruleName) override
     {
-        return calls.contains(QStringLiteral("rule ") + ruleName);
+        reads << QStringLiteral("rule ") + ruleName;
+        return firewallRules.contains(ruleName);
     }
     bool firewallAvailable() override { return firewall; }
     bool markNetworksPrivate(QString &error) override
@@ -64,7 +69,11 @@ public:
             error = QStringLiteral("Changing the network takes the rights of an administrator of this PC.");
         return elevated;
     }
-    QStringList publicNetworks() override { return {}; }
+    QStringList publicNetworks() override
+    {
+        reads << QStringLiteral("networks");
+        return networksPublic;
+    }
     bool portInUse(int port) override { return takenPorts.contains(QString::number(port)); }
     bool folderUsableByService(const QString &folder) override { return !unusableFolders.contains(folder); }
     bool isElevated() override { return elevated; }

@@ -170,6 +170,39 @@ TEST_F(IniDocumentFiles, SavedAsReadExceptMarkEndingAndMixedBreaks)
         EXPECT_EQ(roundTrip(c.in), c.out) << c.in.toStdString();
 }
 
+// Lines the tool does not touch keep their bytes, also where they are not UTF-8: Latin-1 text,
+// an overlong form, an encoded surrogate, a stray continuation byte, a character cut at the end.
+TEST_F(IniDocumentFiles, BytesThatAreNotUtf8StayAsTheyWere)
+{
+    const QByteArray before = "; caf\xE9 \xC0\x80 \xED\xA0\x80 \x80 ok \xC3\xA9 \xF0\x9F\x98\x80\r\n"
+                              "[Server]\r\nNote=\xFF\xFE x\r\nLogFile=C:\\Logs\\\xE4.log\r\n"
+                              "[Https]\r\nPort=1\r\nTail=\xF0\x9F\x98";
+    const QString file = testsupport::writeFile(path(QStringLiteral("VellartServer.ini")), before);
+    IniDocument document;
+    QString error;
+    ASSERT_TRUE(document.load(file, error)) << error.toStdString();
+    EXPECT_EQ(document.value(QStringLiteral("Https"), QStringLiteral("Port")), QStringLiteral("1"));
+    EXPECT_TRUE(document.lines.first().endsWith(QStringLiteral("ok \u00e9 \U0001F600")));
+    ASSERT_TRUE(document.setValue(QStringLiteral("Https"), QStringLiteral("Port"), QStringLiteral("9443")));
+    ASSERT_TRUE(document.setValue(QStringLiteral("Server"), QStringLiteral("Name"), QStringLiteral("Caf\u00e9")));
+    ASSERT_TRUE(document.save(file, error)) << error.toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QByteArray expected = before;
+    expected.replace("Port=1\r\n", "Port=9443\r\n");
+    expected.replace("\xE4.log\r\n", "\xE4.log\r\nName=Caf\xC3\xA9\r\n");
+    EXPECT_EQ(saved.readAll(), expected + "\r\n");
+
+    // Every byte on its own, and after a character of four bytes, comes back as it was.
+    for (int byte = 0; byte < 256; ++byte) {
+        const QByteArray bytes = QByteArray(1, char(byte)) + "\xF0\x9F\x98\x80" + QByteArray(1, char(byte));
+        EXPECT_EQ(encodeIniText(decodeIniBytes(bytes)), bytes) << byte;
+    }
+    // A byte-order mark after a byte that is no character is text like any other.
+    EXPECT_EQ(encodeIniText(decodeIniBytes("\xFF\xEF\xBB\xBFx")), QByteArray("\xFF\xEF\xBB\xBFx"));
+    EXPECT_EQ(decodeIniBytes("a\xEF\xBB\xBF\xC3\xA9"), QStringLiteral("a\uFEFF\u00e9"));
+}
+
 TEST_F(IniDocumentFiles, FailuresLeaveDocumentAndFileAlone)
 {
     IniDocument document = parsed(QStringLiteral("[A]\nx=1\n"));

@@ -131,6 +131,47 @@ TEST_P(RealServer, AFailedStartIsToldFromTheLog)
     EXPECT_EQ(startFailureText(failure), QStringLiteral("It did not start the last time. Its log says: ") + failure);
 }
 
+// What the server says before it has a log - its settings refused - is shown, not sent to a
+// log that has nothing.
+TEST(LinuxService, AStartRefusedBeforeTheLogShowsWhatTheServerSaid)
+{
+    QTemporaryDir dir;
+    const QByteArray name = "SetupTest-refused-" + QByteArray::number(QCoreApplication::applicationPid());
+    testsupport::writeFile(dir.filePath(QStringLiteral("VellartServer.ini")),
+                           "[Server]\nName=" + name + "\nLogFile=logs/server.log\n[Https]\nPort=many\n");
+    ServerSetup setup(dir.path(), testsupport::serverBinary());
+    QString error;
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
+    EXPECT_FALSE(machine.startService(setup.service(), error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The server did not start: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Https/Port must be a number from 1 to 65535"))) << error.toStdString();
+    EXPECT_EQ(machine.serviceState(setup.service()), State::Stopped);
+}
+
+// A first server whose folder is not called "Server": a server added beside it is found to
+// belong to it, and is taken away from its own window's setup.
+TEST(SetupScript, AServerBesideAFirstFolderOfAnotherNameIsRemoved)
+{
+    QTemporaryDir dir;
+    const QString primaryDir = dir.filePath(QStringLiteral("Main"));
+    testsupport::writeFile(primaryDir + QStringLiteral("/VellartServer.ini"), "[Server]\nName=VellartServer\n");
+    ServerSetup primary(primaryDir, testsupport::serverBinary());
+    QString error;
+    ASSERT_TRUE(primary.load(error)) << error.toStdString();
+    QString newDir;
+    ASSERT_TRUE(primary.addInstance(QStringLiteral("Shop"), QStringLiteral("127.0.0.1"), 8600, newDir, error))
+        << error.toStdString();
+
+    ServerSetup added(newDir, testsupport::serverBinary());
+    ASSERT_TRUE(added.load(error)) << error.toStdString();
+    EXPECT_EQ(added.primaryDataDir(), primaryDir);
+    EXPECT_EQ(ServerSetup::instances(added.primaryDataDir()).size(), 2);
+    ASSERT_TRUE(added.removeInstance(error)) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(newDir + QStringLiteral("/server-removed.txt")));
+    EXPECT_EQ(ServerSetup::instances(primaryDir).size(), 1);
+}
+
 // The installation script beside the server program makes a further server that starts on its
 // port, and takes it away again, keeping its folder.
 TEST(SetupScript, AddsAServerThatStartsAndRemovesIt)

@@ -1,5 +1,6 @@
 #include "setup/serversetup.h"
 
+#include "server/config/serverconfig.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -180,6 +181,43 @@ TEST_F(ServerFolders, WritersKeepTheRestOfTheFileAndRefuseControlCharacters)
     EXPECT_EQ(setup.settings.value(QStringLiteral("Backup"), QStringLiteral("Folder")), QStringLiteral("/srv/backups"));
     ASSERT_TRUE(setup.keepBackupsHere(error));
     EXPECT_TRUE(fileText(file).contains("[Backup]\r\nFolder=\r\n"));
+}
+
+// A key written twice: the tool shows and changes the line the server reads, so that what it
+// shows is what the server does. The server's settings reader keeps the last line of a key, its
+// own line reader (the server name) the first.
+TEST_F(ServerFolders, AKeyWrittenTwiceIsReadAndWrittenWhereTheServerReadsIt)
+{
+    const QString file = write(primary(), "[Server]\nName=VellartServer\nServerName=First\nServerName=Second\n"
+                                          "[Https]\nPort=9001\nAddress=0.0.0.0\nPort=9002\n[Discovery]\nEnabled=false\n"
+                                          "[Https]\nAddress=127.0.0.1\n[Discovery]\nEnabled=true\n");
+    ServerSetup setup(primary(), QString());
+    QString error;
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    ServerConfig before;
+    ASSERT_TRUE(before.readConfigFile(file, error)) << error.toStdString();
+    EXPECT_EQ(before.httpsPort, 9002);
+    EXPECT_EQ(setup.httpsSettings().port, before.httpsPort);
+    EXPECT_EQ(setup.httpsSettings().address, before.httpsAddress);
+    EXPECT_EQ(setup.httpsSettings().discovery, before.discoveryEnabled);
+    EXPECT_EQ(setup.configuredServerName(), before.serverName);
+
+    ASSERT_TRUE(setup.saveHttpsSettings({QStringLiteral("0.0.0.0"), 9443, false}, error)) << error.toStdString();
+    ASSERT_TRUE(setup.setServerName(QStringLiteral("Shop"), error)) << error.toStdString();
+    ServerConfig after;
+    ASSERT_TRUE(after.readConfigFile(file, error)) << error.toStdString();
+    EXPECT_EQ(after.httpsPort, 9443);
+    EXPECT_EQ(after.httpsAddress, QStringLiteral("0.0.0.0"));
+    EXPECT_FALSE(after.discoveryEnabled);
+    EXPECT_EQ(after.serverName, QStringLiteral("Shop"));
+    EXPECT_EQ(setup.httpsSettings().port, 9443);
+    // Only the lines read were changed.
+    EXPECT_EQ(fileText(file), QByteArray("[Server]\nName=VellartServer\nServerName=Shop\nServerName=Second\n"
+                                         "[Https]\nPort=9001\nAddress=0.0.0.0\nPort=9443\n[Discovery]\nEnabled=false\n"
+                                         "[Https]\nAddress=0.0.0.0\n[Discovery]\nEnabled=false\n"));
+
+    // The other instances are listed with the port their servers use.
+    EXPECT_EQ(ServerSetup::instances(primary()).value(0).port, 9443);
 }
 
 TEST_F(ServerFolders, AnUnwritableFileKeepsTheSettingsInMemory)

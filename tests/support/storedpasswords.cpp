@@ -17,10 +17,10 @@ QString storedPasswordHash(const QString &password)
     // The strength is part of the name, so a changed count makes new hashes.
     const QString file = folder
                          + QStringLiteral("/%1-%2")
-                               .arg(kPasswordIterations)
+                               .arg(PasswordIterations)
                                .arg(QString::fromLatin1(
                                    QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex()));
-    const QString prefix = QStringLiteral("pbkdf2-sha256$%1$").arg(kPasswordIterations);
+    const QString prefix = QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordIterations);
     auto readKept = [&file, &prefix] {
         QFile kept(file);
         if (!kept.open(QIODevice::ReadOnly))
@@ -40,7 +40,7 @@ QString storedPasswordHash(const QString &password)
         if (!stored.isEmpty())
             return stored;
     }
-    stored = hashPassword(password, kPasswordIterations);
+    stored = hashPassword(password, PasswordIterations);
     if (locked) {
         const QString partial = file + QStringLiteral(".part");
         writeFile(partial, stored.toLatin1());

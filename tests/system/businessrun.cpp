@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace testsupport {
 
@@ -239,6 +240,13 @@ bool BusinessRun::seed(HttpsClient &https, const QByteArray &adminKey, QString &
         {"/api/assemblies", R"({"id":"A1","name":"Frame 1","templateId":"T1","quantity":"2","jobId":"J1"})"},
         {"/api/assemblies", R"({"id":"A2","name":"Frame 2","templateId":"T1","quantity":"1","jobId":"J1"})"},
         {"/api/assemblies", R"({"id":"A3","name":"Box 1","templateId":"T2","quantity":"1"})"},
+        // A part of its own in J1's planned run, whose delete takes the run out of the job.
+        {"/api/parts", R"({"partId":"PA1","name":"Spacer","unit":"pcs","wholeUnits":true})"},
+        {"/api/parts", R"({"partId":"PA2","name":"Bracket","unit":"pcs","wholeUnits":true})"},
+        {"/api/assembly-templates", R"({"id":"T3","name":"Bracket bending","partId":"PA2"})"},
+        {"/api/assembly-template-parts",
+         R"({"id":"TP4","ownerTable":"assemblyTemplates","ownerId":"T3","partId":"PA1","quantity":"2"})"},
+        {"/api/assemblies", R"({"id":"A5","name":"Brackets","templateId":"T3","quantity":"3","jobId":"J1"})"},
         {"/api/job-templates", R"({"id":"JT1","name":"Frames"})"},
         {"/api/job-template-lines",
          R"({"id":"JTL1","ownerTable":"jobTemplates","ownerId":"JT1","templateId":"T1","quantity":"1"})"},
@@ -256,6 +264,42 @@ bool BusinessRun::seed(HttpsClient &https, const QByteArray &adminKey, QString &
     for (const auto &[path, body] : records) {
         const HttpReply reply = https.request(apiCall("POST", path, adminKey, body));
         if (reply.status != 201) {
+            error = QStringLiteral("%1 %2: %3 %4")
+                        .arg(QLatin1String(path), QString::fromUtf8(body))
+                        .arg(reply.status)
+                        .arg(QString::fromUtf8(reply.body));
+            return false;
+        }
+    }
+    // Machine time and waste of the jobs themselves, from before they were refused: the built
+    // assemblies of J1 and J2 (below) share them by quantity, so every write that changes which
+    // assemblies a job holds, or their quantities, changes what those store.
+    const char *const jobRows[] = {
+        "INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, SetupHours, RunHours, TeardownHours, Notes, "
+        "DateAdded) VALUES ('JM0', 'jobs', 'J1', 'M2', '0.25', '1.5', '', '', ''), ('JM00', 'jobs', 'J2', 'M1', '', "
+        "'2', '', '', '')",
+        "INSERT INTO VL_JobWaste (ID, OwnerTable, OwnerID, WasteTypeID, PartID, Quantity, Cost, Taken, Notes, "
+        "DateAdded) VALUES ('JW0', 'jobs', 'J1', 'W1', '', '1', '3.35', '', '', ''), ('JW00', 'jobs', 'J2', 'W2', '', "
+        "'2', '1.01', '', '', '')",
+    };
+    for (const char *sql : jobRows) {
+        const CDBQueryResult written = db.Exec(QLatin1String(sql));
+        if (!written.Ok) {
+            error = QStringLiteral("%1: %2").arg(QLatin1String(sql), written.Error);
+            return false;
+        }
+    }
+    // A built assembly in each job, beside a planned one in J1.
+    const std::tuple<const char *, const char *, int> builds[] = {
+        {"/api/assemblies", R"({"id":"A4","name":"Box 2","templateId":"T2","quantity":"1","jobId":"J2"})", 201},
+        {"/api/assemblies/A2/reserve", "{}", 200},
+        {"/api/assemblies/A2/build", "{}", 200},
+        {"/api/assemblies/A4/reserve", "{}", 200},
+        {"/api/assemblies/A4/build", "{}", 200},
+    };
+    for (const auto &[path, body, status] : builds) {
+        const HttpReply reply = https.request(apiCall("POST", path, adminKey, body));
+        if (reply.status != status) {
             error = QStringLiteral("%1 %2: %3 %4")
                         .arg(QLatin1String(path), QString::fromUtf8(body))
                         .arg(reply.status)
@@ -320,8 +364,10 @@ BusinessRequest BusinessRun::next()
         return ownedRowRequest();
     if (choice < 32)
         return stockRequest();
-    if (choice < 48)
+    if (choice < 38)
         return productionRequest();
+    if (choice < 48)
+        return jobShareRequest();
     if (choice < 55)
         return machineRequest();
     if (choice < 70)

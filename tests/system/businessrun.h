@@ -109,6 +109,9 @@ private:
     BusinessRequest ownedRowRequest();
     BusinessRequest stockRequest();
     BusinessRequest productionRequest();
+    // The writes that change a job's assemblies or their quantities, and with them the shares
+    // of the job's machine time and waste that its built assemblies store.
+    BusinessRequest jobShareRequest();
     BusinessRequest machineRequest();
     BusinessRequest salesRequest();
     BusinessRequest purchaseRequest();

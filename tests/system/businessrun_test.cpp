@@ -8,7 +8,7 @@
 // Fixed seeds; VELLART_TEST_SEED runs another (the seed is printed), VELLART_RUN_REQUESTS sets
 // the number of requests and VELLART_RUN_KILLS the kills. VELLART_SOAK_MINUTES turns the
 // soak on: the run for that long, the program's memory and open files sampled every minute,
-// which may not grow (README, testing).
+// which may not grow (docs/testing.md).
 #include "businessrun.h"
 
 #include "support/businesschecks.h"

@@ -318,6 +318,114 @@ BusinessRequest BusinessRun::productionRequest()
     }
 }
 
+BusinessRequest BusinessRun::jobShareRequest()
+{
+    const QString user = someUser({"planner", "office"});
+    const auto field = [this](const QString &table, const QString &key, const char *column) {
+        return state().field(table, key, QLatin1String(column));
+    };
+    const QString assemblies = QStringLiteral("VL_Assemblies");
+    const auto built = [&](const QString &key) { return field(assemblies, key, "Status") == QLatin1String("Built"); };
+    // Mostly a job with a built assembly, whose stored cost the write changes.
+    QStringList jobs;
+    for (const QString &key : state().keys(assemblies, built)) {
+        const QString job = field(assemblies, key, "JobID");
+        if (!job.isEmpty() && !jobs.contains(job))
+            jobs.append(job);
+    }
+    const QString job = chance(80) && !jobs.isEmpty() ? pick(jobs) : pickKey(QStringLiteral("VL_Jobs"));
+    // Mostly an assembly of that job that is not built.
+    const QStringList ofJob = state().keys(assemblies, [&](const QString &key) {
+        return field(assemblies, key, "JobID") == job && !built(key);
+    });
+    const QString assembly = chance(85) && !ofJob.isEmpty() ? pick(ofJob) : pickKey(assemblies);
+    const auto deleting = [&](const QString &kind, const QString &who, const QString &path, const QString &collection,
+                              const QString &id, const QString &table, const QString &keyColumn) {
+        BusinessRequest made = request(kind, who, "DELETE", path + QStringLiteral("?cascade=true"));
+        made.deletes.append({collection, id, table, keyColumn});
+        return made;
+    };
+    switch (below(8)) {
+    case 0:
+    case 1: {
+        // A new quantity, now and then another job or none.
+        const QString moveTo = chance(80) ? field(assemblies, assembly, "JobID") : chance(50) ? job : QString();
+        return request("change assembly", user, "PUT", "/api/assemblies/" + assembly,
+                       {{"id", assembly},
+                        {"name", field(assemblies, assembly, "Name")},
+                        {"templateId", field(assemblies, assembly, "TemplateID")},
+                        {"quantity", QString::number(1 + below(5))},
+                        {"jobId", moveTo}});
+    }
+    case 2:
+        return request("add assembly to job", user, "POST", "/api/assemblies",
+                       {{"id", newId("A")},
+                        {"name", "Extra run"},
+                        {"templateId", pickKey(QStringLiteral("VL_AssemblyTemplates"))},
+                        {"quantity", QString::number(1 + below(4))},
+                        {"jobId", job}});
+    case 3:
+        return deleting(QStringLiteral("delete assembly of job"), user, "/api/assemblies/" + assembly,
+                        QStringLiteral("assemblies"), assembly, assemblies, QStringLiteral("ID"));
+    case 4: {
+        BusinessRequest made =
+            request("delete several assemblies of job", user, "POST", "/api/assemblies/delete-several",
+                    {{"keys", QJsonArray{assembly, pick(ofJob)}}, {"cascade", chance(90)}});
+        made.deletes.append({"assemblies", QString(), assemblies, "ID"});
+        return made;
+    }
+    case 5:
+    case 6: {
+        // A part that an unbuilt assembly of the job needs or makes: its cascade takes the
+        // assembly (and the templates that make the part). Mostly one the business did not
+        // start with, whose loss leaves the rest of the run its usual records.
+        QStringList used;
+        QStringList added;
+        for (const QString &line : state().keys(QStringLiteral("VL_AssemblyParts"))) {
+            if (ofJob.contains(field(QStringLiteral("VL_AssemblyParts"), line, "AssemblyID")))
+                used.append(field(QStringLiteral("VL_AssemblyParts"), line, "PartID"));
+        }
+        for (const QString &key : ofJob)
+            used.append(field(assemblies, key, "PartID"));
+        for (const QString &part : std::as_const(used)) {
+            if (!QStringList{"P1", "P2", "P3", "P4", "P5"}.contains(part))
+                added.append(part);
+        }
+        const QString part = !added.isEmpty() && chance(90) ? pick(added) : chance(15) ? pick(used) : QString();
+        if (part.isEmpty() || part == QLatin1String("NONE")) {
+            // Else a part of its own into the template of the job's assembly, which its next
+            // reserve (or the next assembly of that template) needs; made first when there is none.
+            const QStringList own = state().keys(QStringLiteral("VL_Parts"), [&](const QString &key) {
+                return !QStringList{"P1", "P2", "P3", "P4", "P5"}.contains(key);
+            });
+            if (own.isEmpty() || chance(30)) {
+                const QString id = newId("PX");
+                return request("add part for a template", QString(), "POST", "/api/parts",
+                               {{"partId", id}, {"name", "Part " + id}, {"unit", "pcs"}, {"wholeUnits", true}});
+            }
+            return request("add part to job's template", user, "POST", "/api/assembly-template-parts",
+                           {{"ownerTable", "assemblyTemplates"},
+                            {"ownerId", field(assemblies, assembly, "TemplateID")},
+                            {"id", newId("TPX")},
+                            {"partId", pick(own)},
+                            {"quantity", "1"}});
+        }
+        return deleting(QStringLiteral("delete part of job's assembly"), chance(90) ? QString() : user,
+                        "/api/parts/" + part, QStringLiteral("parts"), part, QStringLiteral("VL_Parts"),
+                        QStringLiteral("PartID"));
+    }
+    default: {
+        // Mostly a waste type whose waste a job or an assembly holds.
+        QStringList held;
+        for (const QString &entry : state().keys(QStringLiteral("VL_JobWaste")))
+            held.append(field(QStringLiteral("VL_JobWaste"), entry, "WasteTypeID"));
+        const QString type = chance(80) && !held.isEmpty() ? pick(held) : pickKey(QStringLiteral("VL_WasteTypes"));
+        return deleting(QStringLiteral("delete waste type"), chance(90) ? QString() : user, "/api/waste-types/" + type,
+                        QStringLiteral("wasteTypes"), type, QStringLiteral("VL_WasteTypes"), QStringLiteral("ID"));
+    }
+    }
+}
+
 BusinessRequest BusinessRun::machineRequest()
 {
     const QString user = someUser({"planner", "office"});

@@ -52,23 +52,32 @@ QDateTime newestBackupTime(const QString &folder)
     return newest;
 }
 
+QString ServerSetup::databaseSettingsPath() const
+{
+    return resolvePath(
+        serverValue(QStringLiteral("Database"), QStringLiteral("ConfigFile"), QStringLiteral("VellartDB.ini"))
+            .trimmed());
+}
+
+QString ServerSetup::databaseValue(const QString &key) const
+{
+    IniDocument database;
+    QString error;
+    if (!database.load(databaseSettingsPath(), error))
+        return QString();
+    // The server reads this file with its settings reader too: the last of a key written twice.
+    return database.value(QStringLiteral("Database"), key, QString(), IniDocument::Occurrence::Last).trimmed();
+}
+
 ServerSetup::BackupInfo ServerSetup::backupInfo() const
 {
     BackupInfo info;
-    info.folder = resolvePath(settings.value(QStringLiteral("Backup"), QStringLiteral("Folder")).trimmed());
-    const QString databaseSettings = resolvePath(
-        settings.value(QStringLiteral("Database"), QStringLiteral("ConfigFile"), QStringLiteral("VellartDB.ini"))
-            .trimmed());
-    IniDocument database;
-    QString error;
-    if (database.load(databaseSettings, error)) {
-        const QString name = database.value(QStringLiteral("Database"), QStringLiteral("DatabaseName")).trimmed();
-        const QString driver = database.value(QStringLiteral("Database"), QStringLiteral("Driver")).trimmed();
-        if (driver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0 && !name.isEmpty()
-            && !name.startsWith(QLatin1Char(':'))) {
-            const QString file = QDir::cleanPath(QFileInfo(databaseSettings).absoluteDir().absoluteFilePath(name));
-            info.ownFolder = QDir::cleanPath(QFileInfo(file).absoluteDir().absoluteFilePath(QStringLiteral("backups")));
-        }
+    info.folder = resolvePath(serverValue(QStringLiteral("Backup"), QStringLiteral("Folder")).trimmed());
+    const QString name = databaseValue(QStringLiteral("DatabaseName"));
+    if (databaseDriver().compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0 && !name.isEmpty()
+        && !name.startsWith(QLatin1Char(':'))) {
+        const QString file = QDir::cleanPath(QFileInfo(databaseSettingsPath()).absoluteDir().absoluteFilePath(name));
+        info.ownFolder = QDir::cleanPath(QFileInfo(file).absoluteDir().absoluteFilePath(QStringLiteral("backups")));
     }
     const QDateTime configured = newestBackupTime(info.folder);
     const QDateTime own = newestBackupTime(info.ownFolder);
@@ -105,7 +114,7 @@ bool backupFolderUnusable(const QString &folder, bool usable)
 
 QString ServerSetup::logFilePath() const
 {
-    return resolvePath(settings.value(QStringLiteral("Server"), QStringLiteral("LogFile")));
+    return resolvePath(serverValue(QStringLiteral("Server"), QStringLiteral("LogFile")));
 }
 
 QString readLogTail(const QString &path, qint64 limit)
@@ -166,25 +175,24 @@ QString startFailureText(const QString &failure)
 
 QByteArray ServerSetup::certificatePem(QString &error) const
 {
-    if (!parseSettingsBool(settings.value(QStringLiteral("Https"), QStringLiteral("Enabled")), true)) {
+    if (!parseSettingsBool(serverValue(QStringLiteral("Https"), QStringLiteral("Enabled")), true)) {
         error = QStringLiteral("The server's encrypted connections (HTTPS) are switched off, so the apps on other "
                                "devices cannot connect.");
         return QByteArray();
     }
-    const QString pkcs12 = resolvePath(settings.value(QStringLiteral("Https"), QStringLiteral("Pkcs12")));
+    const QString pkcs12 = resolvePath(serverValue(QStringLiteral("Https"), QStringLiteral("Pkcs12")));
     if (!pkcs12.isEmpty()) {
         QFile file(pkcs12);
         QSslKey key;
         QSslCertificate certificate;
-        const QByteArray passphrase =
-            settings.value(QStringLiteral("Https"), QStringLiteral("Pkcs12Passphrase")).toUtf8();
+        const QByteArray passphrase = serverValue(QStringLiteral("Https"), QStringLiteral("Pkcs12Passphrase")).toUtf8();
         if (file.open(QIODevice::ReadOnly)
             && QSslCertificate::importPkcs12(&file, &key, &certificate, nullptr, passphrase) && !certificate.isNull())
             return certificate.toPem();
         error = unreadableCertificate(pkcs12);
         return QByteArray();
     }
-    const QString path = resolvePath(settings.value(QStringLiteral("Https"), QStringLiteral("Certificate")));
+    const QString path = resolvePath(serverValue(QStringLiteral("Https"), QStringLiteral("Certificate")));
     if (path.isEmpty()) {
         error = QStringLiteral("The server's settings name no certificate.");
         return QByteArray();

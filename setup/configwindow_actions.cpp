@@ -88,7 +88,7 @@ void ConfigWindow::restartAfterSetting(const QString &doneMessage)
 {
     QString restartError;
     // A stopped server takes the setting at its next start.
-    if (serviceStateHook && serviceStateHook() == ServerMachine::ServiceState::Running)
+    if (serverRunning())
         stopAndStart(restartError);
     refreshService();
     refreshBackups();
@@ -109,11 +109,20 @@ void ConfigWindow::keepBackupsHere()
         showMessage(serverProblem, error, true);
         return;
     }
-    restartAfterSetting(
-        before.ownFolder.isEmpty()
-            ? QStringLiteral("Done: the server keeps its backups in its own folder on this PC from its next start.")
-            : QStringLiteral("Done: the server keeps its backups in %1 now. It makes the first one within a minute.")
-                  .arg(QDir::toNativeSeparators(before.ownFolder)));
+    const QString driver = setup->databaseDriver();
+    QString done;
+    if (!before.ownFolder.isEmpty())
+        done = QStringLiteral("Done: the server keeps its backups in %1 now. It makes the first one within a minute.")
+                   .arg(QDir::toNativeSeparators(before.ownFolder));
+    else if (!driver.isEmpty() && driver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) != 0)
+        // The server copies only a database that is a file: it promises no backups of any other.
+        done = QStringLiteral("Done: no backup folder is set any more. This server's database (%1) is not a file the "
+                              "server can copy, so it makes no backups of it: back it up with the database's own "
+                              "tools.")
+                   .arg(driver);
+    else
+        done = QStringLiteral("Done: the server keeps its backups in its own folder on this PC from its next start.");
+    restartAfterSetting(done);
 }
 
 void ConfigWindow::chooseBackupFolder()
@@ -132,7 +141,7 @@ void ConfigWindow::chooseBackupFolder()
 void ConfigWindow::useBackupFolder(const QString &folder)
 {
     const QString shown = QDir::toNativeSeparators(folder);
-    if (folderUsableHook && !folderUsableHook(folder)) {
+    if (!machine->folderUsableByService(folder)) {
         showMessage(serverProblem,
                     QStringLiteral("The server cannot use %1: Windows connects a drive letter like %2 for you, not for "
                                    "the server. Choose the same folder under Network instead - by the name of the "
@@ -181,7 +190,7 @@ void ConfigWindow::openAdvanced()
 void ConfigWindow::askToAddServer()
 {
     AddServerInput input;
-    input.instances = instancesHook ? instancesHook() : QList<ServerSetup::Instance>();
+    input.instances = instances();
 
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("addServerDialog"));
@@ -247,7 +256,7 @@ void ConfigWindow::addServer(const QString &name, const QString &address, int po
     bool added = false;
     {
         WaitCursor wait;
-        added = addInstanceHook && addInstanceHook(name, address, port, newDataDir, error);
+        added = setup->addInstance(name, address, port, newDataDir, error);
     }
     if (!added) {
         showMessage(serverProblem, error, true);
@@ -287,7 +296,7 @@ void ConfigWindow::askToRemoveServer()
         bool removed = false;
         {
             WaitCursor wait;
-            removed = removeInstanceHook && removeInstanceHook(error);
+            removed = setup->removeInstance(error);
         }
         if (!removed) {
             showMessage(serverProblem, error, true);

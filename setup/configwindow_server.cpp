@@ -90,7 +90,7 @@ void ConfigWindow::useServerName(const QString &name)
         return;
     }
     QString restartError;
-    if (serviceStateHook && serviceStateHook() == ServerMachine::ServiceState::Running)
+    if (serverRunning())
         stopAndStart(restartError);
     refreshService();
     refreshServer();
