@@ -587,7 +587,7 @@ qint64 hundredthsOf(const QString &text)
     return whole + fraction.toLongLong();
 }
 
-QJsonObject jobMachineRow(QSqlQuery &rows, const QJsonObject *machine)
+QJsonObject jobMachineRow(const QVariantList &rows, const QJsonObject *machine)
 {
     const QString setup = rows.value(4).toString();
     const QString run = rows.value(5).toString();
@@ -642,29 +642,41 @@ QHttpServerResponse jobMachineList(const QHttpServerRequest &request)
         }
         return at->has_value() ? &at->value() : nullptr;
     };
+    // Each statement's rows are read whole before the next statement runs: on PostgreSQL a
+    // statement started on the connection ends the reading of the one before.
+    const auto readAll = [](QSqlQuery &query, int columns) {
+        QList<QVariantList> all;
+        while (query.next()) {
+            QVariantList row;
+            for (int column = 0; column < columns; ++column)
+                row.append(query.value(column));
+            all.append(row);
+        }
+        return all;
+    };
+    const auto addRows = [&](QJsonArray &list, const QString &table, const QString &owner, const QString &from) {
+        if (!run(rows, select, {table, owner}))
+            return false;
+        for (const QVariantList &cells : readAll(rows, 9)) {
+            QJsonObject row = jobMachineRow(cells, machineOf(cells.value(3).toString()));
+            row.insert(QStringLiteral("from"), from);
+            list.append(row);
+        }
+        return true;
+    };
     QJsonArray list;
-    if (!run(rows, select, {QStringLiteral("jobs"), job}))
+    if (!addRows(list, QStringLiteral("jobs"), job, QStringLiteral("the job itself, from before")))
         return fail(rows.lastError().text());
-    while (rows.next()) {
-        QJsonObject row = jobMachineRow(rows, machineOf(rows.value(3).toString()));
-        row.insert(QStringLiteral("from"), QStringLiteral("the job itself, from before"));
-        list.append(row);
-    }
     if (!run(assemblies,
              QStringLiteral("SELECT ID, Name FROM VL_Assemblies WHERE JobID = ? ORDER BY LOWER(Name), Name, "
                             "ID"),
              {job}))
         return fail(assemblies.lastError().text());
-    while (assemblies.next()) {
-        const QString id = assemblies.value(0).toString();
-        const QString name = assemblies.value(1).toString();
-        if (!run(rows, select, {QStringLiteral("assemblies"), id}))
+    for (const QVariantList &assembly : readAll(assemblies, 2)) {
+        const QString id = assembly.value(0).toString();
+        const QString name = assembly.value(1).toString();
+        if (!addRows(list, QStringLiteral("assemblies"), id, name.isEmpty() ? id : name))
             return fail(rows.lastError().text());
-        while (rows.next()) {
-            QJsonObject row = jobMachineRow(rows, machineOf(rows.value(3).toString()));
-            row.insert(QStringLiteral("from"), name.isEmpty() ? id : name);
-            list.append(row);
-        }
     }
     return QHttpServerResponse(QJsonObject{{QStringLiteral("jobMachines"), list},
                                            {QStringLiteral("machinesLimited"), false},

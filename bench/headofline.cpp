@@ -2,20 +2,25 @@
 // server answers on one thread, so the health request waits for whatever that request holds it.
 // Both connections are made first (TLS included), then the request is sent, and the health
 // request on the other connection a moment later (--delay-ms, 2), so that it is queued behind
-// the request rather than before it. Prints one line:
+// the request rather than before it; while the request is not answered, the health request
+// goes again as soon as its answer came (an answer made in slices lets it through between
+// them, so each of its slices is timed); the health requests run on a thread of their own, so
+// reading a large answer does not delay them here. Prints one line:
 //
 //   STATUS MS HEALTH-MS BYTES HEALTH-STATUS
 //
-// MS from the request sent to the last byte of its answer, HEALTH-MS from the health request
-// sent to the last byte of its answer (or to the connection closed without it: HEALTH-STATUS
-// 0), BYTES the size of the request's answer body.
+// MS from the request sent to the last byte of its answer, HEALTH-MS the longest from a health
+// request sent to the last byte of its answer (or to the connection closed without it:
+// HEALTH-STATUS 0), BYTES the size of the request's answer body.
 //
 //   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2] PATH
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSemaphore>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -135,6 +140,65 @@ QByteArray requestText(const QByteArray &method, const QByteArray &path, const Q
     return text + "\r\n" + body;
 }
 
+// Health requests on a connection and thread of their own: the first a moment after go(), then
+// each as soon as the one before is answered, until stop(); the last one sent is waited for.
+class HealthProbe : public QThread
+{
+public:
+    HealthProbe(quint16 port, int delayMs) : port(port), delayMs(delayMs) { }
+
+    bool waitUntilConnected()
+    {
+        connected.acquire();
+        return connectedOk;
+    }
+    void go() { started.release(); }
+    void stop() { stopping.storeRelaxed(1); }
+    int answered() const { return answers; }
+    qint64 longestNs() const { return longest; }
+    int status() const { return lastStatus; }
+
+protected:
+    void run() override
+    {
+        Exchange health;
+        connectedOk = connectTo(health, port);
+        connected.release();
+        if (!connectedOk)
+            return;
+        started.acquire();
+        QThread::msleep(quint64(qMax(0, delayMs)));
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            health.reader = AnswerReader();
+            const qint64 sentAt = clock.nsecsElapsed();
+            health.socket.write(requestText("GET", "/api/health", QByteArray(), QByteArray(), port));
+            while (!health.reader.done) {
+                if (!health.socket.waitForReadyRead(600000)) {
+                    health.reader.closed();
+                    break;
+                }
+                health.reader.feed(health.socket.readAll());
+            }
+            longest = qMax(longest, clock.nsecsElapsed() - sentAt);
+            lastStatus = health.reader.status;
+            ++answers;
+        } while (!stopping.loadRelaxed() && lastStatus != 0);
+    }
+
+private:
+    const quint16 port;
+    const int delayMs;
+    QSemaphore connected;
+    QSemaphore started;
+    QAtomicInt stopping;
+    bool connectedOk = false;
+    int answers = 0;
+    qint64 longest = 0;
+    int lastStatus = 0;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -162,46 +226,47 @@ int main(int argc, char *argv[])
     const QByteArray token = parser.value(tokenOption).toLatin1();
 
     Exchange request;
-    Exchange health;
-    if (!connectTo(request, port) || !connectTo(health, port))
+    if (!connectTo(request, port))
+        return 1;
+    // The health requests run on a thread of their own: reading a large answer keeps this one
+    // busy, and a health answer that waited for it here would be timed as the server's.
+    HealthProbe health(port, parser.value(delayOption).toInt());
+    health.start();
+    if (!health.waitUntilConnected())
         return 1;
 
     QElapsedTimer clock;
     QEventLoop loop;
-    const auto watch = [&](Exchange &exchange) {
-        const auto read = [&]() {
-            exchange.reader.feed(exchange.socket.readAll());
-            if (exchange.socket.state() != QAbstractSocket::ConnectedState)
-                exchange.reader.closed();
-            if (exchange.reader.done && exchange.doneAt < 0) {
-                exchange.doneAt = clock.nsecsElapsed();
-                if (request.doneAt >= 0 && health.doneAt >= 0)
-                    loop.quit();
-            }
-        };
-        QObject::connect(&exchange.socket, &QSslSocket::readyRead, read);
-        QObject::connect(&exchange.socket, &QSslSocket::disconnected, read);
-    };
-    watch(request);
-    watch(health);
+    QObject::connect(&request.socket, &QSslSocket::readyRead, [&]() {
+        request.reader.feed(request.socket.readAll());
+        if (request.reader.done && request.doneAt < 0) {
+            request.doneAt = clock.nsecsElapsed();
+            loop.quit();
+        }
+    });
+    QObject::connect(&request.socket, &QSslSocket::disconnected, [&]() {
+        request.reader.closed();
+        if (request.doneAt < 0) {
+            request.doneAt = clock.nsecsElapsed();
+            loop.quit();
+        }
+    });
 
     clock.start();
     request.sentAt = clock.nsecsElapsed();
     request.socket.write(requestText(parser.value(methodOption).toLatin1(),
                                      parser.positionalArguments().constFirst().toLatin1(), token,
                                      parser.value(bodyOption).toUtf8(), port));
-    QTimer::singleShot(parser.value(delayOption).toInt(), Qt::PreciseTimer, [&]() {
-        health.sentAt = clock.nsecsElapsed();
-        health.socket.write(requestText("GET", "/api/health", QByteArray(), QByteArray(), port));
-    });
+    health.go();
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     loop.exec();
-    if (request.doneAt < 0 || health.doneAt < 0) {
+    health.stop();
+    health.wait();
+    if (request.doneAt < 0 || health.answered() == 0) {
         std::fprintf(stderr, "bench_hol: no complete answer within 600 s\n");
         return 1;
     }
     std::printf("%d %.1f %.1f %lld %d\n", request.reader.status, double(request.doneAt - request.sentAt) / 1e6,
-                double(health.doneAt - health.sentAt) / 1e6, static_cast<long long>(request.reader.body),
-                health.reader.status);
+                double(health.longestNs()) / 1e6, static_cast<long long>(request.reader.body), health.status());
     return 0;
 }

@@ -7,7 +7,8 @@
 # long a /api/health sent on a second connection 2 ms after each request waited for its answer
 # (the longest of them), with bench_hol. It prints a Markdown table (case | first ms | second ms
 # | warm ms | health waited ms | bound), the first request's server CPU time beside its time,
-# "(over)" beside a bound that the first or second request passed, and the server's peak
+# "(over)" beside a bound that the first or second request passed (a bound "health N": that a
+# health request beside it waited past), and the server's peak
 # memory. CASES picks cases by words of their labels, as in the default mode. PRIME=1 asks each
 # GET case once before its write (untimed): first and second are then the requests after a
 # write to a server that had answered them before, not its first answers of them.
@@ -43,7 +44,8 @@ hol_cases=(
     "GET /api/order-shortages (500 orders)|lot|GET|/api/order-shortages|-|"
     "GET /api/product-margins|lot|GET|/api/product-margins|-|"
     "GET /api/product-stock-value|product-lot|GET|/api/product-stock-value|-|"
-    "GET /api/reorder-list|lot|GET|/api/reorder-list|-|"
+    # A hundred thousand rows at a million parts: made in slices, the health beside it is the bound.
+    "GET /api/reorder-list|lot|GET|/api/reorder-list|health 200|"
     "GET /api/schedule (5600 entries)|schedule|GET|/api/schedule|300|"
     "GET /api/schedule?machine= (2000 runs)|schedule|GET|/api/schedule?machine=MC-SCHED|100|"
     "GET /api/schedule/job (2000 runs)|schedule|GET|/api/schedule/job?table=assemblies&key=AS-00001|-|"
@@ -201,8 +203,13 @@ run_head_of_line() {
             done
             warm="$warm$(hol_median "${warm_times[@]}")"
         fi
-        # The first number of a bound is its milliseconds.
+        # The first number of a bound is its milliseconds; "health N": the health beside it.
         local limit="${bound%% *}"
+        if [ "$limit" = health ]; then
+            limit="${bound#health }"
+            limit="${limit%% *}"
+            over="${waited%!}"
+        fi
         [[ "$limit" =~ ^[0-9]+$ ]] && awk -v o="$over" -v l="$limit" 'BEGIN { exit !(o + 0 > l + 0) }' &&
             bound="$bound (over)"
         echo "| $label | $first | $second | $warm | $waited | $bound |"

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <functional>
+
 Q_LOGGING_CATEGORY(lcApi, "vellart.api")
 
 namespace {
@@ -292,8 +294,38 @@ HttpResponse ApiServer::answerMissingRoute(const HttpRequest &request)
     return response;
 }
 
+namespace {
+
+// A sliced answer whose request line is logged once it is made, with the status it has then.
+class LoggedSlices : public SlicedAnswer
+{
+public:
+    LoggedSlices(std::shared_ptr<SlicedAnswer> slices, std::function<void(int status)> log)
+        : slices(std::move(slices)), log(std::move(log))
+    { }
+    bool next() override { return slices->next(); }
+    HttpResponse take() override
+    {
+        HttpResponse response = slices->take();
+        log(response.status());
+        return response;
+    }
+
+private:
+    std::shared_ptr<SlicedAnswer> slices;
+    std::function<void(int status)> log;
+};
+
+} // namespace
+
 HttpResponse ApiServer::afterRequest(HttpResponse &&response, const HttpRequest &request)
 {
+    if (response.slices()) {
+        auto log = [this, address = request.remoteAddress(), method = methodName(request.method()),
+                    path = request.url().path(QUrl::FullyDecoded), credentials = !request.authorization().isEmpty()](
+                       int status) { logRequestLine(address, method, path, status, credentials, refusalLog()); };
+        return HttpResponse::sliced(std::make_shared<LoggedSlices>(response.takeSlices(), std::move(log)));
+    }
     // The security headers are written by the HTTP layer with every answer (refusals of
     // the layer itself too), so only the log line is left here.
     logRequestLine(request.remoteAddress(), methodName(request.method()), request.url().path(QUrl::FullyDecoded),

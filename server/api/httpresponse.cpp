@@ -22,6 +22,13 @@ HttpResponse::HttpResponse(QByteArray mimeType, std::shared_ptr<const QByteArray
     : answerStatus(status), type(std::move(mimeType)), body(body ? *body : QByteArray()), sharedBody(std::move(body))
 { }
 
+HttpResponse HttpResponse::sliced(std::shared_ptr<SlicedAnswer> slices)
+{
+    HttpResponse response;
+    response.slicedAnswer = std::move(slices);
+    return response;
+}
+
 void HttpResponse::addHeader(QByteArray name, QByteArray value)
 {
     headerList.append({std::move(name), std::move(value)});

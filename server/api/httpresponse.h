@@ -49,6 +49,26 @@ enum class HttpStatusCode : int {
     InsufficientStorage = 507
 };
 
+class HttpResponse;
+
+// An answer too large to make at once on the server's one thread (it would keep every other
+// request waiting): it is made a slice at a time, and the HTTP layer answers other requests
+// between its slices. No request but GET and HEAD is answered while one is being made, so
+// every slice reads the database as the first one found it.
+class SlicedAnswer
+{
+public:
+    // What a slice should take of the thread at most, in milliseconds: a request that comes
+    // meanwhile waits no longer than a slice (and its own answer).
+    static constexpr int sliceMs = 25;
+
+    virtual ~SlicedAnswer() = default;
+    // Does the next slice of the work; true once the answer is made (it may be a failure's).
+    virtual bool next() = 0;
+    // The answer, once next() said it is made; called once.
+    virtual HttpResponse take() = 0;
+};
+
 class HttpResponse
 {
 public:
@@ -65,6 +85,11 @@ public:
     // A body that answers to other requests may be writing at the same time: it stays in
     // memory once while any of them holds it.
     HttpResponse(QByteArray mimeType, std::shared_ptr<const QByteArray> body, StatusCode status = StatusCode::Ok);
+
+    // An answer made in slices (see SlicedAnswer): the HTTP layer writes what its take() gives.
+    static HttpResponse sliced(std::shared_ptr<SlicedAnswer> slices);
+    SlicedAnswer *slices() const { return slicedAnswer.get(); }
+    std::shared_ptr<SlicedAnswer> takeSlices() { return std::move(slicedAnswer); }
 
     StatusCode statusCode() const { return answerStatus; }
     int status() const { return int(answerStatus); }
@@ -88,6 +113,7 @@ private:
     QByteArray body;
     std::shared_ptr<const QByteArray> sharedBody; // holds body's bytes for others to find
     QList<Header> headerList;
+    std::shared_ptr<SlicedAnswer> slicedAnswer;
 };
 
 // The reason phrase of a status line ("Not Found").

@@ -130,25 +130,6 @@ void takeLargeBlocksFromTheSystem()
 
 } // namespace
 
-FirstBytes classifyFirstBytes(QByteArrayView bytes)
-{
-    // The longest method worth waiting for; past it, it is no request line we answer.
-    constexpr qsizetype maxMethodLetters = 16;
-    for (qsizetype i = 0; i < bytes.size() && i <= maxMethodLetters; ++i) {
-        const char c = bytes[i];
-        if (c == ' ' && i > 0)
-            return FirstBytes::PlainHttp;
-        if (c < 'A' || c > 'Z')
-            return FirstBytes::Tls; // 0x16, a handshake record, among them
-    }
-    return bytes.size() > maxMethodLetters ? FirstBytes::Tls : FirstBytes::NeedMore;
-}
-
-QString useHttpsText(const QString &host, quint16 port)
-{
-    return QStringLiteral("This port speaks HTTPS: use https://%1:%2/ instead of http://.").arg(host).arg(port);
-}
-
 // One accepted socket: the only reader of its bytes. Reads one request at a time, answers
 // it, then reads the next (pipelined requests are answered in order).
 class HttpConnection : public QObject
@@ -601,6 +582,20 @@ private:
     void finishRequest()
     {
         request.setBody(framer.takeBody());
+        // A request that may write waits while an answer is made in slices: that answer reads
+        // the database as its first slice found it.
+        const HttpMethod method = request.method();
+        if (!inPlaceRefusal && method != HttpMethod::Get && method != HttpMethod::Head && server.holdsWrites()) {
+            parked = true;
+            setDeadline(server.now() + limits.keepAliveMs, Phase::Idle);
+            server.parkUntilSlicesEnd(this);
+            return;
+        }
+        answerRequest();
+    }
+
+    void answerRequest()
+    {
         const HttpHandlers &handlers = server.handlers();
         const bool headOnly = request.method() == HttpMethod::Head;
         HttpResponse response = errorResponse(404, QString());
@@ -615,6 +610,18 @@ private:
         }
         request = HttpRequest();
         releaseBody();
+        if (response.slices()) {
+            slicing = response.takeSlices();
+            slicedHeadOnly = headOnly;
+            setDeadline(server.now() + limits.keepAliveMs, Phase::Idle);
+            server.addSlices(this);
+            return;
+        }
+        writeAnswer(std::move(response), headOnly);
+    }
+
+    void writeAnswer(HttpResponse &&response, bool headOnly)
+    {
         if (headOnly || response.data().size() <= answerPieceBytes) {
             send(serializeAnswer(response, https, headOnly, closeAfter, confirmKeepAlive));
             answerWritten();
@@ -628,11 +635,45 @@ private:
         pump();
     }
 
-    bool streaming() const { return answer.data().size() > answerAt; }
+    // Busy with an answer: writing it, making it in slices, or holding a write back until the
+    // slices of an answer are made.
+    bool streaming() const { return slicing || parked || answer.data().size() > answerAt; }
 
+public:
+    // Makes the next slice of its sliced answer; true once that is made (and written) or the
+    // connection is gone.
+    bool nextSlice()
+    {
+        if (finished || !slicing) {
+            slicing.reset();
+            return true;
+        }
+        if (!slicing->next())
+            return false;
+        HttpResponse response = std::exchange(slicing, nullptr)->take();
+        writeAnswer(std::move(response), slicedHeadOnly);
+        goOn();
+        return true;
+    }
+
+    // Answers the write that waited for the slices of an answer.
+    void unpark()
+    {
+        if (!parked)
+            return;
+        parked = false;
+        if (finished)
+            return;
+        answerRequest();
+        goOn();
+    }
+
+private:
     // Writes the next pieces of the answer's body while the socket has taken the last ones.
     void pump()
     {
+        if (slicing || parked)
+            return;
         const QByteArray &body = answer.data();
         while (!finished && answerAt < body.size() && socket->bytesToWrite() < answerPieceBytes) {
             if (!server.unsentRoom()) {
@@ -651,6 +692,16 @@ private:
         answerWritten();
         if (phase != Phase::Closing && !finished)
             resume();
+    }
+
+    // Reads on after an answer made outside process(): the next request may be there.
+    void goOn()
+    {
+        if (finished || streaming() || phase == Phase::Closing)
+            return;
+        process();
+        if (!waitingForWrite && !finished)
+            readSocket();
     }
 
     // What follows a whole answer: the end of the connection or the next request.
@@ -851,6 +902,7 @@ private:
         floorTimer.stop();
         answer = HttpResponse();
         answerAt = 0;
+        slicing.reset();
         countUnsent();
         releaseBody();
         server.forget(this, address);
@@ -875,6 +927,11 @@ private:
     // The answer whose body is being written in pieces, and how far.
     HttpResponse answer;
     qsizetype answerAt = 0;
+    // The answer being made in slices, and whether its request was a HEAD.
+    std::shared_ptr<SlicedAnswer> slicing;
+    bool slicedHeadOnly = false;
+    // A write held back while an answer is made in slices (its request is kept as read).
+    bool parked = false;
     // This socket's unsent bytes as the server counts them; what its client took since the
     // last look at the floor rate.
     qint64 countedUnsent = 0;
@@ -1077,6 +1134,11 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
 void HttpServer::forget(HttpConnection *connection, const QString &address)
 {
     waitingForRoom.remove(connection);
+    parkedWrites.removeOne(connection);
+    slicesAfterWrites.removeOne(connection);
+    // The writes it held back are answered in the next turn, not inside this one's end.
+    if (slicing.removeOne(connection) && slicing.isEmpty() && (!parkedWrites.isEmpty() || !slicesAfterWrites.isEmpty()))
+        sliceTimer->start(0);
     if (bodyWaiters.removeOne(connection))
         admitBodiesSoon();
     if (!connections.remove(connection))
@@ -1329,6 +1391,55 @@ void HttpServer::addUnsent(qint64 bytes)
     }
 }
 
+void HttpServer::addSlices(HttpConnection *connection)
+{
+    if (parkedWrites.isEmpty())
+        slicing.append(connection);
+    else
+        slicesAfterWrites.append(connection);
+    if (!sliceTimer) {
+        sliceTimer = new QTimer(this);
+        sliceTimer->setSingleShot(true);
+        sliceTimer->setTimerType(Qt::PreciseTimer);
+        connect(sliceTimer, &QTimer::timeout, this, [this] { runSlice(); });
+    }
+    sliceTimer->start(0);
+}
+
+void HttpServer::runSlice()
+{
+    if (slicing.isEmpty()) {
+        answerParkedWrites();
+        return;
+    }
+    // One slice of one answer a turn of the event loop, the answers in turn: what came
+    // meanwhile is answered before the next slice.
+    HttpConnection *connection = slicing.takeFirst();
+    if (!connection->nextSlice())
+        slicing.append(connection);
+    if (!slicing.isEmpty())
+        sliceTimer->start(gapBetweenSlicesMs);
+    else
+        answerParkedWrites();
+}
+
+void HttpServer::parkUntilSlicesEnd(HttpConnection *connection)
+{
+    parkedWrites.append(connection);
+}
+
+void HttpServer::answerParkedWrites()
+{
+    // All of them now, in the order they came: a sliced answer that began after them would
+    // otherwise find them half answered.
+    while (slicing.isEmpty() && !parkedWrites.isEmpty())
+        parkedWrites.takeFirst()->unpark();
+    if (slicing.isEmpty() && parkedWrites.isEmpty() && !slicesAfterWrites.isEmpty()) {
+        slicing = std::exchange(slicesAfterWrites, {});
+        sliceTimer->start(0);
+    }
+}
+
 void HttpServer::waitForRoom(HttpConnection *connection)
 {
     waitingForRoom.insert(connection);
@@ -1351,6 +1462,12 @@ void HttpServer::trimSoon()
         trimTimer = new QTimer(this);
         trimTimer->setSingleShot(true);
         connect(trimTimer, &QTimer::timeout, this, [this] {
+            // A trim of a large heap holds the thread for a few hundred milliseconds: not
+            // while an answer is made in slices so that others are answered meanwhile.
+            if (!slicing.isEmpty()) {
+                trimTimer->start(1000);
+                return;
+            }
             closedSinceTrim = 0;
             largeAnswerBytes = 0;
             returnFreeMemory();

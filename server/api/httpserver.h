@@ -50,9 +50,10 @@ struct HttpHandlers
     std::function<HttpResponse(const HttpRequest &, const RouteMatch &)> answer;
 };
 
-// A body larger than this is written in pieces of this size as the socket drains: the
-// socket then never holds more than a piece or two of it, encrypted or not.
-inline constexpr qsizetype answerPieceBytes = 32 * 1024;
+// A body larger than this is written in pieces of this size as the socket drains: the socket
+// then never holds more than a piece or two of it, encrypted or not.
+constexpr qsizetype answerPieceBytes = 32 * 1024;
+
 // The answer as it goes on the wire: status line, Content-Type, the response's headers,
 // the security headers, Content-Length, Date and, when the connection closes after it,
 // Connection: close (or, for an HTTP/1.0 client whose connection stays, keep-alive).
@@ -148,6 +149,12 @@ public:
     // the ceiling.
     void waitForRoom(HttpConnection *connection);
     void noteLargeAnswer(qint64 bytes);
+    // Answers made in slices (HttpResponse::sliced): one slice a turn of the event loop.
+    void addSlices(HttpConnection *connection);
+    // Whether an answer is being made in slices: a write then waits (parkUntilSlicesEnd) and
+    // is answered once the last of them is made.
+    bool holdsWrites() const { return !slicing.isEmpty(); }
+    void parkUntilSlicesEnd(HttpConnection *connection);
     RefusalLogThrottle &refusalLog() { return refusals; }
 
 private:
@@ -196,6 +203,18 @@ private:
     QList<QPointer<HttpConnection>> readTurnsWaiting;
     bool readTurnEnding = false;
     void endReadTurnSoon();
+    QList<HttpConnection *> slicing; // in turn; a connection leaves when it is forgotten
+    QList<HttpConnection *> parkedWrites;
+    // Sliced answers asked for while writes were held back: they begin once those are answered,
+    // so answers made back to back cannot hold a write for good.
+    QList<HttpConnection *> slicesAfterWrites;
+    QTimer *sliceTimer = nullptr; // a child
+    // A timer of 0 ms fires in the same turn as the sockets that became readable during the
+    // slice before; they would be read only after the next slice. A request that came during
+    // a slice is answered before the next one once the loop has waited that long for it.
+    static constexpr int gapBetweenSlicesMs = 1;
+    void runSlice();
+    void answerParkedWrites();
     qint64 unsent = 0;
     QSet<HttpConnection *> waitingForRoom;
     // What was let go since memory was last handed back to the system: after many closed

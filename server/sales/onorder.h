@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariantList>
 
 class IDatabaseConnection;
 
@@ -10,3 +11,6 @@ class IDatabaseConnection;
 // and lines of open, received or closed orders count nothing. The map is emptied first; false
 // with the error text (and an empty map) when the read fails.
 bool OnOrderPartQuantities(IDatabaseConnection &db, QHash<QString, qint64> &parts, QString &error);
+// The same of the lines whose part meets partCondition (SQL on "l.PartID", with its values).
+bool OnOrderPartQuantities(IDatabaseConnection &db, const QString &partCondition, const QVariantList &values,
+                           QHash<QString, qint64> &parts, QString &error);

@@ -15,6 +15,7 @@
 #include "shared/jsontext.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSet>
 #include <QUuid>
@@ -93,13 +94,31 @@ struct LineReads
     QHash<QString, qint64> beingMade;
 };
 
-bool ReadLines(IDatabaseConnection &db, LineReads &reads, QString &error)
+// The condition that column names one of the parts with a level whose IDs are in a page's
+// range (from after, or from the lowest when first, to last, in the database's order of IDs);
+// it takes after and last as its values.
+QString PageOfParts(const QString &column, bool first)
 {
+    // The parts' own condition, word for word, so that their index of it is read.
+    return column + QStringLiteral(" IN (SELECT P.PartID FROM VL_Parts P WHERE ")
+           + QLatin1String(LevelledPartsCondition)
+           + (first ? QStringLiteral(" AND P.PartID >= ? AND P.PartID <= ?)")
+                    : QStringLiteral(" AND P.PartID > ? AND P.PartID <= ?)"));
+}
+
+// What the purchase-order lines hold of the parts of a page (condition and values: those of
+// PageOfParts on l.PartID).
+bool ReadLines(IDatabaseConnection &db, const QString &condition, const QVariantList &values, LineReads &reads,
+               QString &error)
+{
+    reads.lastCosts.clear();
+    reads.drafted.clear();
     // Oldest first, so that the newest line of each part is the one that stays.
     const bool costs = db.ExecEach(
-        QStringLiteral("SELECT PartID, UnitCost FROM VL_PurchaseOrderLines WHERE UnitCost IS NOT NULL AND "
-                       "UnitCost <> '' ORDER BY DateAdded, ID"),
-        {},
+        QStringLiteral("SELECT l.PartID, l.UnitCost FROM VL_PurchaseOrderLines l WHERE l.UnitCost IS NOT NULL AND "
+                       "l.UnitCost <> '' AND ")
+            + condition + QStringLiteral(" ORDER BY l.DateAdded, l.ID"),
+        values,
         [&reads](const QVariantList &row) {
             reads.lastCosts.insert(row.value(0).toString(), row.value(1).toString());
             return true;
@@ -108,10 +127,10 @@ bool ReadLines(IDatabaseConnection &db, LineReads &reads, QString &error)
     return costs
            && SumQuantitiesByPart(db,
                                   QStringLiteral("SELECT l.PartID, l.Quantity FROM VL_PurchaseOrderLines l JOIN "
-                                                 "VL_PurchaseOrders o ON o.ID = l.OrderID WHERE o.Status = ?"),
-                                  {PurchaseOrderStatus::Open}, reads.drafted, error)
-           && OnOrderPartQuantities(db, reads.onOrder, error)
-           && CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error);
+                                                 "VL_PurchaseOrders o ON o.ID = l.OrderID WHERE o.Status = ? AND ")
+                                      + condition,
+                                  QVariantList{PurchaseOrderStatus::Open} + values, reads.drafted, error)
+           && OnOrderPartQuantities(db, condition, values, reads.onOrder, error);
 }
 
 // The unit cost the list proposes: the newest priced purchase line's, else the average cost,
@@ -157,20 +176,23 @@ bool PartOfRow(const QVariantList &row, const LineReads &reads, ListPart &part, 
     return true;
 }
 
-// The parts with a level, each with its main supplier and that supplier's line joined in one
-// read, then their lots' quantities in a second: no other part or lot is read.
-bool ReadParts(IDatabaseConnection &db, const LineReads &reads, QList<ListPart> &parts, QString &error)
+// The parts with a level whose IDs are above after and at most last (in the database's order of
+// IDs; from the lowest when first), with what the purchase-order lines hold of them, each with
+// its main supplier and that supplier's line joined, then their lots' quantities: no other
+// part, lot or line is read. at finds a part read before by its ID.
+bool ReadPartRange(IDatabaseConnection &db, LineReads &reads, bool first, const QString &after, const QString &last,
+                   QList<ListPart> &parts, QHash<QString, qsizetype> &at, QString &error)
 {
-    QHash<QString, qsizetype> at;
-    // The parts' own condition, word for word, so that their index of it is read.
-    const QString levelled = QLatin1String(LevelledPartsCondition);
+    const QVariantList range{BindText(after), BindText(last)};
+    if (!ReadLines(db, PageOfParts(QStringLiteral("l.PartID"), first), range, reads, error))
+        return false;
     const bool read = db.ExecEach(
         QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.ReorderLevel, P.WholeUnits, P.SupplierID, "
                        "P.AverageCost, S.ID, S.Name, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice FROM "
                        "VL_Parts P LEFT JOIN VL_Suppliers S ON S.ID = P.SupplierID LEFT JOIN VL_PartSuppliers L ON "
                        "L.PartID = P.PartID AND L.SupplierID = P.SupplierID AND P.SupplierID <> '' WHERE ")
-            + levelled,
-        {},
+            + PageOfParts(QStringLiteral("P.PartID"), first),
+        range,
         [&](const QVariantList &row) {
             ListPart part;
             CPackCost pack;
@@ -191,10 +213,9 @@ bool ReadParts(IDatabaseConnection &db, const LineReads &reads, QList<ListPart> 
     return read
            && db.ExecEach(
                // The lots looked up by the parts (not every lot scanned for its part).
-               QStringLiteral("SELECT I.PartID, I.Quantity FROM VL_PartInventory I WHERE I.PartID IN (SELECT "
-                              "P.PartID FROM VL_Parts P WHERE ")
-                   + levelled + QLatin1Char(')'),
-               {},
+               QStringLiteral("SELECT I.PartID, I.Quantity FROM VL_PartInventory I WHERE ")
+                   + PageOfParts(QStringLiteral("I.PartID"), first),
+               range,
                [&](const QVariantList &row) {
                    const auto part = at.constFind(row.value(0).toString());
                    if (part != at.cend()) {
@@ -206,6 +227,25 @@ bool ReadParts(IDatabaseConnection &db, const LineReads &reads, QList<ListPart> 
                error);
 }
 
+// The IDs of the next count parts with a level after after (from the lowest when first), in
+// the database's order of IDs; none after the last.
+bool NextLevelledIds(IDatabaseConnection &db, bool first, const QString &after, int count, QStringList &ids,
+                     QString &error)
+{
+    ids.clear();
+    return db.ExecEach(
+        db.LimitQuery(QStringLiteral("SELECT P.PartID FROM VL_Parts P WHERE ") + QLatin1String(LevelledPartsCondition)
+                          + (first ? QStringLiteral(" AND P.PartID >= ? ORDER BY P.PartID")
+                                   : QStringLiteral(" AND P.PartID > ? ORDER BY P.PartID")),
+                      count),
+        {BindText(after)},
+        [&ids](const QVariantList &row) {
+            ids.append(row.value(0).toString());
+            return true;
+        },
+        error);
+}
+
 // Below the level first; then by name, case-blind, and by ID where names are equal.
 bool ListOrder(const ListPart &a, const ListPart &b)
 {
@@ -215,22 +255,6 @@ bool ListOrder(const ListPart &a, const ListPart &b)
     const int byName =
         QString::compare(NameOrId(a.partName, a.partId), NameOrId(b.partName, b.partId), Qt::CaseInsensitive);
     return byName != 0 ? byName < 0 : a.partId < b.partId;
-}
-
-// The parts as read, and the list's order of them: the parts stay where they are, only their
-// addresses are sorted.
-bool ReadList(IDatabaseConnection &db, QList<ListPart> &parts, std::vector<ListPart *> &order, QString &error)
-{
-    parts.clear();
-    order.clear();
-    LineReads reads;
-    if (!ReadLines(db, reads, error) || !ReadParts(db, reads, parts, error))
-        return false;
-    order.reserve(parts.size());
-    for (ListPart &part : parts)
-        order.push_back(&part);
-    std::sort(order.begin(), order.end(), [](const ListPart *a, const ListPart *b) { return ListOrder(*a, *b); });
-    return true;
 }
 
 ReorderListRow RowOf(const ListPart &part)
@@ -384,43 +408,200 @@ bool SumQuantitiesByPart(IDatabaseConnection &db, const QString &sql, const QVar
         error);
 }
 
-bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QString &error)
+struct CReorderListWriter::State
+{
+    enum class Stage { Planned, Parts, SortRuns, Merge, Write, Done };
+
+    explicit State(IDatabaseConnection &db) : db(db) { }
+
+    // One page of reads, run of the sort, merge of two runs or batch of rows; false with the
+    // failing read's error text.
+    bool Unit(QString &error)
+    {
+        switch (stage) {
+        case Stage::Planned:
+            // What planned assemblies make comes of their templates, not of a part's rows.
+            if (!CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error))
+                return false;
+            stage = Stage::Parts;
+            return true;
+        case Stage::Parts:
+            return ReadPage(error);
+        case Stage::SortRuns:
+            SortRun();
+            return true;
+        case Stage::Merge:
+            MergeRuns();
+            return true;
+        case Stage::Write:
+            WriteRows();
+            return true;
+        case Stage::Done:
+            return true;
+        }
+        return true;
+    }
+
+    // The next page of parts by ID; the sort follows the last.
+    bool ReadPage(QString &error)
+    {
+        QStringList ids;
+        if (!NextLevelledIds(db, firstPage, after, pageParts, ids, error))
+            return false;
+        if (!ids.isEmpty() && !ReadPartRange(db, reads, firstPage, after, ids.constLast(), parts, at, error))
+            return false;
+        firstPage = false;
+        if (!ids.isEmpty())
+            after = ids.constLast();
+        if (ids.size() < pageParts) {
+            at = QHash<QString, qsizetype>();
+            reads = LineReads();
+            order.reserve(parts.size());
+            for (ListPart &part : parts)
+                order.push_back(&part);
+            stage = Stage::SortRuns;
+        }
+        return true;
+    }
+
+    // The list is sorted a run at a time, then the runs are merged two at a time, wider each
+    // round: no step compares more than about two runs' worth.
+    static bool Less(const ListPart *a, const ListPart *b) { return ListOrder(*a, *b); }
+
+    void SortRun()
+    {
+        const size_t end = qMin(order.size(), sortAt + size_t(runParts));
+        std::sort(order.begin() + qsizetype(sortAt), order.begin() + qsizetype(end), Less);
+        sortAt = end;
+        if (sortAt >= order.size()) {
+            sortAt = 0;
+            width = size_t(runParts);
+            stage = width >= order.size() ? Stage::Write : Stage::Merge;
+        }
+    }
+
+    void MergeRuns()
+    {
+        const size_t n = order.size();
+        const size_t middle = qMin(n, sortAt + width);
+        const size_t end = qMin(n, sortAt + 2 * width);
+        if (middle < end)
+            std::inplace_merge(order.begin() + qsizetype(sortAt), order.begin() + qsizetype(middle),
+                               order.begin() + qsizetype(end), Less);
+        sortAt = end;
+        if (sortAt >= n) {
+            sortAt = 0;
+            width *= 2;
+            if (width >= n)
+                stage = Stage::Write;
+        }
+    }
+
+    void WriteRows()
+    {
+        if (sortAt == 0) {
+            below = std::count_if(parts.cbegin(), parts.cend(), [](const ListPart &part) { return part.Below() > 0; });
+            json.reserve(400 * (parts.size() + 1));
+            json.beginObject();
+            json.key(QLatin1StringView("below"));
+            json.integer(below);
+            json.key(QLatin1StringView("parts"));
+            json.beginArray();
+        }
+        constexpr size_t rowsPerUnit = 256;
+        const size_t end = qMin(order.size(), sortAt + rowsPerUnit);
+        for (; sortAt < end; ++sortAt) {
+            ListPart *part = order[sortAt];
+            WriteReorderListRow(json, RowOf(*part));
+            *part = ListPart(); // written: its texts are no longer needed
+        }
+        if (sortAt < order.size())
+            return;
+        json.endArray();
+        json.key(QLatin1StringView("summary"));
+        json.string(ReorderListSummary(parts.size(), below));
+        json.endObject();
+        body = json.take();
+        parts = QList<ListPart>();
+        order = std::vector<ListPart *>();
+        stage = Stage::Done;
+    }
+
+    IDatabaseConnection &db;
+    Stage stage = Stage::Planned;
+    int pageParts = 125;
+    int runParts = 8192;
+    LineReads reads;
+    QList<ListPart> parts;
+    QHash<QString, qsizetype> at;
+    bool firstPage = true;
+    QString after;
+    std::vector<ListPart *> order;
+    size_t sortAt = 0; // where the sort, the merge or the writing has come to
+    size_t width = 0;  // of the runs the merge joins
+    qint64 below = 0;
+    CJsonText json;
+    QByteArray body;
+};
+
+CReorderListWriter::CReorderListWriter(IDatabaseConnection &db) : state(std::make_unique<State>(db)) { }
+
+CReorderListWriter::~CReorderListWriter() = default;
+
+void CReorderListWriter::SetSizes(int pageParts, int runParts)
+{
+    state->pageParts = qMax(1, pageParts);
+    state->runParts = qMax(1, runParts);
+}
+
+bool CReorderListWriter::Step(int ms, QString &error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!state->Unit(error))
+            return false;
+    } while (state->stage != State::Stage::Done && clock.elapsed() < ms);
+    return true;
+}
+
+bool CReorderListWriter::Done() const
+{
+    return state->stage == State::Stage::Done;
+}
+
+QByteArray CReorderListWriter::TakeBody()
+{
+    return std::move(state->body);
+}
+
+bool CReorderListWriter::ReadAndSort(QList<ReorderListRow> &rows, QString &error)
 {
     rows.clear();
-    QList<ListPart> parts;
-    std::vector<ListPart *> order;
-    if (!ReadList(db, parts, order, error))
-        return false;
-    rows.reserve(parts.size());
-    for (const ListPart *part : order)
+    while (state->stage != State::Stage::Write) {
+        if (!state->Unit(error))
+            return false;
+    }
+    rows.reserve(qsizetype(state->order.size()));
+    for (const ListPart *part : state->order)
         rows.append(RowOf(*part));
     return true;
 }
 
+bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QString &error)
+{
+    CReorderListWriter list(db);
+    return list.ReadAndSort(rows, error);
+}
+
 bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error)
 {
-    QList<ListPart> parts;
-    std::vector<ListPart *> order;
-    if (!ReadList(db, parts, order, error))
-        return false;
-    const qint64 below =
-        std::count_if(parts.cbegin(), parts.cend(), [](const ListPart &part) { return part.Below() > 0; });
-    CJsonText json;
-    json.reserve(400 * (parts.size() + 1));
-    json.beginObject();
-    json.key(QLatin1StringView("below"));
-    json.integer(below);
-    json.key(QLatin1StringView("parts"));
-    json.beginArray();
-    for (ListPart *part : order) {
-        WriteReorderListRow(json, RowOf(*part));
-        *part = ListPart(); // written: its texts are no longer needed
+    CReorderListWriter list(db);
+    while (!list.Done()) {
+        if (!list.Step(std::numeric_limits<int>::max(), error))
+            return false;
     }
-    json.endArray();
-    json.key(QLatin1StringView("summary"));
-    json.string(ReorderListSummary(parts.size(), below));
-    json.endObject();
-    body = json.take();
+    body = list.TakeBody();
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+
 class CJsonText;
 class IDatabaseConnection;
 
@@ -66,6 +68,33 @@ bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QStr
 // The same list as the answer's JSON text {"below", "parts", "summary"}, each row written as
 // it is put out (the rows of a large catalogue never stand as JSON objects).
 bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error);
+// The answer WriteReorderList writes, made a step at a time so that a large catalogue's list
+// does not hold the server's one thread at once: each step reads pages of parts, sorts runs
+// of them or writes rows for about the time it is given. Its reads see one state of the
+// database as long as nothing writes between its steps (the caller's part).
+class CReorderListWriter
+{
+public:
+    explicit CReorderListWriter(IDatabaseConnection &db);
+    ~CReorderListWriter();
+    CReorderListWriter(const CReorderListWriter &) = delete;
+    CReorderListWriter &operator=(const CReorderListWriter &) = delete;
+
+    // Works for about ms milliseconds (one page, run or batch of rows at least); false with
+    // the first failing read's error text.
+    bool Step(int ms, QString &error);
+    bool Done() const;
+    QByteArray TakeBody();
+    // Reads and sorts at once, the rows as the list gives them (without the answer's text).
+    bool ReadAndSort(QList<ReorderListRow> &rows, QString &error);
+    // How many parts a page reads and a run of the sort holds; tests make them small.
+    void SetSizes(int pageParts, int runParts);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
 // Adds the (part ID, quantity text) rows of sql to sums in thousandths; text that does not
 // read adds 0.
 bool SumQuantitiesByPart(IDatabaseConnection &db, const QString &sql, const QVariantList &values,

@@ -831,3 +831,112 @@ TEST_F(HttpLayer, StoppingEndsTheConnectionsThatWaitForTheirDeletion)
     server.stop(); // the sanitizers see a connection that outlives the server's own part
     QCoreApplication::instance()->removeEventFilter(&hold);
 }
+
+// An answer made in slices: other requests are answered between its slices, a write waits until
+// its last slice is made (so the answer reads one state), and a client that leaves midway stops
+// the slices.
+TEST_F(HttpLayer, SlicedAnswersLetReadsInBetweenAndHoldWritesBack)
+{
+    struct Slices : SlicedAnswer
+    {
+        Slices(QStringList &events, std::function<void()> &afterFirst, std::function<void()> &afterThird)
+            : events(events), afterFirst(afterFirst), afterThird(afterThird)
+        { }
+        bool next() override
+        {
+            QThread::msleep(40);
+            events.append(QStringLiteral("slice %1").arg(++made));
+            seen.append(events.constLast());
+            if (made == 1 && afterFirst)
+                afterFirst();
+            if (made == 3 && afterThird)
+                afterThird();
+            return made == 5;
+        }
+        HttpResponse take() override
+        {
+            events.append(QStringLiteral("taken"));
+            return HttpResponse(QByteArray("text/plain"), seen.join(QLatin1Char(',')).toLatin1());
+        }
+        QStringList &events;
+        std::function<void()> &afterFirst;
+        std::function<void()> &afterThird;
+        QStringList seen;
+        int made = 0;
+    };
+    QStringList events;
+    std::function<void()> afterFirst;
+    std::function<void()> afterThird;
+    server.api().setTestRoutes([&](ApiServer &api) {
+        api.addRoute(QStringLiteral("/test/sliced"), HttpMethod::Get, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([&](const RouteContext &) {
+                         return HttpResponse::sliced(std::make_shared<Slices>(events, afterFirst, afterThird));
+                     }));
+        api.addRoute(QStringLiteral("/test/write"), HttpMethod::Post, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([&](const RouteContext &) {
+                         events.append(QStringLiteral("write"));
+                         return HttpResponse(QJsonObject{{QStringLiteral("written"), true}});
+                     }));
+        api.addRoute(QStringLiteral("/test/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([&](const RouteContext &context) {
+                         events.append(QStringLiteral("read"));
+                         return HttpResponse(QJsonObject{{QStringLiteral("name"), context.argument()}});
+                     }));
+    });
+    start();
+    RawClient writer(server.httpPort());
+    RawClient reader(server.httpPort());
+    afterFirst = [&] {
+        writer.send("POST /test/write HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+        reader.send("GET /test/other HTTP/1.1\r\nHost: x\r\n\r\n");
+    };
+    RawClient slicedClient(server.httpPort());
+    slicedClient.send("GET /test/sliced HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(slicedClient.waitForText("slice 5"));
+    ASSERT_TRUE(writer.waitForText("\"written\""));
+    ASSERT_TRUE(reader.waitForText("\"other\""));
+    EXPECT_EQ(slicedClient.answers(), QStringList{"200"});
+    EXPECT_TRUE(slicedClient.received.endsWith("\r\n\r\nslice 1,slice 2,slice 3,slice 4,slice 5"))
+        << slicedClient.received.constData();
+    EXPECT_EQ(headerOf(slicedClient.received, "Content-Length"), "39");
+    const qsizetype read = events.indexOf(QStringLiteral("read"));
+    EXPECT_GT(read, events.indexOf(QStringLiteral("slice 1"))) << events.join(' ').toStdString();
+    EXPECT_LT(read, events.indexOf(QStringLiteral("slice 5"))) << events.join(' ').toStdString();
+    EXPECT_GT(events.indexOf(QStringLiteral("write")), events.indexOf(QStringLiteral("taken")))
+        << events.join(' ').toStdString();
+
+    // A sliced answer asked for while a write waits begins after that write: answers made back
+    // to back would otherwise hold it for good.
+    events.clear();
+    RawClient second(server.httpPort());
+    afterFirst = [&] {
+        afterFirst = nullptr;
+        writer.send("POST /test/write HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+    };
+    afterThird = [&] {
+        afterThird = nullptr;
+        second.send("GET /test/sliced HTTP/1.1\r\nHost: x\r\n\r\n");
+    };
+    RawClient first(server.httpPort());
+    first.send("GET /test/sliced HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(first.waitForText("slice 5"));
+    ASSERT_TRUE(second.waitForText("slice 5"));
+    const qsizetype written = events.indexOf(QStringLiteral("write"));
+    EXPECT_GT(written, events.indexOf(QStringLiteral("taken"))) << events.join(' ').toStdString();
+    EXPECT_LT(written, events.lastIndexOf(QStringLiteral("slice 1"))) << events.join(' ').toStdString();
+
+    // A client that leaves: its slices stop, nothing is taken, and a write goes through.
+    events.clear();
+    afterFirst = nullptr;
+    {
+        RawClient leaving(server.httpPort());
+        leaving.send("GET /test/sliced HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("slice 1")); }, 5000));
+        leaving.abort();
+    }
+    RawClient after(server.httpPort());
+    after.send("POST /test/write HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_TRUE(after.waitForText("\"written\""));
+    EXPECT_FALSE(events.contains(QStringLiteral("taken"))) << events.join(' ').toStdString();
+    EXPECT_FALSE(events.contains(QStringLiteral("slice 5"))) << events.join(' ').toStdString();
+}

@@ -346,7 +346,24 @@ TEST_P(ReportReads, TheReorderListIsWhatWholeReadsGive)
     ASSERT_GT(below, 0);
     ASSERT_LT(below, rows.size());
     const QJsonObject expected{{"parts", parts}, {"below", below}, {"summary", ReorderListSummary(rows)}};
-    EXPECT_EQ(body("/api/reorder-list"), QJsonDocument(expected).toJson(QJsonDocument::Compact));
+    const QByteArray whole = QJsonDocument(expected).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(body("/api/reorder-list"), whole);
+
+    // Made a page of parts, a run of the sort or a batch of rows a step, across every edge
+    // of a page and a run.
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 4}, {7, 2}, {40, 5}, {1000, 1000}};
+    for (const auto &[page, run] : sizes) {
+        CReorderListWriter list(*db);
+        list.SetSizes(page, run);
+        QString error;
+        int steps = 0;
+        while (!list.Done()) {
+            ASSERT_TRUE(list.Step(0, error)) << error.toStdString();
+            ++steps;
+        }
+        EXPECT_EQ(list.TakeBody(), whole) << page << " parts a page, " << run << " a run";
+        EXPECT_GT(steps, rows.size() / page) << page << " parts a page, " << run << " a run";
+    }
 
     // The drafting reads the same rows.
     QList<ReorderListRow> built;

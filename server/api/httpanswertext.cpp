@@ -1,3 +1,5 @@
+// The text of an answer's head as the HTTP layer writes it, and the small texts it answers
+// with before any route is asked.
 #include "server/api/httpserver.h"
 
 #include "server/api/apilog.h"
@@ -73,6 +75,25 @@ void appendNumber(QByteArray &out, qint64 n)
 }
 
 } // namespace
+
+FirstBytes classifyFirstBytes(QByteArrayView bytes)
+{
+    // The longest method worth waiting for; past it, it is no request line we answer.
+    constexpr qsizetype maxMethodLetters = 16;
+    for (qsizetype i = 0; i < bytes.size() && i <= maxMethodLetters; ++i) {
+        const char c = bytes[i];
+        if (c == ' ' && i > 0)
+            return FirstBytes::PlainHttp;
+        if (c < 'A' || c > 'Z')
+            return FirstBytes::Tls; // 0x16, a handshake record, among them
+    }
+    return bytes.size() > maxMethodLetters ? FirstBytes::Tls : FirstBytes::NeedMore;
+}
+
+QString useHttpsText(const QString &host, quint16 port)
+{
+    return QStringLiteral("This port speaks HTTPS: use https://%1:%2/ instead of http://.").arg(host).arg(port);
+}
 
 QByteArray httpDate()
 {
