@@ -26,63 +26,68 @@ int CountRowsWhere(IDatabaseConnection &connection, const QString &table, const 
                     error);
 }
 
-bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
-                 const std::function<bool(const QVariantList &row)> &visit, QString &error)
+namespace {
+
+// Runs run(list, bound) over the keys until it answers false: on SQLite and PostgreSQL once,
+// list a statement giving every key from one JSON array bound as the first value, which each
+// plans as look-ups by key; on others once per group of at most KeyGroupSize keys, list what
+// groupList makes of that many keys bound in order. more is cleared to stop after a group.
+bool ForKeyLists(IDatabaseConnection &connection, const QStringList &keys,
+                 const std::function<QString(qsizetype count)> &groupList, const bool &more,
+                 const std::function<bool(const QString &list, const QVariantList &bound)> &run)
 {
     if (keys.isEmpty())
         return true;
-    // SQLite and PostgreSQL take all the keys as one JSON array in one statement, which each
-    // plans as look-ups by key.
     const QString driver = connection.DriverName();
     const bool sqlite = driver == QLatin1String("QSQLITE");
     if (sqlite || driver == QLatin1String("QPSQL")) {
         const QString list = sqlite ? QStringLiteral("SELECT value FROM json_each(?)")
                                     : QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))");
         const QByteArray array = QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
-        return connection.ExecEach(sql.arg(list), {QString::fromUtf8(array)}, visit, error);
+        return run(list, {QString::fromUtf8(array)});
     }
-    bool more = true;
-    const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };
     for (qsizetype first = 0; more && first < keys.size(); first += KeyGroupSize) {
         const qsizetype count = qMin<qsizetype>(KeyGroupSize, keys.size() - first);
-        QVariantList values;
-        values.reserve(count);
+        QVariantList bound;
+        bound.reserve(count);
         for (qsizetype i = first; i < first + count; ++i)
-            values.append(BindText(keys.at(i)));
-        QStringList marks(count, QStringLiteral("?"));
-        if (!connection.ExecEach(sql.arg(marks.join(QStringLiteral(", "))), values, counting, error))
+            bound.append(BindText(keys.at(i)));
+        if (!run(groupList(count), bound))
             return false;
     }
     return true;
 }
 
+} // namespace
+
+bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                 const std::function<bool(const QVariantList &row)> &visit, QString &error)
+{
+    bool more = true;
+    const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };
+    return ForKeyLists(
+        connection, keys,
+        [](qsizetype count) { return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", ")); }, more,
+        [&](const QString &list, const QVariantList &bound) {
+            return connection.ExecEach(sql.arg(list), bound, counting, error);
+        });
+}
+
 bool ExecOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                   const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit, QString &error)
 {
-    if (keys.isEmpty())
-        return true;
-    const QString driver = connection.DriverName();
-    const bool sqlite = driver == QLatin1String("QSQLITE");
-    if (sqlite || driver == QLatin1String("QPSQL")) {
-        const QString list = sqlite ? QStringLiteral("SELECT value FROM json_each(?)")
-                                    : QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))");
-        const QByteArray array = QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
-        return connection.ExecEach(QStringLiteral("WITH K(Key) AS (%1) %2").arg(list, sql),
-                                   QVariantList{QString::fromUtf8(array)} + values, visit, error);
-    }
     bool more = true;
     const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };
-    for (qsizetype first = 0; more && first < keys.size(); first += KeyGroupSize) {
-        const qsizetype count = qMin<qsizetype>(KeyGroupSize, keys.size() - first);
-        QVariantList bound;
-        for (qsizetype i = first; i < first + count; ++i)
-            bound.append(BindText(keys.at(i)));
-        const QString list = QStringList(count, QStringLiteral("SELECT ?")).join(QStringLiteral(" UNION ALL "));
-        if (!connection.ExecEach(QStringLiteral("WITH K(Key) AS (%1) %2").arg(list, sql), bound + values, counting,
-                                 error))
-            return false;
-    }
-    return true;
+    return ForKeyLists(
+        connection, keys,
+        [](qsizetype count) {
+            return QStringList(count, QStringLiteral("SELECT ?")).join(QStringLiteral(" UNION ALL "));
+        },
+        more,
+        [&](const QString &list, const QVariantList &bound) {
+            return connection.ExecEach(QStringLiteral("WITH K(Key) AS (%1) %2").arg(list, sql), bound + values,
+                                       counting, error);
+        });
 }
 
 bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,

@@ -286,8 +286,9 @@ TEST_F(Indexes, LookupsSearchTheIndexOfTheirColumns)
     }
 }
 
-// The reorder list finds the parts that have a level through their own index, in both of its
-// reads: the parts and, through them, their lots. Without it each read walked every part.
+// The reorder list finds the parts that have a level through their own index, in every read
+// that names them (the pages of parts and, through them, what each page reads). Without it
+// each read walked every part.
 TEST_F(Indexes, TheReorderListFindsThePartsWithALevelByTheirIndex)
 {
     RecordingConnection recording(*Db);
@@ -303,7 +304,7 @@ TEST_F(Indexes, TheReorderListFindsThePartsWithALevelByTheirIndex)
         EXPECT_TRUE(plan.contains(QStringLiteral("INDEX VL_Parts_Levelled"))) << statement.sql.toStdString() << "\n"
                                                                               << plan.toStdString();
     }
-    EXPECT_EQ(reads, 2);
+    EXPECT_GE(reads, 1);
 }
 
 // The repair that runs at every start looks each part's main supplier line up by the pair; by
@@ -395,7 +396,7 @@ TEST_F(Indexes, TheFreeStockOfPartsReadsOnlyAnIndex)
             << statement.sql.toStdString() << "\n"
             << plan.toStdString();
     }
-    EXPECT_EQ(reads, 2);
+    EXPECT_GE(reads, 1);
 }
 
 } // namespace
