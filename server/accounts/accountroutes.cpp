@@ -669,16 +669,7 @@ HttpResponse deleteGroup(const RouteContext &context)
 
 } // namespace
 
-// The account routes, in this order:
-//   GET    /api/session          who the caller is (any authenticated caller)
-//   POST   /api/login            user name and password -> a session token (anybody)
-//   POST   /api/logout           ends the caller's session
-//   PUT    /api/password         the caller changes their own password (a logged-in user)
-//   GET    /api/audit-log        newest entries first, ?limit=1..1000 (administrators)
-//   GET    /api/users            POST /api/users      PUT, DELETE /api/users/<name>
-//   GET    /api/groups           POST /api/groups     PUT, DELETE /api/groups/<name>
-// Users and groups are for administrators only; no change may leave the server without
-// an enabled administrator, unless the admin key or the local set-up caller makes it.
+// The routes of server/accounts/accountroutes.h, in their order.
 void ApiServer::registerAccountRoutes()
 {
     using Method = HttpMethod;

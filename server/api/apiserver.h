@@ -345,7 +345,8 @@ private:
     // Every route of the system, in the order the router tries them.
     void registerRoutes();
 
-    // Registrars of the route families, called by registerRoutes in this order.
+    // Registrars of the route families, called by registerRoutes in this order; each family's
+    // routes are listed in the header of its route file.
     void registerFixedRoutes();      // the server's own routes (server/api/fixedroutes.cpp)
     void registerMainRecordRoutes(); // the nineteen main record types
     // The routes of one main record type, R its record class and A its data access
@@ -365,6 +366,7 @@ private:
     void registerMachineRoutes();
     void registerAssemblyRoutes();
     void registerJobRoutes();
+    void registerShippingRoutes();
     void registerOrderRoutes();
     void registerPurchaseRoutes();
     void registerScheduleRoutes();

@@ -1,3 +1,5 @@
+#include "server/api/backuproutes.h"
+
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
 #include "server/db/backupmanager.h"
@@ -55,13 +57,7 @@ HttpResponse postBackup(const RouteContext &context)
 
 } // namespace
 
-// The backup routes, in this order, all for administrators while a backup manager is
-// attached:
-//   GET  /api/backup    how the backups stand
-//   PUT  /api/backup    the schedule                  (needs the database)
-//   POST /api/backup    a backup made now; 201        (needs the database)
-// They sit in the api layer because the backup manager below them (server/db) may not know
-// the API.
+// The routes of server/api/backuproutes.h, in their order.
 void ApiServer::registerBackupRoutes()
 {
     // The manager's texts are written for the caller, and it logs its own failures.

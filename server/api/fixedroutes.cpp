@@ -1,3 +1,5 @@
+#include "server/api/fixedroutes.h"
+
 #include "server/api/apiserver.h"
 #include "server/api/discoveryresponder.h"
 #include "server/config/serverconfig.h"
@@ -104,14 +106,7 @@ HttpResponse getDatabaseStatus(const RouteContext &context)
 
 } // namespace
 
-// The server's own routes, registered first, in this order:
-//   GET  /api/health                the server answers                     (anybody)
-//   GET  /upnp/description.xml      the device description, only while
-//                                   discovery is on                        (anybody)
-//   GET  /api/status                the status, detailed for administrators (logged in)
-//   GET  /api/pairing               the setup code of this server          (logged in)
-//   POST /api/echo                  the body as received                   (logged in)
-//   GET  /api/db/status             the driver and the tables              (administrators)
+// The routes of server/api/fixedroutes.h, in their order.
 void ApiServer::registerFixedRoutes()
 {
     using Method = HttpMethod;

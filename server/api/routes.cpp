@@ -18,6 +18,7 @@ void ApiServer::registerRoutes()
     registerMachineRoutes();
     registerAssemblyRoutes();
     registerJobRoutes();
+    registerShippingRoutes();
     registerOrderRoutes();
     registerPurchaseRoutes();
     registerScheduleRoutes();

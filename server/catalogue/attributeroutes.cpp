@@ -315,14 +315,7 @@ QJsonObject attributeJsonWithGroupName(const CDBRecord_Attribute &attribute, con
     return json;
 }
 
-// The attribute routes, in this order:
-//   GET    /api/attributes?table=parts|products&key=<owner ID>   the attributes of one owner
-//   GET    /api/attribute-names?table=parts|products[&group=<ID>] the names in use
-//   POST   /api/attributes                                       add an attribute
-//   PUT    /api/attributes/<id>                                  change name, value, description, group
-//   DELETE /api/attributes/<id>                                  delete an attribute
-// An attribute is guarded by its owner's collection: viewing needs its read right; adding,
-// changing and deleting all need its change right.
+// The routes of server/catalogue/attributeroutes.h, in their order.
 void ApiServer::registerAttributeRoutes()
 {
     using Method = HttpMethod;

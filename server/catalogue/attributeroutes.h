@@ -15,3 +15,13 @@ int findAttributeGroup(IDatabaseConnection &db, const QString &ownerTable, const
 QString attributeGroupKind(const QString &ownerTable);
 // The attribute as the routes answer it: its JSON with "groupName".
 QJsonObject attributeJsonWithGroupName(const CDBRecord_Attribute &attribute, const QString &groupName);
+
+// The attribute routes, in this order:
+//   GET    /api/attributes?table=parts|products&key=<owner ID>   the attributes of one owner
+//   GET    /api/attribute-names?table=parts|products[&group=<ID>] the names in use
+//   POST   /api/attributes                                       add an attribute
+//   PUT    /api/attributes/<id>                                  change name, value, description, group
+//   DELETE /api/attributes/<id>                                  delete an attribute
+// An attribute is guarded by its owner's collection: viewing needs its read right; adding,
+// changing and deleting all need its change right.
+// Registered by ApiServer::registerAttributeRoutes (server/catalogue/attributeroutes.cpp).

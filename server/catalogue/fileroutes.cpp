@@ -1,3 +1,5 @@
+#include "server/catalogue/fileroutes.h"
+
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/outcome.h"
@@ -185,14 +187,7 @@ HttpResponse deleteFile(const RouteContext &context)
 
 } // namespace
 
-// The attached-file routes, in this order:
-//   GET    /api/files?table=&key=   the files of one record, without content,
-//                                   with the size limit as maxBytes and maxSize  (view)
-//   GET    /api/files/<id>          one file with its content                    (view)
-//   POST   /api/files               add a file                                   (change)
-//   PUT    /api/files/<id>          change its name and description              (change)
-//   DELETE /api/files/<id>          delete it                                    (change)
-// Rights are those of the owner table itself.
+// The routes of server/catalogue/fileroutes.h, in their order.
 void ApiServer::registerFileRoutes()
 {
     using Method = HttpMethod;

@@ -226,14 +226,7 @@ HttpResponse deleteImage(const RouteContext &context)
 
 } // namespace
 
-// The picture routes, in this order:
-//   GET    /api/images?table=&key=   the pictures of one record, without data   (view)
-//   POST   /api/images/icons         {"table", "keys"}: a thumbnail per record  (view the table)
-//   GET    /api/images/<id>          one picture with its data                   (view)
-//   POST   /api/images               add a picture                               (change)
-//   PUT    /api/images/<id>          change its name and description             (change)
-//   DELETE /api/images/<id>          delete it                                   (change)
-// Rights are those of imagePermissionArea(owner table), except on the icons route.
+// The routes of server/catalogue/imageroutes.h, in their order.
 void ApiServer::registerImageRoutes()
 {
     using Method = HttpMethod;

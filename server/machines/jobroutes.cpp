@@ -1,3 +1,5 @@
+#include "server/machines/jobroutes.h"
+
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
 #include "server/api/commandroute.h"
@@ -182,17 +184,7 @@ HttpResponse postJobBuild(const RouteContext &context)
 
 } // namespace
 
-// The routes of a job as a whole, in this order. They sit with the machines because the job
-// view shows where its assemblies stand on the machine schedule.
-//   GET /api/jobs/<id>/assemblies   the job view: the job with its state word, counts,
-//                                   assemblies (each with its place on the machine schedule),
-//                                   their needs merged by part, costs and its own schedule
-//                                   entry (view jobs and assemblies)
-//   POST /api/jobs/<id>/reserve     every assembly of the job reserved, released or built,
-//   POST /api/jobs/<id>/release     or none (change assemblies and partInventory); each
-//   POST /api/jobs/<id>/build       answers the job view. Reserve and release read no body;
-//                                   a build takes {"location1" .. "location4"} for the lots
-//                                   it makes
+// The routes of server/machines/jobroutes.h, in their order.
 void ApiServer::registerJobRoutes()
 {
     ApiServer &api = *this;

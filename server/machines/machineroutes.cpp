@@ -163,18 +163,7 @@ HttpResponse getMachineStatusHistory(const RouteContext &context)
 
 } // namespace
 
-// The machine routes beside the generic record routes, in this order:
-//   GET /api/machine-attribute-choices      {"names": [{"name", "values"}], "groups": [names]}
-//                                           (view machines)
-//   GET /api/machine-time?year=             the machine time of a year: {"year", "rows",
-//                                           "totalHours", "totalCost"} (view machines, then
-//                                           view assemblies)
-//   PUT /api/machines/<id>/status           {"status", "reason"}: changes the status and
-//                                           writes its history row; answers the machine
-//                                           (change machines)
-//   GET /api/machines/<id>/status-history   ?limit= (1 to 1000, else 100): {"machineId",
-//                                           "status", "history" newest first, "total"}
-//                                           (view machines)
+// The routes of server/machines/machineroutes.h, in their order.
 void ApiServer::registerMachineRoutes()
 {
     const RouteAccess view = RouteAccess::right(RightsArea::Machines, PermissionVerb::Read);

@@ -223,25 +223,7 @@ HttpResponse getTemplateBuilds(const RouteContext &context)
 
 } // namespace
 
-// The planning routes of an assembly template, in this order:
-//   POST /api/assembly-templates/<id>/reload-machine-attributes  the parts' machine
-//        requirements that the template lacks added to it: {"added", "notes", "notAsked",
-//        "message"} (change assemblyTemplates)
-//   GET  /api/assembly-templates/<id>/machine-options  ?quantity= (1 to 9999, 1 when left
-//        out): the cost of that many builds on each machine model (view assemblyTemplates)
-//   POST /api/assembly-templates/<id>/plan-assembly  {"name", "quantity" (text or number),
-//        "machineModel"}: a planned assembly with its needs and required attributes, and the
-//        cheapest fitting machine of the model put down at the template's times; 201 with the
-//        assembly, "machineId", "machineName" and "message" (add assemblies, then view
-//        assemblyTemplates)
-//   POST /api/assembly-templates/<id>/apply-times  {"machineModel"}: the times the builds
-//        suggest for the model written into the template: {"message", "suggestion"} (change
-//        assemblyTemplates)
-//   GET  /api/assembly-templates/<id>/builds  what the template's builds took against the
-//        plan: {"builds", "pieces", "perPiece", "plannedPerPiece", "suggestions", "waste",
-//        "wasteSummary", "summary"} (view assemblyTemplates)
-// The caller and its rights are settled before a body is read: nobody has the server parse
-// what they send before that.
+// The routes of server/machines/planroutes.h, in their order.
 void ApiServer::registerPlanRoutes()
 {
     const QString base = QStringLiteral("/api/assembly-templates/<arg>/");

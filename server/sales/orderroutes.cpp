@@ -2,27 +2,15 @@
 
 #include "server/api/apilog.h"
 #include "server/api/commandroute.h"
-#include "server/catalogue/customer.h"
 #include "server/db/results.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
-#include "server/sales/ordersummary.h"
-#include "server/sales/shippingroutes.h"
+#include "server/sales/orderanswerroutes.h"
 
 namespace {
 
 const QString OrderPath = QStringLiteral("/api/customer-orders/<arg>/");
-
-// The name of the order's customer; empty without one, or when it cannot be read (deleted).
-QString customerName(IDatabaseConnection &db, const QString &customerId)
-{
-    if (customerId.isEmpty())
-        return QString();
-    CDBRecord_Customer customer;
-    QString error;
-    return CDBAccess_Customers::Get(db, customerId, customer, error) == DBResult::Done ? customer.Name : QString();
-}
 
 HttpResponse getOrderSummary(const RouteContext &context)
 {
@@ -74,45 +62,11 @@ void addOrderStepRoute(ApiServer &api, const QString &word, OrderStep step)
 
 } // namespace
 
-OutcomeAnswers orderAnswers(const QString &orderId, const QString &doing, const QString &sentence)
-{
-    return OutcomeAnswers(lcApi, doing, sentence)
-        .on(Outcome::NotFound, 404, QStringLiteral("no customer order with ID %1").arg(orderId))
-        .onErrorText(Outcome::Refused, 409);
-}
-
-HttpResponse orderSummaryAnswer(const RouteContext &context)
-{
-    IDatabaseConnection &db = context.database();
-    const QString &orderId = context.argument();
-    const OutcomeAnswers answers = orderAnswers(orderId, QStringLiteral("reading customer order %1").arg(orderId),
-                                                QStringLiteral("The order could not be read."));
-    CustomerOrderSummary summary;
-    QString error;
-    if (GuardAnswer failed =
-            answerOutcome(checkedWriteOutcome(CDBAccess_CustomerOrders::Summary(db, orderId, summary, error)), error,
-                          answers))
-        return std::move(*failed);
-    CDBRecord_CustomerOrder order;
-    if (GuardAnswer failed =
-            answerOutcome(dbOutcome(CDBAccess_CustomerOrders::Get(db, orderId, order, error)), error, answers))
-        return std::move(*failed);
-    QJsonObject orderJson = order.ToJson();
-    orderJson.insert(QStringLiteral("customerName"), customerName(db, order.CustomerID));
-    QJsonObject answer = summary.ToJson();
-    answer.insert(QStringLiteral("order"), orderJson);
-    return HttpResponse(answer);
-}
-
-// The routes of server/sales/orderroutes.h, in their order. Reading and shipping routes of
-// orders join here in their places.
+// The routes of server/sales/orderroutes.h, in their order.
 void ApiServer::registerOrderRoutes()
 {
-    registerShippingRoutes(*this);
     addRoute(OrderPath + QStringLiteral("summary"), HttpMethod::Get,
              RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read).withDatabase(), getOrderSummary);
-    registerOrderShortagesRoute(*this);
     addOrderStepRoute(*this, QStringLiteral("reserve"), OrderStep::Reserve);
     addOrderStepRoute(*this, QStringLiteral("release"), OrderStep::Release);
-    registerShipStepRoute(*this);
 }

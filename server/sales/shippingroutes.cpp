@@ -8,7 +8,7 @@
 #include "server/db/sqlhelpers.h"
 #include "server/sales/customerorder.h"
 #include "server/sales/customerreturns.h"
-#include "server/sales/orderroutes.h"
+#include "server/sales/orderanswerroutes.h"
 #include "server/sales/ordershipping.h"
 #include "server/sales/ordershortages.h"
 #include "server/sales/ordersummary.h"
@@ -147,32 +147,25 @@ CommandRoute<ShipWork> shipCommand()
 
 } // namespace
 
-void registerShippingRoutes(ApiServer &api)
+// The routes of server/sales/shippingroutes.h, in their order.
+void ApiServer::registerShippingRoutes()
 {
     const RouteAccess view = RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read).withDatabase();
-    api.addRoute(OrderStepPath + QStringLiteral("shipments"), HttpMethod::Get, view, getShipments);
-    api.addRoute(OrderStepPath + QStringLiteral("returns"), HttpMethod::Get, view, getReturns);
-    addCommand(api, OrderStepPath + QStringLiteral("return"), HttpMethod::Post,
+    addRoute(OrderStepPath + QStringLiteral("shipments"), HttpMethod::Get, view, getShipments);
+    addRoute(OrderStepPath + QStringLiteral("returns"), HttpMethod::Get, view, getReturns);
+    addCommand(*this, OrderStepPath + QStringLiteral("return"), HttpMethod::Post,
                RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Change)
                    .andRightWhen(RightsArea::Products, PermissionVerb::Change,
                                  QStringLiteral("when a line's \"restock\" is true (or absent)"))
                    .withBody()
                    .readingBody(bodyKeysOf(CustomerReturnRequestKeys())),
                returnCommand());
-}
-
-void registerOrderShortagesRoute(ApiServer &api)
-{
-    api.addRoute(QStringLiteral("/api/order-shortages"), HttpMethod::Get,
-                 RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read)
-                     .andRight(RightsArea::PartInventory, PermissionVerb::Read)
-                     .withDatabase(),
-                 getOrderShortages);
-}
-
-void registerShipStepRoute(ApiServer &api)
-{
-    addCommand(api, OrderStepPath + QStringLiteral("ship"), HttpMethod::Post,
+    addRoute(QStringLiteral("/api/order-shortages"), HttpMethod::Get,
+             RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Read)
+                 .andRight(RightsArea::PartInventory, PermissionVerb::Read)
+                 .withDatabase(),
+             getOrderShortages);
+    addCommand(*this, OrderStepPath + QStringLiteral("ship"), HttpMethod::Post,
                RouteAccess::right(RightsArea::CustomerOrders, PermissionVerb::Change)
                    .andRight(RightsArea::PartInventory, PermissionVerb::Change)
                    .withBodyUnlessBlank()

@@ -420,21 +420,7 @@ CommandRoute<SetSeveralWork> setSeveralVariantsCommand()
 
 } // namespace
 
-// The product-stock routes, in this order:
-//   GET    /api/product-inventory?product=<id>          the stock page of one product: lots,
-//                                                       totals, value, variants      (view products)
-//   POST   /api/product-inventory                       add a product lot            (change products)
-//   PUT    /api/product-inventory/<id>                  change a product lot         (change products)
-//   DELETE /api/product-inventory/<id>                  delete a product lot         (change products)
-//   GET    /api/product-stock-movements?product=&limit= the stock history of one
-//                                                       product, newest first        (view products)
-//   POST   /api/products/<id>/variants                  {"text"} makes every variant
-//                                                       the text describes           (change products)
-//   POST   /api/products/<id>/variants/set-several      {"ids": [...], "set": {...}}
-//                                                       sets values on several variants (change products)
-//   GET    /api/make-list                               the products and variants below their
-//                                                       stock level (countroutes.h)
-// Adding, changing and deleting lots need the change right, not the add or delete right.
+// The routes of server/stock/productstockroutes.h, in their order.
 void ApiServer::registerProductStockRoutes()
 {
     using Method = HttpMethod;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "server/api/apiserver.h"
+
+// The part-stock routes, in this order (area "partInventory" unless said otherwise):
+//   GET    /api/part-inventory                  lots: all (at most 1000), a page with ?search=&limit=,
+//                                               or those of ?part= with what each is reserved for  (view)
+//   POST   /api/part-inventory                  add a lot; its history row says "added"           (add to)
+//   PUT    /api/part-inventory/<id>             change a lot; a new quantity writes a history row (change)
+//   DELETE /api/part-inventory/<id>             delete a lot; its history row says "removed"      (delete from)
+//   POST   /api/part-inventory/consequences     what deleting {"keys": [...]} would touch: nothing else (delete from)
+//   POST   /api/part-inventory/delete-several   delete {"keys": [...]}, 1 to 500, one by one      (delete from)
+//   GET    /api/stock-count, POST /api/stock-count  the count sheet and posting a count (countroutes.h)
+//   GET    /api/stock-movements?part=&limit=    the history of a part, newest first               (view)
+//   GET    /api/location-names                  the names of the four location fields             (logged in)
+//   GET    /api/stock-places                    the places used in each location field            (view)
+//   PUT    /api/location-names                  {"names": [four texts]} renames them              (administrators)
+// Registered by ApiServer::registerInventoryRoutes (server/stock/inventoryroutes.cpp).
