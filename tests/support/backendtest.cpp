@@ -31,6 +31,9 @@ void BackendDbTest::startServer()
     faulty = std::make_unique<FailingConnection>(*db);
     server = std::make_unique<TestServer>();
     server->config().authToken = QString::fromLatin1(AdminKey);
+    // The suites send many requests a second from one address, more the faster the machine
+    // and the database: the limit per address has tests of its own.
+    server->config().requestsPerSecond = 0;
     server->api().setDatabase(faulty.get());
     QString error;
     ASSERT_TRUE(server->start(&error)) << error.toStdString();
