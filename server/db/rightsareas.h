@@ -6,15 +6,15 @@
 // each, for the routes, their further and conditional rights, and the route table. A record
 // type's own routes ask the area of its collection key, as its registry names it.
 namespace RightsArea {
-inline const QString Assemblies = QStringLiteral("assemblies");
-inline const QString AssemblyTemplates = QStringLiteral("assemblyTemplates");
-inline const QString CustomerOrders = QStringLiteral("customerOrders");
-inline const QString Jobs = QStringLiteral("jobs");
-inline const QString Machines = QStringLiteral("machines");
-inline const QString PartInventory = QStringLiteral("partInventory");
-inline const QString Parts = QStringLiteral("parts");
-inline const QString Products = QStringLiteral("products");
-inline const QString PurchaseOrders = QStringLiteral("purchaseOrders");
-inline const QString Suppliers = QStringLiteral("suppliers");
-inline const QString WasteTypes = QStringLiteral("wasteTypes");
+inline constexpr QLatin1String Assemblies("assemblies");
+inline constexpr QLatin1String AssemblyTemplates("assemblyTemplates");
+inline constexpr QLatin1String CustomerOrders("customerOrders");
+inline constexpr QLatin1String Jobs("jobs");
+inline constexpr QLatin1String Machines("machines");
+inline constexpr QLatin1String PartInventory("partInventory");
+inline constexpr QLatin1String Parts("parts");
+inline constexpr QLatin1String Products("products");
+inline constexpr QLatin1String PurchaseOrders("purchaseOrders");
+inline constexpr QLatin1String Suppliers("suppliers");
+inline constexpr QLatin1String WasteTypes("wasteTypes");
 } // namespace RightsArea

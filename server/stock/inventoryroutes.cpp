@@ -127,8 +127,7 @@ HttpResponse listLots(const RouteContext &context)
             json.key(QLatin1StringView("limit"));
             json.integer(limit);
         }
-        const QByteArray key = RightsArea::PartInventory.toLatin1();
-        json.key(QLatin1StringView(key));
+        json.key(RightsArea::PartInventory);
         json.beginArray();
         for (const CDBRecord_PartInventory &each : std::as_const(found))
             each.WriteJson(json);
