@@ -16,6 +16,21 @@ bool CheckOnly(const CDBRecord_Assembly &record, const QStringList &keys, QStrin
     return CDBRecord_Assembly::Fields().CheckFields(record, error, &keys);
 }
 
+// A write of an assembly of the job (none: the write alone), and the new shares of the job's
+// built assemblies, as one unit.
+template <typename Write>
+int WriteWithJobShares(IDatabaseConnection &db, const QString &jobId, QString &error, Write write)
+{
+    if (jobId.isEmpty())
+        return write();
+    return RunAsOneUnit(db, error, [&] {
+        const int written = write();
+        if (written != DBResult::Done)
+            return written;
+        return CDBAccess_Assemblies::UpdateJobShares(db, jobId, error) ? int(DBResult::Done) : int(DBResult::Error);
+    });
+}
+
 } // namespace
 
 CDBFieldTable<CDBRecord_Assembly> CDBRecord_Assembly::BindFields()
@@ -84,14 +99,7 @@ int CDBAccess_Assemblies::Insert(IDatabaseConnection &db, const Record &record, 
     stored.BuiltLotID = empty;
     stored.DateBuilt = empty;
     stored.BuiltProductLotID = empty;
-    if (stored.JobID.isEmpty())
-        return CDBRecordAccess::Insert(db, stored, error);
-    return RunAsOneUnit(db, error, [&] {
-        const int inserted = CDBRecordAccess::Insert(db, stored, error);
-        if (inserted != DBResult::Done)
-            return inserted;
-        return UpdateJobShares(db, stored.JobID, error) ? int(DBResult::Done) : int(DBResult::Error);
-    });
+    return WriteWithJobShares(db, stored.JobID, error, [&] { return CDBRecordAccess::Insert(db, stored, error); });
 }
 
 int CDBAccess_Assemblies::Update(IDatabaseConnection &db, const Record &record, QString &error)
@@ -121,14 +129,7 @@ int CDBAccess_Assemblies::Delete(IDatabaseConnection &db, const QString &id, QSt
     const int found = Get(db, id, stored, error);
     if (found != DBResult::Done)
         return found;
-    if (stored.JobID.isEmpty())
-        return CDBRecordAccess::Delete(db, id, error);
-    return RunAsOneUnit(db, error, [&] {
-        const int deleted = CDBRecordAccess::Delete(db, id, error);
-        if (deleted != DBResult::Done)
-            return deleted;
-        return UpdateJobShares(db, stored.JobID, error) ? int(DBResult::Done) : int(DBResult::Error);
-    });
+    return WriteWithJobShares(db, stored.JobID, error, [&] { return CDBRecordAccess::Delete(db, id, error); });
 }
 
 bool CDBAccess_Assemblies::UpdateJobShares(IDatabaseConnection &db, const QString &jobId, QString &error)
