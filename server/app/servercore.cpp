@@ -12,6 +12,7 @@
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
 #include "server/db/tables.h"
+#include "server/stock/countroutes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +47,7 @@ bool ServerCore::start(QString &error)
     uptime.start();
     if (!openDatabase(error))
         return false;
+    workOutKeptAnswers();
     api->setDatabase(database.get());
     api->setBackups(backups.get());
     api->setSchemaInitializer([this](QString &schemaError) { return initializeSchema(schemaError); });
@@ -180,6 +182,25 @@ bool ServerCore::runSchemaBuild(QString &error)
     if (!CreateSecondaryIndexes(*database, indexError))
         qCWarning(lcCore).noquote() << QStringLiteral("making the database indexes failed: %1").arg(indexError);
     return true;
+}
+
+// Before the listeners open: the make list is the one answer that every new server would
+// otherwise work out at its first request, reading the whole catalogue's bills and the stock
+// of their parts from a cold cache while every other request waited. It is kept from here on
+// as that request keeps it; a failure only costs that request its time again.
+void ServerCore::workOutKeptAnswers()
+{
+    if (!database || !database->IsOpen() || schemaPending)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray answer;
+    QString error;
+    if (!MakeListAnswer(*database, answer, error)) {
+        qCWarning(lcCore).noquote() << QStringLiteral("working out the make list at start failed: %1").arg(error);
+        return;
+    }
+    qCInfo(lcCore).noquote() << QStringLiteral("make list worked out in %1 ms").arg(timer.elapsed());
 }
 
 void ServerCore::checkDatabase()

@@ -39,6 +39,7 @@ private:
     void checkDatabase();
     QString databaseStateText() const;
     bool runSchemaBuild(QString &error);
+    void workOutKeptAnswers();
 
     const ServerConfig &config;
     // Null while no database is configured. Declared before the parts that hold plain

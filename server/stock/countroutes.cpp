@@ -110,27 +110,34 @@ Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QSt
 
 Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &error)
 {
+    return MakeListAnswer(context.database(), work.answer, error) ? Outcome::Done : Outcome::Failed;
+}
+
+} // namespace
+
+bool MakeListAnswer(IDatabaseConnection &db, QByteArray &answer, QString &error)
+{
     // The list reads every product with a stock level and all it takes: worked out once per
     // version of those tables, not at every request.
-    CKeptAnswer kept(context.database(), QStringLiteral("make-list"), MakeListTables());
+    CKeptAnswer kept(db, QStringLiteral("make-list"), MakeListTables());
     const QVariant known = kept.Kept();
     if (known.isValid()) {
-        work.answer = known.toByteArray();
-        return Outcome::Done;
+        answer = known.toByteArray();
+        return true;
     }
     // What it reads of the catalogue is kept on its own, through the writes of the stock.
     using Structure = std::shared_ptr<const CMakeListStructure>;
-    CKeptAnswer keptStructure(context.database(), QStringLiteral("make-list structure"), MakeListStructureTables());
+    CKeptAnswer keptStructure(db, QStringLiteral("make-list structure"), MakeListStructureTables());
     Structure structure = keptStructure.Kept().value<Structure>();
     if (!structure) {
-        structure = ReadMakeListStructure(context.database(), error);
+        structure = ReadMakeListStructure(db, error);
         if (!structure)
-            return Outcome::Failed;
+            return false;
         keptStructure.Keep(QVariant::fromValue(structure), MakeListStructureBytes(*structure));
     }
     QList<MakeListRow> rows;
-    if (!BuildMakeList(context.database(), *structure, rows, error))
-        return Outcome::Failed;
+    if (!BuildMakeList(db, *structure, rows, error))
+        return false;
     QJsonArray list;
     int below = 0;
     for (const MakeListRow &row : rows) {
@@ -138,17 +145,15 @@ Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &e
         if (row.Below > 0)
             ++below;
     }
-    HttpResponse answer(QJsonObject{
+    const HttpResponse made(QJsonObject{
         {QStringLiteral("rows"), list},
         {QStringLiteral("below"), below},
         {QStringLiteral("summary"), MakeListSummaryText(rows)},
     });
-    work.answer = answer.data();
-    kept.Keep(work.answer, work.answer.size());
-    return Outcome::Done;
+    answer = made.data();
+    kept.Keep(answer, answer.size());
+    return true;
 }
-
-} // namespace
 
 void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAccess &access)
 {

@@ -78,6 +78,31 @@ TEST_F(Core, StartsAndStopsOnceAndLogsEachStep)
     EXPECT_EQ(text.count(QStringLiteral("] server stopped after 0 s\n")), 1);
 }
 
+// With a database, the make list is worked out and kept before the listeners open, so that the
+// first request after a restart does not read the catalogue and the stock.
+TEST_F(Core, WorksTheMakeListOutBeforeItListens)
+{
+    QFile settings(dir.filePath(QStringLiteral("VellartDB.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Database]\nDriver=sqlite\nDatabaseName=%1\nInitializeSchema=true\nRequired=true\n")
+                       .arg(dir.filePath(QStringLiteral("server.sqlite")))
+                       .toUtf8());
+    settings.close();
+    config.databaseConfigFile = settings.fileName();
+    config.heartbeatSeconds = 0;
+    {
+        ServerCore core(config);
+        QString error;
+        ASSERT_TRUE(core.start(error)) << error.toStdString();
+        core.stop();
+    }
+    const QString text = log();
+    const qsizetype made = text.indexOf(QRegularExpression(QStringLiteral(R"(\] make list worked out in \d+ ms\n)")));
+    const qsizetype listening = text.indexOf(QStringLiteral("] JSON API listening on "));
+    EXPECT_GE(made, 0) << text.toStdString();
+    EXPECT_LT(made, listening) << text.toStdString();
+}
+
 TEST_F(Core, HeartbeatLinesComeFromItsTimer)
 {
     config.heartbeatSeconds = 1;

@@ -11,6 +11,7 @@
 
 #include "server/db/results.h"
 #include "server/db/tables.h"
+#include "server/stock/countroutes.h"
 #include "server/stock/making.h"
 #include "server/stock/promotion.h"
 #include "server/stock/stockcounts.h"
@@ -747,6 +748,27 @@ TEST_P(MakeList, AWriteBetweenTwoRequestsIsInTheSecond)
                 << w.write << " " << i;
         }
     }
+}
+
+// The server's start works the make list out before it takes requests: the first request then
+// reads the versions only and gives the same bytes as a request that works it out itself.
+TEST_P(MakeList, TheListWorkedOutAtStartIsTheRoutes)
+{
+    QByteArray atStart;
+    QString error;
+    ASSERT_TRUE(MakeListAnswer(*failing, atStart, error)) << error.toStdString();
+    const qsizetype before = failing->statements.size();
+    const HttpReply first = call("GET", "/api/make-list");
+    EXPECT_EQ(first.status, 200) << first.body.toStdString();
+    EXPECT_EQ(first.body, atStart);
+    EXPECT_EQ(failing->statements.size() - before, 1);
+
+    // A level changed and put back: worked out again by the request, to the same bytes.
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_Products SET StockLevel = '11' WHERE ID = 'PR-A'"));
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_Products SET StockLevel = ' 10 ' WHERE ID = 'PR-A'"));
+    const qsizetype again = failing->statements.size();
+    EXPECT_EQ(call("GET", "/api/make-list").body, atStart);
+    EXPECT_GT(failing->statements.size() - again, 1);
 }
 
 // The promotion candidates are kept per version of the parts, their lots and the products: a
