@@ -28,7 +28,9 @@ struct CDatabaseSearchedTable;
 // text, how many rows hold it, so a word that short (no trigram) has its total read, not
 // counted. SQLite keeps it for every searched table, PostgreSQL for those with a text table
 // and for those that count their related columns' pieces; those (on both) also keep where in
-// their list order each piece can first be and which blocks of the list hold it.
+// their list order each piece can first be and which blocks of the list hold it, and SQLite
+// how many of their search rows have each mask, so that words of one character each are
+// counted without reading every row.
 //
 // Either way the index only narrows the rows a search looks at; the search's LIKE predicate
 // still decides which rows match.

@@ -174,11 +174,12 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         names.append(searched.Table + QStringLiteral("_SearchText"));
         names.append(searched.Table + QStringLiteral("_SearchGrams"));
         // A table counting its related columns' pieces also keeps the blocks of its list and its
-        // search rows.
+        // search rows, with their count by mask.
         if (!searched.Related.isEmpty()) {
             names.append(searched.Table + QStringLiteral("_SearchBlocks"));
             names.append(searched.Table + QStringLiteral("_SearchBlockGrams"));
             names.append(searched.Table + QStringLiteral("_SearchRows"));
+            names.append(searched.Table + QStringLiteral("_SearchMasks"));
         }
         names.append(searched.Table + QStringLiteral("_SearchOrder"));
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})

@@ -1217,6 +1217,73 @@ TEST_P(SearchIndex, ShortLotWordsCountedByTheirSearchRowsFindWhatTheRowsHold)
     compare("after writes");
 }
 
+// SQLite counts the lots' search rows by mask, and words of one character each that the mask
+// decides ("q z") are counted there: through writes of lots and parts, and after a build finds
+// an index made before the counts were kept, the counts are those of the search rows and the
+// searches give the plain statement's answers.
+TEST_P(SearchIndex, SqliteMaskCountsAreThoseOfTheSearchRows)
+{
+    if (Postgres())
+        GTEST_SKIP() << "SQLite's mask counts";
+    SeedFourPartsAndSixtyLots();
+    const QString counted =
+        QStringLiteral("SELECT Mask, COUNT(*) FROM VL_PartInventory_SearchRows GROUP BY Mask ORDER BY Mask");
+    const QString kept = QStringLiteral("SELECT Mask, Rows FROM VL_PartInventory_SearchMasks ORDER BY Mask");
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"q z", "a r", "x b", "y 6 a", "w h", "k j"}) {
+        for (const int limit : {1, 1000})
+            searches.append({QLatin1String(search), limit});
+    }
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const QString masks = testsupport::QueryRows(*Db, kept);
+        EXPECT_EQ(masks.toStdString(), testsupport::QueryRows(*Db, counted).toStdString());
+        EXPECT_FALSE(masks.isEmpty());
+        EXPECT_EQ(Answers(searches, true, Lots).join(QLatin1Char('\n')).toStdString(),
+                  Answers(searches, false, Lots).join(QLatin1Char('\n')).toStdString());
+    };
+    check("as made");
+    // Words not searched before, after a write: counted among the masks alone.
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = 'z q' WHERE InventoryID = 'L-50'")));
+    testsupport::FailingConnection watched(*Db);
+    CDBQueryResult page;
+    int total = -1;
+    QString error;
+    ASSERT_TRUE(SearchRecords(watched, Lots.columns, Lots.table, Lots.searchColumns, Lots.orderBy,
+                              QStringLiteral("Z k"), 3, page, total, error))
+        << error.toStdString();
+    EXPECT_TRUE(
+        Answers({{QStringLiteral("Z k"), 3}}, false, Lots).constFirst().startsWith(QString::number(total) + ':'));
+    EXPECT_EQ(watched.count(QStringLiteral("SELECT COALESCE(SUM(Rows), 0) FROM VL_PartInventory_SearchMasks ")), 1);
+    EXPECT_EQ(watched.count(QStringLiteral("WITH SearchBlocks")), 0);
+    check("a lot given both words");
+    for (const char *write : {
+             "UPDATE VL_PartInventory SET Notes = 'q z k j' WHERE InventoryID = 'L-45'",
+             "UPDATE VL_PartInventory SET Notes = Notes || ' w h' WHERE InventoryID < 'L-20'",
+             "UPDATE VL_PartInventory SET PartID = 'P-3' WHERE InventoryID = 'L-04'",
+             "UPDATE VL_PartInventory SET InventoryID = 'A-08' WHERE InventoryID = 'L-08'",
+             "UPDATE VL_PartInventory SET Quantity = '7' WHERE InventoryID = 'L-16'",
+             "INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, Notes, "
+             "DateAdded) VALUES ('L-99', 'P-0', 'Hall Q', '1', '0', '0.00', 'z', '2024-01-01T00:00:00Z')",
+             "DELETE FROM VL_PartInventory WHERE InventoryID IN ('L-12', 'L-45')",
+             "UPDATE VL_Parts SET Name = 'Quiz Box' WHERE PartID = 'P-2'",
+             "DELETE FROM VL_Parts WHERE PartID = 'P-1'",
+         }) {
+        ASSERT_TRUE(Exec(QLatin1String(write)));
+        check(write);
+    }
+
+    // An index made before the counts were kept has neither them nor their triggers: the next
+    // build makes them from the search rows, and the triggers keep them from there on.
+    for (const char *trigger : {"Replaced", "Added", "Changed", "Removed"})
+        ASSERT_TRUE(Exec(QStringLiteral("DROP TRIGGER VL_PartInventory_SearchMasks_%1").arg(QLatin1String(trigger))));
+    ASSERT_TRUE(Exec(QStringLiteral("DROP TABLE VL_PartInventory_SearchMasks")));
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    check("made at the next build");
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = 'z q' WHERE InventoryID = 'L-30'")));
+    check("a lot written after");
+}
+
 // A database whose rows were there before the index: the schema build makes it, fills it
 // from them and says how many it indexed.
 TEST_P(SearchIndex, TheBuildFillsTheIndexFromTheRowsThereAre)

@@ -138,8 +138,7 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
 bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QStringList *notes)
 {
     const bool postgres = IsPostgres(connection);
-    if (postgres)
-        ForgetRelations(connection);
+    ForgetRelations(connection);
     if (!BuildNamePieceCounts(connection, error, notes))
         return false;
     bool checkedTrigrams = false;
@@ -198,7 +197,9 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
             return false;
         }
         if (present.Value(0, 0).toInt() > 0) {
-            if (!RefreshTriggers(connection, searched, error) || !RenewBlocks(connection, searched, error))
+            // The mask counts before the triggers are compared: theirs are among them.
+            if (!KeepMaskCounts(connection, searched, error) || !RefreshTriggers(connection, searched, error)
+                || !RenewBlocks(connection, searched, error))
                 return false;
             continue;
         }
@@ -300,8 +301,7 @@ bool DropSearchIndexes(IDatabaseConnection &connection, QString &error)
             return false;
         }
     }
-    if (postgres)
-        ForgetRelations(connection);
+    ForgetRelations(connection);
     if (!transaction.Commit()) {
         error = QStringLiteral("dropping the search indexes: %1").arg(transaction.Error());
         return false;

@@ -160,6 +160,15 @@ void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &
     out.WalkMatchesTable = RowsTableName(searched.Table);
     out.WalkMatchesCondition = condition;
     out.WalkMatchesBinds = QVariantList{mask, mask} + patterns;
+    // Words of one character each, all decided by the mask: SQLite counts them among the counts
+    // of the masks, not over the search rows of every block (all of them, where the words are
+    // common letters).
+    if (patterns.isEmpty() && !IsPostgres(db) && HasRelation(db, MasksTableName(searched.Table), false)) {
+        out.ExactCount = QStringLiteral("SELECT COALESCE(SUM(Rows), 0) FROM %1 WHERE (Mask & ?) = ?")
+                             .arg(MasksTableName(searched.Table));
+        countBinds = {mask, mask};
+        return;
+    }
     out.ExactCount =
         QStringLiteral("WITH SearchBlocks AS (SELECT CASE WHEN G.Block < ? THEN ? ELSE G.Block END AS Low, (SELECT "
                        "MIN(FromLead) FROM %1 WHERE FromLead > G.Block) AS High FROM %2 G WHERE G.Gram = ?) SELECT "

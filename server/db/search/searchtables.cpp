@@ -63,6 +63,11 @@ QString RowsTableName(const QString &table)
     return table + QStringLiteral("_SearchRows");
 }
 
+QString MasksTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchMasks");
+}
+
 bool CountsRelatedPieces(const CDatabaseSearchedTable &searched)
 {
     if (searched.Related.isEmpty())
@@ -199,7 +204,10 @@ bool HasRelation(IDatabaseConnection &db, const QString &name, bool index)
     // names: one relation, or (indexes) several separated by commas, all of which must be there.
     const QStringList names = name.split(QLatin1Char(','));
     const CDBQueryResult present =
-        index
+        !IsPostgres(db)
+            ? db.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ? COLLATE NOCASE AND type = ?"),
+                      {name, index ? QStringLiteral("index") : QStringLiteral("table")})
+        : index
             ? db.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ANY (string_to_array(?, ','))"),
                       {name})
             : db.Exec(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"), {name});

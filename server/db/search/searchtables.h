@@ -48,6 +48,11 @@ constexpr int BlockRows = 1024;
 // without reading the rows or looking up their related rows. Kept by the same triggers as the
 // piece counts.
 QString RowsTableName(const QString &table);
+// SQLite: beside the search rows, "<table>_SearchMasks" holds how many of them have each mask
+// (Mask, Rows), kept by triggers on the search rows. A search of words of one character that
+// the mask decides counts its matches there: tens of thousands of masks, not a row for every
+// row of the table (two and a half million lots at a million parts).
+QString MasksTableName(const QString &table);
 
 // Whether a table's piece counts take in its related columns too (a lot is found by its part's
 // name): each related table is a searched one, and no two relations name the same table.
@@ -93,8 +98,9 @@ bool PostgresKeepsBlocks(const CDatabaseSearchedTable &searched);
 // The related column the search names column, or null.
 const CDatabaseRelatedSearchColumn *FindRelated(const CDatabaseSearchedTable &searched, const QString &column);
 
-// PostgreSQL: whether the database has the relation of that name (lower case), looked up once
-// per database, not at every search: only the schema build makes the indexes, and it forgets
+// Whether the database has the relation of that name (PostgreSQL: lower case; SQLite: a table,
+// or an index where index is true, of one name), looked up once per database, not at every
+// search: only the schema build makes the indexes, and it forgets
 // what was looked up. A stale answer would cost time, not rows: every statement gives the same
 // page. Looked up, not tried: a failed statement would end the caller's transaction.
 bool HasRelation(IDatabaseConnection &db, const QString &name, bool index);

@@ -250,7 +250,7 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3%4END")
             .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old"))), dropOld),
     };
-    if (!lead.isEmpty())
+    if (!lead.isEmpty()) {
         statements += {
             // Lead has no type, as First: it keeps the lead values as they are, so they compare as
             // the list sorts. Kept in lead order, so that a range of it is read in one pass, texts
@@ -263,6 +263,8 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
                 .arg(rows),
             SqliteKeepRowsSql(searched, QStringLiteral("L"), lead, table + QStringLiteral(" L")),
         };
+        statements += SqliteMaskCountStatements(searched);
+    }
     for (qsizetype i = 0; i < searched.Related.size(); ++i) {
         const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
         const QString relatedKey = FindSearchedTable(relation.Table)->KeyColumn;
@@ -309,6 +311,65 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
         };
     }
     return statements;
+}
+
+QStringList SqliteMaskCountStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString masks = MasksTableName(searched.Table);
+    const QString rows = RowsTableName(searched.Table);
+    const QString add = QStringLiteral("INSERT INTO %1 (Mask, Rows) VALUES (new.Mask, 1) ON CONFLICT (Mask) DO UPDATE "
+                                       "SET Rows = Rows + 1; ")
+                            .arg(masks);
+    const auto remove = [&](const QString &mask) {
+        return QStringLiteral("UPDATE %1 SET Rows = Rows - 1 WHERE Mask = %2; DELETE FROM %1 WHERE Mask = %2 AND Rows "
+                              "<= 0; ")
+            .arg(masks, mask);
+    };
+    QStringList statements;
+    // The triggers go with the search rows, not with this table.
+    for (const char *trigger : {"Replaced", "Added", "Changed", "Removed"})
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(masks, QLatin1String(trigger)));
+    statements += {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(masks),
+        QStringLiteral("CREATE TABLE %1 (Mask INTEGER PRIMARY KEY, Rows INTEGER NOT NULL)").arg(masks),
+        QStringLiteral("INSERT INTO %1 (Mask, Rows) SELECT Mask, COUNT(*) FROM %2 GROUP BY Mask").arg(masks, rows),
+        // The search rows are written as INSERT OR REPLACE, whose replaced row fires no delete
+        // trigger: the row it replaces (the same key) is taken off before.
+        QStringLiteral("CREATE TRIGGER %1_Replaced BEFORE INSERT ON %2 BEGIN %3END")
+            .arg(masks, rows, remove(QStringLiteral("(SELECT Mask FROM %1 WHERE RowKey = new.RowKey)").arg(rows))),
+        QStringLiteral("CREATE TRIGGER %1_Added AFTER INSERT ON %2 BEGIN %3END").arg(masks, rows, add),
+        QStringLiteral("CREATE TRIGGER %1_Changed AFTER UPDATE OF Mask ON %2 BEGIN %3%4END")
+            .arg(masks, rows, remove(QStringLiteral("old.Mask")), add),
+        QStringLiteral("CREATE TRIGGER %1_Removed AFTER DELETE ON %2 BEGIN %3END")
+            .arg(masks, rows, remove(QStringLiteral("old.Mask"))),
+    };
+    return statements;
+}
+
+bool KeepMaskCounts(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error)
+{
+    if (IsPostgres(connection) || !CountsRelatedPieces(searched) || LeadTerm(searched).isEmpty())
+        return true;
+    const CDBQueryResult present = connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"),
+                                                   {MasksTableName(searched.Table)});
+    if (!present.Ok || present.Value(0, 0).toInt() > 0) {
+        error = present.Error;
+        return present.Ok;
+    }
+    CDBTransaction transaction(connection);
+    bool done = transaction.Ok();
+    for (const QString &statement : SqliteMaskCountStatements(searched)) {
+        if (!done)
+            break;
+        const CDBQueryResult result = connection.Exec(statement);
+        done = result.Ok;
+        error = result.Error;
+    }
+    done = done && transaction.Commit();
+    if (!done)
+        error = QStringLiteral("counting the search masks of %1: %2")
+                    .arg(searched.Table, error.isEmpty() ? transaction.Error() : error);
+    return done;
 }
 
 // SQLite: fills the piece counts of a table that counts its related columns' pieces from the

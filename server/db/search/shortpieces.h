@@ -28,6 +28,12 @@ QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched);
 QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched);
 // The names of the triggers that keep such a table's piece counts.
 QStringList RelatedGramTriggers(const CDatabaseSearchedTable &searched);
+// SQLite, such a table with search rows: the count of its search rows by mask, filled from them,
+// with the triggers on them that keep it (MasksTableName).
+QStringList SqliteMaskCountStatements(const CDatabaseSearchedTable &searched);
+// Makes that count where it is missing (an index made before it was kept); true with nothing to
+// do elsewhere.
+bool KeepMaskCounts(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error);
 // SQLite: fills such a table's piece counts (without countsToo: only its blocks) from its rows.
 bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error,
                       bool countsToo = true);

@@ -281,6 +281,7 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlockGramsTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(RowsTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(MasksTableName(searched.Table)),
     };
     for (const QString &trigger : RelatedGramTriggers(searched))
         statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));

@@ -502,6 +502,8 @@ DROP TABLE IF EXISTS VL_Parts_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Parts_SearchRows
 --
+DROP TABLE IF EXISTS VL_Parts_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_Parts_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_Parts_SearchGrams_RowUpdate
@@ -569,6 +571,8 @@ DROP TABLE IF EXISTS VL_Products_SearchBlocks
 DROP TABLE IF EXISTS VL_Products_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Products_SearchRows
+--
+DROP TABLE IF EXISTS VL_Products_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_Products_SearchGrams_RowInsert
 --
@@ -638,6 +642,8 @@ DROP TABLE IF EXISTS VL_Categories_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Categories_SearchRows
 --
+DROP TABLE IF EXISTS VL_Categories_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_Categories_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_Categories_SearchGrams_RowUpdate
@@ -705,6 +711,8 @@ DROP TABLE IF EXISTS VL_Manufacturers_SearchBlocks
 DROP TABLE IF EXISTS VL_Manufacturers_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Manufacturers_SearchRows
+--
+DROP TABLE IF EXISTS VL_Manufacturers_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_Manufacturers_SearchGrams_RowInsert
 --
@@ -774,6 +782,8 @@ DROP TABLE IF EXISTS VL_ManufacturerPartNumbers_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_ManufacturerPartNumbers_SearchRows
 --
+DROP TABLE IF EXISTS VL_ManufacturerPartNumbers_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_ManufacturerPartNumbers_SearchGrams_RowUpdate
@@ -841,6 +851,8 @@ DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchBlocks
 DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchRows
+--
+DROP TABLE IF EXISTS VL_PartAttributeGroups_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_PartAttributeGroups_SearchGrams_RowInsert
 --
@@ -910,6 +922,8 @@ DROP TABLE IF EXISTS VL_ProductAttributeGroups_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_ProductAttributeGroups_SearchRows
 --
+DROP TABLE IF EXISTS VL_ProductAttributeGroups_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_ProductAttributeGroups_SearchGrams_RowUpdate
@@ -977,6 +991,8 @@ DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchBlocks
 DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchRows
+--
+DROP TABLE IF EXISTS VL_MachineAttributeGroups_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_MachineAttributeGroups_SearchGrams_RowInsert
 --
@@ -1046,6 +1062,8 @@ DROP TABLE IF EXISTS VL_Customers_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Customers_SearchRows
 --
+DROP TABLE IF EXISTS VL_Customers_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_Customers_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_Customers_SearchGrams_RowUpdate
@@ -1113,6 +1131,8 @@ DROP TABLE IF EXISTS VL_Suppliers_SearchBlocks
 DROP TABLE IF EXISTS VL_Suppliers_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Suppliers_SearchRows
+--
+DROP TABLE IF EXISTS VL_Suppliers_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_Suppliers_SearchGrams_RowInsert
 --
@@ -1182,6 +1202,8 @@ DROP TABLE IF EXISTS VL_PartInventory_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_PartInventory_SearchRows
 --
+DROP TABLE IF EXISTS VL_PartInventory_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_PartInventory_SearchGrams_Related1Insert
@@ -1211,6 +1233,28 @@ CREATE TRIGGER VL_PartInventory_SearchGrams_RowDelete AFTER DELETE ON VL_PartInv
 CREATE TABLE VL_PartInventory_SearchRows (Lead NOT NULL, RowKey NOT NULL, Mask INTEGER NOT NULL, Text TEXT NOT NULL, PRIMARY KEY (Lead, RowKey), UNIQUE (RowKey), UNIQUE (Lead, Mask, RowKey)) WITHOUT ROWID
 --
 INSERT OR REPLACE INTO VL_PartInventory_SearchRows (RowKey, Lead, Text, Mask) SELECT L.InventoryID, LOWER(PartID), VL_SearchText(VL_CaseFold(L.InventoryID), VL_CaseFold(L.PartID), VL_CaseFold(L.Location1), VL_CaseFold(L.Location2), VL_CaseFold(L.Location3), VL_CaseFold(L.Location4), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))), VL_SearchMask(VL_SearchText(VL_CaseFold(L.InventoryID), VL_CaseFold(L.PartID), VL_CaseFold(L.Location1), VL_CaseFold(L.Location2), VL_CaseFold(L.Location3), VL_CaseFold(L.Location4), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) FROM VL_PartInventory L WHERE LOWER(PartID) IS NOT NULL
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchMasks_Replaced
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchMasks_Added
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchMasks_Changed
+--
+DROP TRIGGER IF EXISTS VL_PartInventory_SearchMasks_Removed
+--
+DROP TABLE IF EXISTS VL_PartInventory_SearchMasks
+--
+CREATE TABLE VL_PartInventory_SearchMasks (Mask INTEGER PRIMARY KEY, Rows INTEGER NOT NULL)
+--
+INSERT INTO VL_PartInventory_SearchMasks (Mask, Rows) SELECT Mask, COUNT(*) FROM VL_PartInventory_SearchRows GROUP BY Mask
+--
+CREATE TRIGGER VL_PartInventory_SearchMasks_Replaced BEFORE INSERT ON VL_PartInventory_SearchRows BEGIN UPDATE VL_PartInventory_SearchMasks SET Rows = Rows - 1 WHERE Mask = (SELECT Mask FROM VL_PartInventory_SearchRows WHERE RowKey = new.RowKey); DELETE FROM VL_PartInventory_SearchMasks WHERE Mask = (SELECT Mask FROM VL_PartInventory_SearchRows WHERE RowKey = new.RowKey) AND Rows <= 0; END
+--
+CREATE TRIGGER VL_PartInventory_SearchMasks_Added AFTER INSERT ON VL_PartInventory_SearchRows BEGIN INSERT INTO VL_PartInventory_SearchMasks (Mask, Rows) VALUES (new.Mask, 1) ON CONFLICT (Mask) DO UPDATE SET Rows = Rows + 1; END
+--
+CREATE TRIGGER VL_PartInventory_SearchMasks_Changed AFTER UPDATE OF Mask ON VL_PartInventory_SearchRows BEGIN UPDATE VL_PartInventory_SearchMasks SET Rows = Rows - 1 WHERE Mask = old.Mask; DELETE FROM VL_PartInventory_SearchMasks WHERE Mask = old.Mask AND Rows <= 0; INSERT INTO VL_PartInventory_SearchMasks (Mask, Rows) VALUES (new.Mask, 1) ON CONFLICT (Mask) DO UPDATE SET Rows = Rows + 1; END
+--
+CREATE TRIGGER VL_PartInventory_SearchMasks_Removed AFTER DELETE ON VL_PartInventory_SearchRows BEGIN UPDATE VL_PartInventory_SearchMasks SET Rows = Rows - 1 WHERE Mask = old.Mask; DELETE FROM VL_PartInventory_SearchMasks WHERE Mask = old.Mask AND Rows <= 0; END
 --
 CREATE TRIGGER VL_PartInventory_SearchGrams_Related1Insert AFTER INSERT ON VL_Parts WHEN EXISTS (SELECT 1 FROM VL_PartInventory L WHERE L.PartID = new.PartID) BEGIN UPDATE VL_PartInventory_SearchGrams SET Rows = Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT L.InventoryID AS PieceRow, P.value AS Gram FROM VL_PartInventory L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.InventoryID), VL_CaseFold(L.PartID), VL_CaseFold(L.Location1), VL_CaseFold(L.Location2), VL_CaseFold(L.Location3), VL_CaseFold(L.Location4), VL_CaseFold(L.Notes), NULL)) AS P WHERE L.PartID = new.PartID) GROUP BY Gram) AS C WHERE VL_PartInventory_SearchGrams.Gram = C.Gram; INSERT INTO VL_PartInventory_SearchGrams (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM (SELECT L.InventoryID AS PieceRow, P.value AS Gram, LOWER(PartID) AS Lead FROM VL_PartInventory L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.InventoryID), VL_CaseFold(L.PartID), VL_CaseFold(L.Location1), VL_CaseFold(L.Location2), VL_CaseFold(L.Location3), VL_CaseFold(L.Location4), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) AS P WHERE L.PartID = new.PartID) WHERE Gram <> '' GROUP BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows, First = CASE WHEN First IS NULL OR excluded.First IS NULL THEN NULL WHEN excluded.First < First THEN excluded.First ELSE First END; INSERT OR IGNORE INTO VL_PartInventory_SearchBlockGrams (Gram, Block) SELECT DISTINCT Gram, COALESCE((SELECT MAX(FromLead) FROM VL_PartInventory_SearchBlocks WHERE FromLead <= Lead), '') FROM (SELECT L.InventoryID AS PieceRow, P.value AS Gram, LOWER(PartID) AS Lead FROM VL_PartInventory L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.InventoryID), VL_CaseFold(L.PartID), VL_CaseFold(L.Location1), VL_CaseFold(L.Location2), VL_CaseFold(L.Location3), VL_CaseFold(L.Location4), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) AS P WHERE L.PartID = new.PartID) WHERE Gram <> '' AND Lead IS NOT NULL; INSERT OR REPLACE INTO VL_PartInventory_SearchRows (RowKey, Lead, Text, Mask) SELECT L.InventoryID, LOWER(PartID), VL_SearchText(VL_CaseFold(L.InventoryID), VL_CaseFold(L.PartID), VL_CaseFold(L.Location1), VL_CaseFold(L.Location2), VL_CaseFold(L.Location3), VL_CaseFold(L.Location4), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))), VL_SearchMask(VL_SearchText(VL_CaseFold(L.InventoryID), VL_CaseFold(L.PartID), VL_CaseFold(L.Location1), VL_CaseFold(L.Location2), VL_CaseFold(L.Location3), VL_CaseFold(L.Location4), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) FROM VL_PartInventory L WHERE L.PartID = new.PartID AND LOWER(PartID) IS NOT NULL; END
 --
@@ -1278,6 +1322,8 @@ DROP TABLE IF EXISTS VL_AssemblyTemplates_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_AssemblyTemplates_SearchRows
 --
+DROP TABLE IF EXISTS VL_AssemblyTemplates_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchGrams_Related1Insert
@@ -1307,6 +1353,28 @@ CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_RowDelete AFTER DELETE ON VL_Ass
 CREATE TABLE VL_AssemblyTemplates_SearchRows (Lead NOT NULL, RowKey NOT NULL, Mask INTEGER NOT NULL, Text TEXT NOT NULL, PRIMARY KEY (Lead, RowKey), UNIQUE (RowKey), UNIQUE (Lead, Mask, RowKey)) WITHOUT ROWID
 --
 INSERT OR REPLACE INTO VL_AssemblyTemplates_SearchRows (RowKey, Lead, Text, Mask) SELECT L.ID, LOWER(Name), VL_SearchText(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Description), VL_CaseFold(L.PartID), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))), VL_SearchMask(VL_SearchText(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Description), VL_CaseFold(L.PartID), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) FROM VL_AssemblyTemplates L WHERE LOWER(Name) IS NOT NULL
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchMasks_Replaced
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchMasks_Added
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchMasks_Changed
+--
+DROP TRIGGER IF EXISTS VL_AssemblyTemplates_SearchMasks_Removed
+--
+DROP TABLE IF EXISTS VL_AssemblyTemplates_SearchMasks
+--
+CREATE TABLE VL_AssemblyTemplates_SearchMasks (Mask INTEGER PRIMARY KEY, Rows INTEGER NOT NULL)
+--
+INSERT INTO VL_AssemblyTemplates_SearchMasks (Mask, Rows) SELECT Mask, COUNT(*) FROM VL_AssemblyTemplates_SearchRows GROUP BY Mask
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchMasks_Replaced BEFORE INSERT ON VL_AssemblyTemplates_SearchRows BEGIN UPDATE VL_AssemblyTemplates_SearchMasks SET Rows = Rows - 1 WHERE Mask = (SELECT Mask FROM VL_AssemblyTemplates_SearchRows WHERE RowKey = new.RowKey); DELETE FROM VL_AssemblyTemplates_SearchMasks WHERE Mask = (SELECT Mask FROM VL_AssemblyTemplates_SearchRows WHERE RowKey = new.RowKey) AND Rows <= 0; END
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchMasks_Added AFTER INSERT ON VL_AssemblyTemplates_SearchRows BEGIN INSERT INTO VL_AssemblyTemplates_SearchMasks (Mask, Rows) VALUES (new.Mask, 1) ON CONFLICT (Mask) DO UPDATE SET Rows = Rows + 1; END
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchMasks_Changed AFTER UPDATE OF Mask ON VL_AssemblyTemplates_SearchRows BEGIN UPDATE VL_AssemblyTemplates_SearchMasks SET Rows = Rows - 1 WHERE Mask = old.Mask; DELETE FROM VL_AssemblyTemplates_SearchMasks WHERE Mask = old.Mask AND Rows <= 0; INSERT INTO VL_AssemblyTemplates_SearchMasks (Mask, Rows) VALUES (new.Mask, 1) ON CONFLICT (Mask) DO UPDATE SET Rows = Rows + 1; END
+--
+CREATE TRIGGER VL_AssemblyTemplates_SearchMasks_Removed AFTER DELETE ON VL_AssemblyTemplates_SearchRows BEGIN UPDATE VL_AssemblyTemplates_SearchMasks SET Rows = Rows - 1 WHERE Mask = old.Mask; DELETE FROM VL_AssemblyTemplates_SearchMasks WHERE Mask = old.Mask AND Rows <= 0; END
 --
 CREATE TRIGGER VL_AssemblyTemplates_SearchGrams_Related1Insert AFTER INSERT ON VL_Parts WHEN EXISTS (SELECT 1 FROM VL_AssemblyTemplates L WHERE L.PartID = new.PartID) BEGIN UPDATE VL_AssemblyTemplates_SearchGrams SET Rows = Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT L.ID AS PieceRow, P.value AS Gram FROM VL_AssemblyTemplates L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Description), VL_CaseFold(L.PartID), NULL)) AS P WHERE L.PartID = new.PartID) GROUP BY Gram) AS C WHERE VL_AssemblyTemplates_SearchGrams.Gram = C.Gram; INSERT INTO VL_AssemblyTemplates_SearchGrams (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM (SELECT L.ID AS PieceRow, P.value AS Gram, LOWER(Name) AS Lead FROM VL_AssemblyTemplates L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Description), VL_CaseFold(L.PartID), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) AS P WHERE L.PartID = new.PartID) WHERE Gram <> '' GROUP BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows, First = CASE WHEN First IS NULL OR excluded.First IS NULL THEN NULL WHEN excluded.First < First THEN excluded.First ELSE First END; INSERT OR IGNORE INTO VL_AssemblyTemplates_SearchBlockGrams (Gram, Block) SELECT DISTINCT Gram, COALESCE((SELECT MAX(FromLead) FROM VL_AssemblyTemplates_SearchBlocks WHERE FromLead <= Lead), '') FROM (SELECT L.ID AS PieceRow, P.value AS Gram, LOWER(Name) AS Lead FROM VL_AssemblyTemplates L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Description), VL_CaseFold(L.PartID), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) AS P WHERE L.PartID = new.PartID) WHERE Gram <> '' AND Lead IS NOT NULL; INSERT OR REPLACE INTO VL_AssemblyTemplates_SearchRows (RowKey, Lead, Text, Mask) SELECT L.ID, LOWER(Name), VL_SearchText(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Description), VL_CaseFold(L.PartID), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))), VL_SearchMask(VL_SearchText(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Description), VL_CaseFold(L.PartID), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) FROM VL_AssemblyTemplates L WHERE L.PartID = new.PartID AND LOWER(Name) IS NOT NULL; END
 --
@@ -1374,6 +1442,8 @@ DROP TABLE IF EXISTS VL_Assemblies_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Assemblies_SearchRows
 --
+DROP TABLE IF EXISTS VL_Assemblies_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_Assemblies_SearchGrams_Related1Insert
@@ -1403,6 +1473,28 @@ CREATE TRIGGER VL_Assemblies_SearchGrams_RowDelete AFTER DELETE ON VL_Assemblies
 CREATE TABLE VL_Assemblies_SearchRows (Lead NOT NULL, RowKey NOT NULL, Mask INTEGER NOT NULL, Text TEXT NOT NULL, PRIMARY KEY (Lead, RowKey), UNIQUE (RowKey), UNIQUE (Lead, Mask, RowKey)) WITHOUT ROWID
 --
 INSERT OR REPLACE INTO VL_Assemblies_SearchRows (RowKey, Lead, Text, Mask) SELECT L.ID, LOWER(Name), VL_SearchText(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Status), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))), VL_SearchMask(VL_SearchText(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Status), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) FROM VL_Assemblies L WHERE LOWER(Name) IS NOT NULL
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchMasks_Replaced
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchMasks_Added
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchMasks_Changed
+--
+DROP TRIGGER IF EXISTS VL_Assemblies_SearchMasks_Removed
+--
+DROP TABLE IF EXISTS VL_Assemblies_SearchMasks
+--
+CREATE TABLE VL_Assemblies_SearchMasks (Mask INTEGER PRIMARY KEY, Rows INTEGER NOT NULL)
+--
+INSERT INTO VL_Assemblies_SearchMasks (Mask, Rows) SELECT Mask, COUNT(*) FROM VL_Assemblies_SearchRows GROUP BY Mask
+--
+CREATE TRIGGER VL_Assemblies_SearchMasks_Replaced BEFORE INSERT ON VL_Assemblies_SearchRows BEGIN UPDATE VL_Assemblies_SearchMasks SET Rows = Rows - 1 WHERE Mask = (SELECT Mask FROM VL_Assemblies_SearchRows WHERE RowKey = new.RowKey); DELETE FROM VL_Assemblies_SearchMasks WHERE Mask = (SELECT Mask FROM VL_Assemblies_SearchRows WHERE RowKey = new.RowKey) AND Rows <= 0; END
+--
+CREATE TRIGGER VL_Assemblies_SearchMasks_Added AFTER INSERT ON VL_Assemblies_SearchRows BEGIN INSERT INTO VL_Assemblies_SearchMasks (Mask, Rows) VALUES (new.Mask, 1) ON CONFLICT (Mask) DO UPDATE SET Rows = Rows + 1; END
+--
+CREATE TRIGGER VL_Assemblies_SearchMasks_Changed AFTER UPDATE OF Mask ON VL_Assemblies_SearchRows BEGIN UPDATE VL_Assemblies_SearchMasks SET Rows = Rows - 1 WHERE Mask = old.Mask; DELETE FROM VL_Assemblies_SearchMasks WHERE Mask = old.Mask AND Rows <= 0; INSERT INTO VL_Assemblies_SearchMasks (Mask, Rows) VALUES (new.Mask, 1) ON CONFLICT (Mask) DO UPDATE SET Rows = Rows + 1; END
+--
+CREATE TRIGGER VL_Assemblies_SearchMasks_Removed AFTER DELETE ON VL_Assemblies_SearchRows BEGIN UPDATE VL_Assemblies_SearchMasks SET Rows = Rows - 1 WHERE Mask = old.Mask; DELETE FROM VL_Assemblies_SearchMasks WHERE Mask = old.Mask AND Rows <= 0; END
 --
 CREATE TRIGGER VL_Assemblies_SearchGrams_Related1Insert AFTER INSERT ON VL_Parts WHEN EXISTS (SELECT 1 FROM VL_Assemblies L WHERE L.PartID = new.PartID) BEGIN UPDATE VL_Assemblies_SearchGrams SET Rows = Rows - C.N FROM (SELECT Gram, COUNT(*) AS N FROM (SELECT L.ID AS PieceRow, P.value AS Gram FROM VL_Assemblies L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Status), VL_CaseFold(L.Notes), NULL)) AS P WHERE L.PartID = new.PartID) GROUP BY Gram) AS C WHERE VL_Assemblies_SearchGrams.Gram = C.Gram; INSERT INTO VL_Assemblies_SearchGrams (Gram, Rows, First) SELECT Gram, COUNT(*), CASE WHEN COUNT(Lead) = COUNT(*) THEN MIN(Lead) END FROM (SELECT L.ID AS PieceRow, P.value AS Gram, LOWER(Name) AS Lead FROM VL_Assemblies L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Status), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) AS P WHERE L.PartID = new.PartID) WHERE Gram <> '' GROUP BY Gram ON CONFLICT (Gram) DO UPDATE SET Rows = Rows + excluded.Rows, First = CASE WHEN First IS NULL OR excluded.First IS NULL THEN NULL WHEN excluded.First < First THEN excluded.First ELSE First END; INSERT OR IGNORE INTO VL_Assemblies_SearchBlockGrams (Gram, Block) SELECT DISTINCT Gram, COALESCE((SELECT MAX(FromLead) FROM VL_Assemblies_SearchBlocks WHERE FromLead <= Lead), '') FROM (SELECT L.ID AS PieceRow, P.value AS Gram, LOWER(Name) AS Lead FROM VL_Assemblies L CROSS JOIN json_each(VL_SearchPieces(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Status), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) AS P WHERE L.PartID = new.PartID) WHERE Gram <> '' AND Lead IS NOT NULL; INSERT OR REPLACE INTO VL_Assemblies_SearchRows (RowKey, Lead, Text, Mask) SELECT L.ID, LOWER(Name), VL_SearchText(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Status), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID))), VL_SearchMask(VL_SearchText(VL_CaseFold(L.ID), VL_CaseFold(L.Name), VL_CaseFold(L.Status), VL_CaseFold(L.Notes), VL_CaseFold((SELECT R.Name FROM VL_Parts R WHERE R.PartID = L.PartID)))) FROM VL_Assemblies L WHERE L.PartID = new.PartID AND LOWER(Name) IS NOT NULL; END
 --
@@ -1469,6 +1561,8 @@ DROP TABLE IF EXISTS VL_Jobs_SearchBlocks
 DROP TABLE IF EXISTS VL_Jobs_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Jobs_SearchRows
+--
+DROP TABLE IF EXISTS VL_Jobs_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_Jobs_SearchGrams_RowInsert
 --
@@ -1538,6 +1632,8 @@ DROP TABLE IF EXISTS VL_JobTemplates_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_JobTemplates_SearchRows
 --
+DROP TABLE IF EXISTS VL_JobTemplates_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_JobTemplates_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_JobTemplates_SearchGrams_RowUpdate
@@ -1605,6 +1701,8 @@ DROP TABLE IF EXISTS VL_Machines_SearchBlocks
 DROP TABLE IF EXISTS VL_Machines_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_Machines_SearchRows
+--
+DROP TABLE IF EXISTS VL_Machines_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_Machines_SearchGrams_RowInsert
 --
@@ -1674,6 +1772,8 @@ DROP TABLE IF EXISTS VL_MachineGroups_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_MachineGroups_SearchRows
 --
+DROP TABLE IF EXISTS VL_MachineGroups_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_MachineGroups_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_MachineGroups_SearchGrams_RowUpdate
@@ -1741,6 +1841,8 @@ DROP TABLE IF EXISTS VL_WasteTypes_SearchBlocks
 DROP TABLE IF EXISTS VL_WasteTypes_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_WasteTypes_SearchRows
+--
+DROP TABLE IF EXISTS VL_WasteTypes_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_WasteTypes_SearchGrams_RowInsert
 --
@@ -1810,6 +1912,8 @@ DROP TABLE IF EXISTS VL_CustomerOrders_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_CustomerOrders_SearchRows
 --
+DROP TABLE IF EXISTS VL_CustomerOrders_SearchMasks
+--
 DROP TRIGGER IF EXISTS VL_CustomerOrders_SearchGrams_RowInsert
 --
 DROP TRIGGER IF EXISTS VL_CustomerOrders_SearchGrams_RowUpdate
@@ -1875,6 +1979,8 @@ DROP TABLE IF EXISTS VL_PurchaseOrders_SearchBlocks
 DROP TABLE IF EXISTS VL_PurchaseOrders_SearchBlockGrams
 --
 DROP TABLE IF EXISTS VL_PurchaseOrders_SearchRows
+--
+DROP TABLE IF EXISTS VL_PurchaseOrders_SearchMasks
 --
 DROP TRIGGER IF EXISTS VL_PurchaseOrders_SearchGrams_RowInsert
 --

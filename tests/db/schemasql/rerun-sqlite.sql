@@ -466,6 +466,16 @@ SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PartInventory_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_PartInventory_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
@@ -492,6 +502,16 @@ SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_AssemblyTemplates_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_AssemblyTemplates_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
@@ -517,6 +537,16 @@ SELECT (SELECT COUNT(*) FROM VL_AssemblyTemplates), (SELECT COUNT(*) FROM VL_Ass
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Assemblies_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_Assemblies_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
