@@ -129,6 +129,21 @@ bool MakeListAnswer(IDatabaseConnection &db, QByteArray &answer, QString &error)
     using Structure = std::shared_ptr<const CMakeListStructure>;
     CKeptAnswer keptStructure(db, QStringLiteral("make-list structure"), MakeListStructureTables());
     Structure structure = keptStructure.Kept().value<Structure>();
+    // A part renamed (or one of another key, added or gone) since: the kept one with the names of
+    // that part's keys read again, not every bill and the names of all their parts.
+    QVariant before;
+    QString partId;
+    QVariantList was;
+    if (!structure && keptStructure.KeptBeforeOneRow(PartNamesVersion, before, partId, was)
+        && before.value<Structure>()) {
+        QStringList partIds = {partId};
+        if (!was.isEmpty() && was.constFirst().toString() != partId)
+            partIds.append(was.constFirst().toString());
+        structure = RenamedInMakeListStructure(db, *before.value<Structure>(), partIds, error);
+        if (!structure)
+            return false;
+        keptStructure.Keep(QVariant::fromValue(structure), MakeListStructureBytes(*structure));
+    }
     if (!structure) {
         structure = ReadMakeListStructure(db, error);
         if (!structure)

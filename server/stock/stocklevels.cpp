@@ -416,6 +416,27 @@ std::shared_ptr<const CMakeListStructure> ReadMakeListStructure(IDatabaseConnect
     return structure;
 }
 
+std::shared_ptr<const CMakeListStructure> RenamedInMakeListStructure(IDatabaseConnection &db,
+                                                                     const CMakeListStructure &kept,
+                                                                     const QStringList &partIds, QString &error)
+{
+    auto renamed = std::make_shared<CMakeListStructure>(kept);
+    MakeStructure &read = renamed->read;
+    for (const QString &partId : partIds) {
+        const qsizetype number = read.partIds.indexOf(partId);
+        if (number < 0)
+            continue;
+        const CDBQueryResult name =
+            db.Exec(QStringLiteral("SELECT Name FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
+        if (!name.Ok) {
+            error = name.Error;
+            return nullptr;
+        }
+        read.partNames[number] = name.Rows.isEmpty() ? partId : name.Value(0, 0).toString();
+    }
+    return renamed;
+}
+
 qsizetype MakeListStructureBytes(const CMakeListStructure &structure)
 {
     return structure.read.bytes();

@@ -50,6 +50,13 @@ const QStringList &MakeListTables();
 // list from it and the stock as it is now. Null with the error text on a database failure.
 struct CMakeListStructure;
 std::shared_ptr<const CMakeListStructure> ReadMakeListStructure(IDatabaseConnection &db, QString &error);
+// A copy of a structure brought up to date with a change of the parts' names (a part renamed,
+// given another key, added or removed: PartNamesVersion), the names of partIds read again: a
+// part of its bills that is missing is named by its ID. Null with the error text on a database
+// failure.
+std::shared_ptr<const CMakeListStructure> RenamedInMakeListStructure(IDatabaseConnection &db,
+                                                                     const CMakeListStructure &kept,
+                                                                     const QStringList &partIds, QString &error);
 // About the memory it holds.
 qsizetype MakeListStructureBytes(const CMakeListStructure &structure);
 const QStringList &MakeListStructureTables();

@@ -881,6 +881,8 @@ TEST_P(MakeList, KeptCatalogueSidesFollowTheWritesOfWhatTheyShow)
         "INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-AXLE', 'axle', '', '', "
         "'2026-01-01T00:00:00Z')",
         "DELETE FROM VL_Parts WHERE PartID = 'P-AXLE'",
+        "UPDATE VL_Parts SET PartID = 'P-WIRE2' WHERE PartID = 'P-WIRE'",
+        "UPDATE VL_Parts SET PartID = 'P-WIRE' WHERE PartID = 'P-WIRE2'",
         "UPDATE VL_ProductParts SET Quantity = '3' WHERE ID = 'PP-2'",
         "UPDATE VL_ProductComponents SET Quantity = '1' WHERE ID = 'PC-1'",
         "UPDATE VL_Products SET StockLevel = '40' WHERE ID = 'PR-A'",
@@ -892,6 +894,14 @@ TEST_P(MakeList, KeptCatalogueSidesFollowTheWritesOfWhatTheyShow)
         ASSERT_NO_FATAL_FAILURE(write(sql));
         ASSERT_NO_FATAL_FAILURE(answersEqualFreshOnes(sql));
     }
+
+    // One part renamed: the make list reads that part's name again, not every bill of parts.
+    const QString bills = QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts");
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_Parts SET Name = 'Bolt M5' WHERE PartID = 'P-BOLT'"));
+    const int billsRead = failing->count(bills);
+    ASSERT_NO_FATAL_FAILURE(answersEqualFreshOnes("one part renamed"));
+    EXPECT_EQ(failing->count(bills), billsRead);
+    EXPECT_TRUE(call("GET", "/api/make-list").body.contains("Bolt M5"));
 }
 
 // A lot's notes and places are no part of the make list nor of what making a product takes:
