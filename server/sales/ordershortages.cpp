@@ -118,7 +118,16 @@ bool TotalNeeds(IDatabaseConnection &db, const QList<OpenOrder> &orders, QMap<QS
     ProductVariantQuantities free;
     if (!CDBAccess_ProductInventory::FreeByProductVariant(db, free, error))
         return false;
+    // Every product the lines name, and what they are made of, read at once: one read per
+    // product cost a round trip each.
     COrderNeedsPlanner planner(db);
+    QStringList productIds;
+    for (const OpenOrder &order : orders) {
+        for (const CDBRecord_CustomerOrderLine &line : order.lines)
+            productIds.append(line.ProductID);
+    }
+    if (!planner.ReadStructures(productIds, error))
+        return false;
     for (const OpenOrder &order : orders) {
         COrderPlan plan;
         const LinePlan planned = planner.PlanOrderLines(order.lines, free, plan, error);
