@@ -174,8 +174,10 @@ int CDBAccess_Assemblies::DetachFromJob(IDatabaseConnection &db, const QString &
 bool CDBAccess_Assemblies::PlannedOutputs(IDatabaseConnection &db, QHash<QString, qint64> &out, QString &error)
 {
     out.clear();
+    // Alike assemblies come as one row with their count: jobs plan thousands of them.
     const CDBQueryResult rows =
-        db.Exec(QStringLiteral("SELECT TemplateID, PartID, Quantity FROM VL_Assemblies WHERE Status <> 'Built'"));
+        db.Exec(QStringLiteral("SELECT TemplateID, PartID, Quantity, COUNT(*) FROM VL_Assemblies WHERE Status <> "
+                               "'Built' GROUP BY TemplateID, PartID, Quantity"));
     if (!rows.Ok) {
         error = rows.Error;
         return false;
@@ -186,6 +188,7 @@ bool CDBAccess_Assemblies::PlannedOutputs(IDatabaseConnection &db, QHash<QString
         qint64 builds = 0;
         if (!ParseFixedDecimal(RowText(rows, row, 2), 3, builds) || builds <= 0)
             continue;
+        builds *= rows.Value(row, 3).toLongLong();
         const QString templateId = RowText(rows, row, 0);
         auto made = madeOf.find(templateId);
         if (made == madeOf.end()) {

@@ -86,23 +86,23 @@ class PartCosts
 public:
     explicit PartCosts(IDatabaseConnection &db) : db(db), bill(db) { }
 
-    // Breaks the product down into what one piece of it takes, for CostOfOne. A bill that
-    // names no part, or is too large to count, leaves its cost not known; false only when a
-    // read fails.
-    bool Need(const QString &productId, QString &error)
+    // Reads the bills of the products that Need will break down, and of what they are made
+    // of, at once: no other product's.
+    bool ReadBills(const QStringList &productIds, QString &error) { return bill.ReadFor(productIds, error); }
+
+    // Breaks the product down into what one piece of it takes, for CostOfOne, from the bills
+    // ReadBills read. A bill that names no part, or is too large to count, leaves its cost
+    // not known.
+    void Need(const QString &productId)
     {
-        if (!billRead && !bill.ReadAll(error))
-            return false;
-        billRead = true;
         PartQuantities needs;
         QStringList path;
         QString overflow;
         if (!bill.Add(productId, 1, path, needs, overflow) || needs.isEmpty())
-            return true;
+            return;
         for (auto need = needs.cbegin(); need != needs.cend(); ++need)
             wanted.insert(need.key());
         kept.insert(productId, needs);
-        return true;
     }
 
     // The costed lots of every part a product needed.
@@ -151,7 +151,6 @@ public:
 private:
     IDatabaseConnection &db;
     CBillOfParts bill;
-    bool billRead = false;
     QSet<QString> wanted;
     QHash<QString, PartQuantities> kept;
     QHash<QString, CDBPartLots> lots; // the sums only
@@ -303,11 +302,16 @@ bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QStr
     // The products without costed stock are costed from their parts: their bills first, then
     // the lots of the parts they take, in one read.
     PartCosts parts(db);
+    QStringList uncosted;
     for (int at = 0; at < products.Rows.size(); ++at) {
         const QString productId = RowText(products, at, 0);
-        if (byProduct.value(productId).costedPieces <= 0 && !parts.Need(productId, error))
-            return false;
+        if (byProduct.value(productId).costedPieces <= 0)
+            uncosted.append(productId);
     }
+    if (!parts.ReadBills(uncosted, error))
+        return false;
+    for (const QString &productId : std::as_const(uncosted))
+        parts.Need(productId);
     if (!parts.ReadLots(error))
         return false;
     QList<ProductMarginRow> made;

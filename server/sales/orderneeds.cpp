@@ -11,6 +11,8 @@
 #include "server/sales/customerorder.h"
 #include "server/stock/billofparts.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -81,13 +83,15 @@ bool COrderNeedsPlanner::StructureOf(const QString &productId, const Structure *
         structure = &known.value();
         return true;
     }
+    // In the order of the tables' indexes by product, as ReadStructures reads them.
     const CDBQueryResult parts =
-        m_db.Exec(QStringLiteral("SELECT PartID, Quantity FROM VL_ProductParts WHERE ProductID = ?"),
-                  {BindText(productId)});
-    const CDBQueryResult components =
         m_db.Exec(QStringLiteral(
-                      "SELECT ComponentID, Quantity, VariantID FROM VL_ProductComponents WHERE ProductID = ?"),
+                      "SELECT PartID, Quantity FROM VL_ProductParts WHERE ProductID = ? ORDER BY PartID, ID"),
                   {BindText(productId)});
+    const CDBQueryResult components = m_db.Exec(QStringLiteral("SELECT ComponentID, Quantity, VariantID FROM "
+                                                               "VL_ProductComponents WHERE ProductID = ? ORDER BY "
+                                                               "ComponentID, ID"),
+                                                {BindText(productId)});
     if (!parts.Ok || !components.Ok) {
         error = parts.Ok ? components.Error : parts.Error;
         return false;
@@ -98,6 +102,51 @@ bool COrderNeedsPlanner::StructureOf(const QString &productId, const Structure *
     for (int row = 0; row < int(components.Rows.size()); ++row)
         read.components.append({RowText(components, row, 0), RowText(components, row, 2), RowText(components, row, 1)});
     structure = &m_structures.insert(productId, read).value();
+    return true;
+}
+
+bool COrderNeedsPlanner::ReadStructures(const QStringList &productIds, QString &error)
+{
+    QSet<QString> wanted;
+    for (const QString &productId : productIds) {
+        if (!m_structures.contains(productId))
+            wanted.insert(productId);
+    }
+    while (!wanted.isEmpty()) {
+        const QStringList level(wanted.cbegin(), wanted.cend());
+        wanted.clear();
+        // Every product of the level has a structure from here on, an empty one without rows.
+        for (const QString &productId : std::as_const(level))
+            m_structures.insert(productId, Structure());
+        const bool read =
+            ExecForKeys(
+                m_db,
+                QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts WHERE ProductID IN (%1) "
+                               "ORDER BY ProductID, PartID, ID"),
+                level,
+                [this](const QVariantList &row) {
+                    m_structures[row.value(0).toString()].parts.append(
+                        {BindText(row.value(1).toString()), BindText(row.value(2).toString())});
+                    return true;
+                },
+                error)
+            && ExecForKeys(
+                m_db,
+                QStringLiteral("SELECT ProductID, ComponentID, Quantity, VariantID FROM VL_ProductComponents WHERE "
+                               "ProductID IN (%1) ORDER BY ProductID, ComponentID, ID"),
+                level,
+                [this, &wanted](const QVariantList &row) {
+                    const QString componentId = BindText(row.value(1).toString());
+                    m_structures[row.value(0).toString()].components.append(
+                        {componentId, BindText(row.value(3).toString()), BindText(row.value(2).toString())});
+                    if (!m_structures.contains(componentId))
+                        wanted.insert(componentId);
+                    return true;
+                },
+                error);
+        if (!read)
+            return false;
+    }
     return true;
 }
 

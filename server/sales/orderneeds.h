@@ -78,6 +78,11 @@ public:
     LinePlan PlanOrderLines(const QList<CDBRecord_CustomerOrderLine> &lines, ProductVariantQuantities &free,
                             COrderPlan &plan, QString &error);
 
+    // Reads the structures of the products and of every component below them at once, two
+    // statements a level of components, for an operation that plans many products: the
+    // planner then reads no structure of its own for them. False with the error text.
+    bool ReadStructures(const QStringList &productIds, QString &error);
+
     // The most products one path holds before what lies below is cut off.
     static constexpr int MaxDepth = 50;
 

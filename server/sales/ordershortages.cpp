@@ -11,6 +11,7 @@
 #include "server/sales/orderneeds.h"
 #include "server/stock/partlot.h"
 #include "server/stock/stocktotals.h"
+#include "shared/jsontext.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -118,7 +119,16 @@ bool TotalNeeds(IDatabaseConnection &db, const QList<OpenOrder> &orders, QMap<QS
     ProductVariantQuantities free;
     if (!CDBAccess_ProductInventory::FreeByProductVariant(db, free, error))
         return false;
+    // Every product the lines name, and what they are made of, read at once: one read per
+    // product cost a round trip each.
     COrderNeedsPlanner planner(db);
+    QStringList productIds;
+    for (const OpenOrder &order : orders) {
+        for (const CDBRecord_CustomerOrderLine &line : order.lines)
+            productIds.append(line.ProductID);
+    }
+    if (!planner.ReadStructures(productIds, error))
+        return false;
     for (const OpenOrder &order : orders) {
         COrderPlan plan;
         const LinePlan planned = planner.PlanOrderLines(order.lines, free, plan, error);
@@ -175,11 +185,43 @@ QJsonObject OrderShortageRow::ToJson() const
             {QStringLiteral("toMake"), toMake},       {QStringLiteral("orders"), QJsonArray::fromStringList(orders)}};
 }
 
+void OrderShortageRow::WriteJson(CJsonText &json) const
+{
+    // The keys in sorted order, as a QJsonObject writes them.
+    json.beginObject();
+    json.stringField("beingMade", beingMade);
+    json.stringField("free", free);
+    json.stringField("madeBy", madeBy);
+    json.stringField("madeById", madeById);
+    json.stringField("needed", needed);
+    json.stringField("onOrder", onOrder);
+    json.key(QLatin1StringView("orders"));
+    json.beginArray();
+    for (const QString &order : orders)
+        json.string(order);
+    json.endArray();
+    json.stringField("partId", partId);
+    json.stringField("partName", partName);
+    json.stringField("short", shortage);
+    json.stringField("toMake", toMake);
+    json.stringField("unit", unit);
+    json.endObject();
+}
+
 QJsonObject OrderNotCounted::ToJson() const
 {
     return {{QStringLiteral("orderId"), orderId},
             {QStringLiteral("order"), order},
             {QStringLiteral("message"), message}};
+}
+
+void OrderNotCounted::WriteJson(CJsonText &json) const
+{
+    json.beginObject();
+    json.stringField("message", message);
+    json.stringField("order", order);
+    json.stringField("orderId", orderId);
+    json.endObject();
 }
 
 bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,

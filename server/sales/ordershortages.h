@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class CJsonText;
 class IDatabaseConnection;
 
 // One part that the open customer orders need, with where it may come from. Quantities are
@@ -26,6 +27,8 @@ struct OrderShortageRow
 
     bool IsShort() const { return shortage != QLatin1String("0"); }
     QJsonObject ToJson() const;
+    // The object ToJson makes, written as text.
+    void WriteJson(CJsonText &json) const;
 };
 
 // An open order whose needs cannot be counted (a product's bill too large to count, or more of
@@ -36,6 +39,8 @@ struct OrderNotCounted
     QString order;   // its name, or its ID without one, as the rows' orders name it
     QString message; // for people
     QJsonObject ToJson() const;
+    // The object ToJson makes, written as text.
+    void WriteJson(CJsonText &json) const;
 };
 
 // What every open order (its status "Open", empty or NULL) still needs in parts, one row per

@@ -13,6 +13,7 @@
 #include "server/sales/ordershortages.h"
 #include "server/sales/ordersummary.h"
 #include "server/sales/shippingbodies.h"
+#include "shared/jsontext.h"
 
 #include <QJsonArray>
 
@@ -68,16 +69,26 @@ HttpResponse getOrderShortages(const RouteContext &context)
             << QStringLiteral("working out what the open orders are short of failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The orders could not be read."));
     }
-    QJsonArray parts;
-    for (const OrderShortageRow &row : std::as_const(rows))
-        parts.append(row.ToJson());
-    QJsonArray uncounted;
+    // Written straight as text, the keys in sorted order as a QJsonObject writes them: building
+    // the objects of a thousand parts first cost as much as working them out.
+    CJsonText json;
+    json.reserve(320 * (rows.size() + 1));
+    json.beginObject();
+    json.key(QLatin1StringView("notCounted"));
+    json.beginArray();
     for (const OrderNotCounted &order : std::as_const(notCounted))
-        uncounted.append(order.ToJson());
-    return HttpResponse(QJsonObject{{QStringLiteral("openOrders"), openOrders},
-                                    {QStringLiteral("parts"), parts},
-                                    {QStringLiteral("notCounted"), uncounted},
-                                    {QStringLiteral("summary"), OrderShortageSummaryText(rows, openOrders)}});
+        order.WriteJson(json);
+    json.endArray();
+    json.key(QLatin1StringView("openOrders"));
+    json.integer(openOrders);
+    json.key(QLatin1StringView("parts"));
+    json.beginArray();
+    for (const OrderShortageRow &row : std::as_const(rows))
+        row.WriteJson(json);
+    json.endArray();
+    json.stringField("summary", OrderShortageSummaryText(rows, openOrders));
+    json.endObject();
+    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
 }
 
 struct ReturnWork

@@ -129,6 +129,52 @@ bool CBillOfParts::ReadAll(QString &error)
     return true;
 }
 
+bool CBillOfParts::ReadFor(const QStringList &productIds, QString &error)
+{
+    if (allRead)
+        return true;
+    QSet<QString> wanted;
+    for (const QString &productId : productIds) {
+        if (!rows.contains(productId))
+            wanted.insert(productId);
+    }
+    while (!wanted.isEmpty()) {
+        const QStringList level(wanted.cbegin(), wanted.cend());
+        wanted.clear();
+        // Every product of the level has its rows from here on, none when it has no row.
+        for (const QString &productId : level)
+            rows.insert(productId, Rows());
+        const bool read =
+            ExecForKeys(
+                db, QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts WHERE ProductID IN (%1)"),
+                level,
+                [this](const QVariantList &row) {
+                    rows[BindText(row.value(0).toString())].parts.append(
+                        {Number(BindText(row.value(1).toString())),
+                         PartRowQuantity(BindText(row.value(2).toString()))});
+                    return true;
+                },
+                error)
+            && ExecForKeys(
+                db,
+                QStringLiteral(
+                    "SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents WHERE ProductID IN (%1)"),
+                level,
+                [this, &wanted](const QVariantList &row) {
+                    const QString componentId = BindText(row.value(1).toString());
+                    rows[BindText(row.value(0).toString())].components.append(
+                        {componentId, ComponentPieces(BindText(row.value(2).toString()))});
+                    if (!rows.contains(componentId))
+                        wanted.insert(componentId);
+                    return true;
+                },
+                error);
+        if (!read)
+            return false;
+    }
+    return true;
+}
+
 bool CBillOfParts::ReadRows(const QString &productId, const Rows *&out, QString &error)
 {
     const auto found = rows.constFind(productId);

@@ -52,6 +52,10 @@ public:
     // caller that breaks down many products: a product without rows then takes nothing, with
     // no query of its own. False with the database text.
     bool ReadAll(QString &error);
+    // Reads the rows of the given products and of every product below them, two queries a
+    // level, for a caller that breaks down some products of a large catalogue: those then
+    // need no query of their own. False with the database text.
+    bool ReadFor(const QStringList &productIds, QString &error);
 
     // How many products were read from the database (each at most once).
     int ProductsRead() const { return int(rows.size()); }

@@ -367,6 +367,25 @@ TEST_P(ProductionData, PlannedOutputsCountWhatUnbuiltAssembliesWillMake)
     EXPECT_EQ(planned.size(), 3);
 }
 
+// Alike assemblies (template, part and quantity) are read as one row with their count: each
+// still counts, a built one still does not.
+TEST_P(ProductionData, PlannedOutputsCountEveryOneOfAlikeAssemblies)
+{
+    addTemplate(QStringLiteral("T1"), QStringLiteral("P-1"));
+    addOutput(QStringLiteral("T1"), QStringLiteral("P-2"), QStringLiteral("3"));
+    testsupport::SeedRows rows(*db, QStringLiteral(""));
+    for (const char *id : {"A1", "A2", "A3"})
+        rows.assembly(id, id, "T1", "P-own", "2.5", "Planned", QString());
+    rows.assembly("A4", "A4", "T1", "P-own", "2.5", "Built", QString());
+    rows.assembly("A5", "A5", "T-gone", "P-own", "4", "Reserved", QString());
+    rows.assembly("A6", "A6", "T-gone", "P-own", "4", "", QString());
+    rows.assembly("A7", "A7", "T-gone", "P-own", "4.0", "", QString());
+    QHash<QString, qint64> planned;
+    QString error;
+    ASSERT_TRUE(CDBAccess_Assemblies::PlannedOutputs(*db, planned, error)) << error.toStdString();
+    EXPECT_EQ(planned, (QHash<QString, qint64>{{"P-1", 7500}, {"P-2", 22500}, {"P-own", 12000}}));
+}
+
 TEST_P(ProductionData, NeedsKeepTheSubstitutionsTheTemplateStillAllows)
 {
     addPart(QStringLiteral("P-a"), QStringLiteral("Axle"));

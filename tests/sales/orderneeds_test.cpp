@@ -192,6 +192,72 @@ TEST_P(OrderNeeds, LinesShareFreeStockInListOrderAndReadEachStructureOnce)
     EXPECT_EQ(counted.count(QStringLiteral("SELECT ComponentID")), 1);
 }
 
+// Structures read at once for many products, a level of components at a time, plan every
+// case as structures read one at a time do, and the planning then reads nothing more.
+TEST_P(OrderNeeds, StructuresReadAtOnceLevelByLevelPlanAsReadOneAtATime)
+{
+    shareStructure();
+    component("M", "A", "3");
+    component("M", "L2", "1");
+    component("M", "N", "2");
+    productPart("M", "Q", "0.5");
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList tops{"M", "A", "L1", "N", "W", "H", "K", "V", "V", "GONE"};
+    FailingConnection counted(*db);
+    COrderNeedsPlanner atOnce(counted);
+    QString error;
+    ASSERT_TRUE(atOnce.ReadStructures(tops, error)) << error.toStdString();
+    // The tops, then B, L2 and N below them, then L1 below L2: the loop ends there.
+    EXPECT_EQ(counted.count(QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts")), 2);
+    EXPECT_EQ(counted.count(QStringLiteral("SELECT ProductID, ComponentID")), 2);
+    const int read = int(counted.statements.size());
+
+    const struct
+    {
+        const char *productId;
+        qint64 count;
+        ProductVariantQuantities free;
+    } cases[] = {
+        {"M", 2, {}},
+        {"M", 5, {{key("A"), 4}, {key("B"), 3}, {key("N"), 1}}},
+        {"A", 3, {{key("B"), 1}}},
+        {"L1", 1, {}},
+        {"N", 4, {{key("N"), 1}}},
+        {"W", 5, {}},
+        {"H", 1'000'000'000'000'000'000, {}},
+        {"K", 2, {}},
+        {"V", 7, {{key("V"), 5}, {key("V", "red"), 1}}},
+        {"GONE", 1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.productId);
+        COrderNeedsPlanner oneAtATime(*db);
+        ProductVariantQuantities freeOne = c.free;
+        ProductVariantQuantities freeAll = c.free;
+        COrderPlan one;
+        COrderPlan all;
+        QStringList onePath;
+        QStringList allPath;
+        QString oneError;
+        QString allError;
+        EXPECT_EQ(oneAtATime.ExplodeProductNeeds(c.productId, QString(), c.count, freeOne, one, onePath, oneError),
+                  atOnce.ExplodeProductNeeds(c.productId, QString(), c.count, freeAll, all, allPath, allError));
+        EXPECT_EQ(allError, oneError);
+        EXPECT_EQ(all.takes, one.takes);
+        EXPECT_EQ(all.parts, one.parts);
+        EXPECT_EQ(all.unmet, one.unmet);
+        EXPECT_EQ(freeAll, freeOne);
+    }
+    EXPECT_EQ(counted.statements.size(), read) << counted.sqlTexts().mid(read).join(QStringLiteral("\n")).toStdString();
+
+    // A read that fails fails the whole.
+    FailingConnection failing(*db);
+    failing.failOn(QStringLiteral("FROM VL_ProductComponents"));
+    COrderNeedsPlanner broken(failing);
+    EXPECT_FALSE(broken.ReadStructures(tops, error));
+    EXPECT_EQ(error, FailingConnection::injectedError());
+}
+
 TEST_P(OrderNeeds, AStructureThatCannotBeReadFails)
 {
     productPart("A", "P", "1");

@@ -11,6 +11,7 @@
 #include "server/production/costviews.h"
 #include "server/sales/moneyreports.h"
 #include "server/sales/onorder.h"
+#include "server/sales/ordershortages.h"
 #include "server/sales/reorderlist.h"
 #include "server/stock/billofparts.h"
 #include "server/stock/lotfields.h"
@@ -395,6 +396,52 @@ TEST_P(ReportReads, TheMarginsAreWhatWholeReadsGive)
                                {"currency", QJsonDocument::fromJson(answer).object().value(QStringLiteral("currency"))},
                                {"summary", ProductMarginsSummary(rows)}};
     EXPECT_EQ(answer, QJsonDocument(expected).toJson(QJsonDocument::Compact));
+}
+
+// The shortages of open orders with names that must be escaped, over parts of odd names and
+// figures, are written as text byte for byte as their rows' JSON objects would be.
+TEST_P(ReportReads, TheOrderShortagesAreWhatTheirRowsWrite)
+{
+    QRandomGenerator random(4410);
+    seedParts(random);
+    seedProducts(random);
+    const char *partNames[] = {"Quote \"q\" and \\", "Line\nbreak\ttab", "\u00dcml\u00e4ut \U0001F600", ""};
+    for (int n = 0; n < 4; ++n)
+        value(QStringLiteral("UPDATE VL_Parts SET Name = ? WHERE PartID = ?"),
+              {QString::fromUtf8(partNames[n]), QStringLiteral("Q-%1").arg(n * 7, 2, 10, QLatin1Char('0'))});
+    const char *orderNames[] = {"", "Order \"A\"", "\u00c9t\u00e9\x01", "plain", "back\\slash"};
+    const char *statuses[] = {"Open", "", "Shipped"};
+    int lines = 0;
+    for (int n = 0; n < 15; ++n) {
+        const QString id = QStringLiteral("CO-%1").arg(n, 2, 10, QLatin1Char('0'));
+        order(id, QString::fromUtf8(pick(random, orderNames)), QLatin1String(pick(random, statuses)));
+        value(QStringLiteral("UPDATE VL_CustomerOrders SET DateAdded = ? WHERE ID = ?"),
+              {QStringLiteral("2024-02-%1T00:00:00Z").arg(1 + random.bounded(3), 2, 10, QLatin1Char('0')), id});
+        for (int l = 1 + int(random.bounded(3)); l > 0; --l)
+            line(QStringLiteral("COL-%1").arg(++lines), id,
+                 QStringLiteral("PR-%1").arg(int(random.bounded(30)), 2, 10, QLatin1Char('0')),
+                 QString::number(1 + random.bounded(4)), QStringLiteral("2024-02-01T00:00:00Z"));
+    }
+    ASSERT_FALSE(HasFatalFailure());
+
+    QList<OrderShortageRow> rows;
+    int openOrders = 0;
+    QList<OrderNotCounted> notCounted;
+    QString error;
+    ASSERT_TRUE(OpenOrderShortages(*db, rows, openOrders, notCounted, error)) << error.toStdString();
+    ASSERT_GT(openOrders, 5);
+    ASSERT_GE(rows.size(), 10);
+    QJsonArray parts;
+    for (const OrderShortageRow &row : std::as_const(rows))
+        parts.append(row.ToJson());
+    QJsonArray uncounted;
+    for (const OrderNotCounted &order : std::as_const(notCounted))
+        uncounted.append(order.ToJson());
+    const QJsonObject expected{{"openOrders", openOrders},
+                               {"parts", parts},
+                               {"notCounted", uncounted},
+                               {"summary", OrderShortageSummaryText(rows, openOrders)}};
+    EXPECT_EQ(body("/api/order-shortages"), QJsonDocument(expected).toJson(QJsonDocument::Compact));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportReads, ::testing::ValuesIn(AllBackends()), BackendTestName);
