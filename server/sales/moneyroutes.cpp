@@ -181,11 +181,55 @@ HttpResponse getProductStockValue(const RouteContext &context)
 
 const QString SalesYearItem = QStringLiteral("year");
 
+// The sales of a busy year take longer to add up than a request should hold the server's one
+// thread: they are made in slices, and other requests are answered between them.
+class ProductSalesSlices : public SlicedAnswer
+{
+public:
+    ProductSalesSlices(IDatabaseConnection &db, int year, QString currency)
+        : sales(db, year), year(year), currency(std::move(currency))
+    { }
+    bool next() override
+    {
+        if (!sales.Step(sliceMs, error)) {
+            failed = true;
+            return true;
+        }
+        return sales.Done();
+    }
+    HttpResponse take() override
+    {
+        if (failed) {
+            qCWarning(lcApi).noquote() << QStringLiteral("working out the sales of %1 failed: %2").arg(year).arg(error);
+            return errorResponse(500, QStringLiteral("The shipments could not be read."));
+        }
+        const ProductSalesReport report = sales.TakeReport();
+        QJsonArray array;
+        for (const ProductSalesRow &row : std::as_const(report.rows))
+            array.append(ProductSalesRowToJson(row));
+        return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
+                                        {QStringLiteral("currency"), currency},
+                                        {QStringLiteral("year"), report.year},
+                                        {QStringLiteral("pieces"), report.pieces},
+                                        {QStringLiteral("returned"), report.returned},
+                                        {QStringLiteral("amount"), FormatSignedCents(report.amount)},
+                                        {QStringLiteral("complete"), report.complete},
+                                        {QStringLiteral("summary"), ProductSalesSummary(report, currency)}});
+    }
+
+private:
+    CProductSalesOfYear sales;
+    int year = 0;
+    QString currency;
+    QString error;
+    bool failed = false;
+};
+
 // The sales of a year: the year is read before the database is asked for.
 struct SalesWork
 {
     int year = 0;
-    ProductSalesReport report;
+    std::shared_ptr<ProductSalesSlices> slices;
 };
 
 CommandRoute<SalesWork> productSalesCommand()
@@ -197,28 +241,16 @@ CommandRoute<SalesWork> productSalesCommand()
             return errorResponse(400, QStringLiteral("say which year: ?year=<yyyy>"));
         return std::nullopt;
     };
-    route.execute = [](const RouteContext &context, SalesWork &work, QString &error) {
-        return ProductSalesOfYear(context.database(), work.year, work.report, error) ? Outcome::Done : Outcome::Failed;
+    route.execute = [](const RouteContext &context, SalesWork &work, QString &) {
+        work.slices =
+            std::make_shared<ProductSalesSlices>(context.database(), work.year, context.api.currentCurrency());
+        return Outcome::Done;
     };
     route.answers = [](const RouteContext &, const SalesWork &work) {
         return OutcomeAnswers(lcApi, QStringLiteral("working out the sales of %1").arg(work.year),
                               QStringLiteral("The shipments could not be read."));
     };
-    route.done = [](const RouteContext &context, SalesWork &work) {
-        const ProductSalesReport &report = work.report;
-        QJsonArray array;
-        for (const ProductSalesRow &row : std::as_const(report.rows))
-            array.append(ProductSalesRowToJson(row));
-        const QString currency = context.api.currentCurrency();
-        return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
-                                        {QStringLiteral("currency"), currency},
-                                        {QStringLiteral("year"), report.year},
-                                        {QStringLiteral("pieces"), report.pieces},
-                                        {QStringLiteral("returned"), report.returned},
-                                        {QStringLiteral("amount"), FormatSignedCents(report.amount)},
-                                        {QStringLiteral("complete"), report.complete},
-                                        {QStringLiteral("summary"), ProductSalesSummary(report, currency)}});
-    };
+    route.done = [](const RouteContext &, SalesWork &work) { return HttpResponse::sliced(std::move(work.slices)); };
     return route;
 }
 
