@@ -11,6 +11,7 @@
 #include "server/sales/moneyreports.h"
 #include "shared/jsontext.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -189,13 +190,25 @@ public:
     ProductSalesSlices(IDatabaseConnection &db, int year, QString currency)
         : sales(db, year), year(year), currency(std::move(currency))
     { }
+    // The lines first, then the rows as JSON: thousands of products' rows are a slice's work too.
     bool next() override
     {
-        if (!sales.Step(sliceMs, error)) {
-            failed = true;
-            return true;
+        if (!added) {
+            if (!sales.Step(sliceMs, error)) {
+                failed = true;
+                return true;
+            }
+            if (sales.Done()) {
+                report = sales.TakeReport();
+                added = true;
+            }
+            return false;
         }
-        return sales.Done();
+        QElapsedTimer clock;
+        clock.start();
+        while (array.size() < report.rows.size() && clock.elapsed() < sliceMs)
+            array.append(ProductSalesRowToJson(report.rows.at(array.size())));
+        return array.size() == report.rows.size();
     }
     HttpResponse take() override
     {
@@ -203,10 +216,6 @@ public:
             qCWarning(lcApi).noquote() << QStringLiteral("working out the sales of %1 failed: %2").arg(year).arg(error);
             return errorResponse(500, QStringLiteral("The shipments could not be read."));
         }
-        const ProductSalesReport report = sales.TakeReport();
-        QJsonArray array;
-        for (const ProductSalesRow &row : std::as_const(report.rows))
-            array.append(ProductSalesRowToJson(row));
         return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
                                         {QStringLiteral("currency"), currency},
                                         {QStringLiteral("year"), report.year},
@@ -221,6 +230,9 @@ private:
     CProductSalesOfYear sales;
     int year = 0;
     QString currency;
+    ProductSalesReport report;
+    QJsonArray array;
+    bool added = false; // the report is added up: its rows go into array
     QString error;
     bool failed = false;
 };
