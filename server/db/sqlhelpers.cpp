@@ -143,9 +143,9 @@ bool CDateWindows::Step(int ms, const std::function<bool(const QString &from, co
     if (until.isEmpty() || until == toText)
         done = true;
     at = until;
-    if (took * 4 < ms)
+    if (took * 2 < ms)
         days = qMin(days * 2, 512);
-    else if (took * 2 > ms)
+    else if (took > ms)
         days = qMax(days / 2, 1);
     return true;
 }

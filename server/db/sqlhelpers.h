@@ -57,7 +57,8 @@ bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, c
 // no end), read a window of days at a time: a report over a long range can stop between two
 // windows. The windows follow each other in text order, with no gap and no overlap, so their
 // reads together find what one read of the range finds. Each window doubles while its read
-// takes less than a quarter of the time asked and halves while it takes more than half.
+// takes less than half the time asked and halves while it takes more (a read's own round trip
+// to a database server would keep windows of a fixed size many and small).
 class CDateWindows
 {
 public:

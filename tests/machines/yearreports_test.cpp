@@ -70,7 +70,11 @@ TEST(DateWindows, CoverTheRangeInOrderAndGrowWhileQuick)
                 }));
             }
             EXPECT_EQ(reached, QString::fromLatin1(c.to));
-            EXPECT_EQ(starts.size(), c.windows);
+            // Given no time, a window never grows (a slow read, on a busy machine, shrinks it).
+            if (c.ms == 0)
+                EXPECT_GE(starts.size(), c.windows);
+            else
+                EXPECT_EQ(starts.size(), c.windows);
             EXPECT_EQ(starts.value(1), QString::fromLatin1(c.second));
             windows.Restart(); // the second pass walks the same windows again
         }
