@@ -20,6 +20,8 @@ namespace {
 const QString Assemblies = QStringLiteral("assemblies");
 constexpr int WasteReportQuantityDecimals = 3;
 constexpr int Months = 12;
+// How many jobs' assemblies one read takes: a step of the report reads a few such groups.
+constexpr int JobsAtOnce = 100;
 
 // One row of the report while the year's entries are added up.
 struct WasteSums
@@ -180,7 +182,8 @@ struct CWasteReportOfYear::State
     IDatabaseConnection &db;
     CDateWindows windows;
     CWasteReportLookups lookups;
-    bool jobsRead = false;
+    bool jobEntriesRead = false;
+    QStringList jobsLeft; // the jobs with entries whose assemblies are still to read
     bool done = false;
     // Types by index, so what an entry is checked against is looked up by number.
     QHash<QString, int> typeIndexes;
@@ -209,9 +212,9 @@ struct CWasteReportOfYear::State
         return found.value();
     }
 
-    // The entries of every job, and the jobs of those jobs' assemblies: an assembly's entry of a
-    // type its job has an entry of is superseded by it.
-    bool ReadJobs(QString &error)
+    // The entries of every job: an assembly's entry of a type its job has an entry of is
+    // superseded by it. The assemblies of those jobs are read a group of jobs at a time.
+    bool ReadJobEntries(QString &error)
     {
         const CDBQueryResult jobEntries =
             db.Exec(QStringLiteral("SELECT OwnerID, WasteTypeID FROM VL_JobWaste WHERE OwnerTable = 'jobs'"));
@@ -221,22 +224,26 @@ struct CWasteReportOfYear::State
         }
         for (int row = 0; row < jobEntries.Rows.size(); ++row)
             typesOfJob[RowText(jobEntries, row, 0)].insert(IndexOfType(RowText(jobEntries, row, 1)));
-        const CDBQueryResult jobsOfAssemblies = db.Exec(
-            QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT OwnerID FROM VL_JobWaste "
-                           "WHERE OwnerTable = 'jobs')"));
-        if (!jobsOfAssemblies.Ok) {
-            error = jobsOfAssemblies.Error;
-            return false;
-        }
-        assemblies.reserve(jobsOfAssemblies.Rows.size());
-        for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row) {
-            const QString job = RowText(jobsOfAssemblies, row, 1);
-            const auto types = job.isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job);
-            if (types != typesOfJob.cend())
-                assemblies[RowText(jobsOfAssemblies, row, 0)].supersededTypes = &types.value();
-        }
-        jobsRead = true;
+        jobsLeft = typesOfJob.keys();
+        jobsLeft.removeAll(QString());
+        jobEntriesRead = true;
         return true;
+    }
+
+    // The assemblies of the next group of those jobs.
+    bool ReadJobAssemblies(QString &error)
+    {
+        const QStringList group = jobsLeft.mid(0, JobsAtOnce);
+        jobsLeft.remove(0, group.size());
+        return ExecOverKeys(
+            db, QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT Key FROM K)"), group, {},
+            [this](const QVariantList &cells) {
+                const auto types = typesOfJob.constFind(cells.value(1).toString());
+                if (types != typesOfJob.cend())
+                    assemblies[cells.value(0).toString()].supersededTypes = &types.value();
+                return true;
+            },
+            error);
     }
 
     const OwnerFacts &FactsOf(const QString &assemblyId)
@@ -332,8 +339,10 @@ struct CWasteReportOfYear::State
 
     bool Unit(int ms, QString &error)
     {
-        if (!jobsRead)
-            return ReadJobs(error);
+        if (!jobEntriesRead)
+            return ReadJobEntries(error);
+        if (!jobsLeft.isEmpty())
+            return ReadJobAssemblies(error);
         if (!windows.Step(ms, [this, &error](const QString &from, const QString &to) {
                 return ReadWindow(from, to, error);
             }))
