@@ -55,10 +55,11 @@ hol_cases=(
     # Fresh jobs of 500 each; they use stock up, so they come last.
     "POST /api/jobs/<id>/reserve (500 assemblies)|lot|POST|/api/jobs/JOB-R1/reserve /api/jobs/JOB-R2/reserve /api/jobs/JOB-R3/reserve|500|job"
     "POST /api/jobs/<id>/build (500 assemblies)|lot|POST|/api/jobs/JOB-B1/build /api/jobs/JOB-B2/build /api/jobs/JOB-B3/build|1000|reserved-job"
-    # The seeded year (2025): its sales, machine time and waste.
-    "GET /api/product-sales?year= (a year of shipments)|product-lot|GET|/api/product-sales?year=2025|200|"
-    "GET /api/machine-time?year= (a year of machine time)|assembly|GET|/api/machine-time?year=2025|200|"
-    "GET /api/waste-report?year= (a year of waste)|assembly|GET|/api/waste-report?year=2025|200|"
+    # The seeded year (2025): its sales, machine time and waste, each made in slices of a few
+    # days or weeks: the health beside them is the bound.
+    "GET /api/product-sales?year= (a year of shipments)|product-lot|GET|/api/product-sales?year=2025|health 200|"
+    "GET /api/machine-time?year= (a year of machine time)|assembly|GET|/api/machine-time?year=2025|health 200|"
+    "GET /api/waste-report?year= (a year of waste)|assembly|GET|/api/waste-report?year=2025|health 200|"
     "GET /api/parts/<id>/consequences (a much-used part)|part|GET|/api/parts/P-000600/consequences|200|"
     # P-000001 to P-000500 without cascade: they are in use, so each request works out what
     # names them and refuses (409); last, beside a cascade that would take them away.

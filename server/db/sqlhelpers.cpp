@@ -4,6 +4,7 @@
 #include "server/db/results.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
@@ -109,6 +110,44 @@ bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, c
             return true;
         },
         error);
+}
+
+CDateWindows::CDateWindows(const QString &from, const QString &to) : fromText(from), toText(to), at(from) { }
+
+void CDateWindows::Restart()
+{
+    at = fromText;
+    days = 7;
+    done = false;
+}
+
+bool CDateWindows::Step(int ms, const std::function<bool(const QString &from, const QString &to)> &read)
+{
+    if (done)
+        return true;
+    // A day past the year 9999 has no date text that sorts after it: the window runs to the end.
+    const QDate next = QDate::fromString(at, Qt::ISODate).addDays(days);
+    QString until;
+    if (next.isValid() && next.year() <= 9999)
+        until = QStringLiteral("%1-%2-%3")
+                    .arg(next.year(), 4, 10, QLatin1Char('0'))
+                    .arg(next.month(), 2, 10, QLatin1Char('0'))
+                    .arg(next.day(), 2, 10, QLatin1Char('0'));
+    if (until.isEmpty() || (!toText.isEmpty() && until >= toText))
+        until = toText;
+    QElapsedTimer clock;
+    clock.start();
+    if (!read(at, until))
+        return false;
+    const qint64 took = clock.elapsed();
+    if (until.isEmpty() || until == toText)
+        done = true;
+    at = until;
+    if (took * 2 < ms)
+        days = qMin(days * 2, 512);
+    else if (took > ms)
+        days = qMax(days / 2, 1);
+    return true;
 }
 
 int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)

@@ -53,6 +53,32 @@ bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QS
 bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, const QStringList &keys,
                      const QVariantList &values, QHash<QString, int> &counts, QString &error);
 
+// A range of stored dates, from one day ("YYYY-MM-DD") up to, not including, another (or with
+// no end), read a window of days at a time: a report over a long range can stop between two
+// windows. The windows follow each other in text order, with no gap and no overlap, so their
+// reads together find what one read of the range finds. Each window doubles while its read
+// takes less than half the time asked and halves while it takes more (a read's own round trip
+// to a database server would keep windows of a fixed size many and small).
+class CDateWindows
+{
+public:
+    // to empty: no end. The first window is a week.
+    CDateWindows(const QString &from, const QString &to);
+    // Reads the next window as read(from, to) (to empty: no end) and sizes the one after by the
+    // time it took against ms. False with read's failure.
+    bool Step(int ms, const std::function<bool(const QString &from, const QString &to)> &read);
+    bool Done() const { return done; }
+    // The range again from its start, for another table.
+    void Restart();
+
+private:
+    QString fromText;
+    QString toText;
+    QString at;
+    int days = 7;
+    bool done = false;
+};
+
 // An empty, non-null text for a null one, so unset texts are stored as '' and not NULL.
 QString BindText(const QString &text);
 

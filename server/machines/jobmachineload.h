@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class IDatabaseConnection;
 
 // The dates a yearly report counts: from "YYYY-01-01" up to, not including, the next year's.
@@ -35,5 +37,27 @@ struct MachineLoadRow
 // totalCents adds those costs. False with the database's text when the read fails.
 bool MachineLoadOfYear(IDatabaseConnection &db, int year, QList<MachineLoadRow> &rows, qint64 &totalCents,
                        QString &error);
+// The same rows made a step at a time, so that a busy year's do not hold the server's one
+// thread at once: each step reads the machine time of a few days or weeks for about the time
+// it is given. Its reads see one state of the database as long as nothing writes between its
+// steps (the caller's part).
+class CMachineLoadOfYear
+{
+public:
+    CMachineLoadOfYear(IDatabaseConnection &db, int year);
+    ~CMachineLoadOfYear();
+    CMachineLoadOfYear(const CMachineLoadOfYear &) = delete;
+    CMachineLoadOfYear &operator=(const CMachineLoadOfYear &) = delete;
+
+    // Works for about ms milliseconds (a window of days at least); false with the first
+    // failing read's error text.
+    bool Step(int ms, QString &error);
+    bool Done() const;
+    QList<MachineLoadRow> TakeRows(qint64 &totalCents);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 QJsonObject MachineLoadToJson(const MachineLoadRow &row);

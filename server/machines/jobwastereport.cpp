@@ -4,19 +4,24 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
+#include "server/db/sqlhelpers.h"
 #include "server/machines/jobmachineload.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
 const QString Assemblies = QStringLiteral("assemblies");
 constexpr int WasteReportQuantityDecimals = 3;
 constexpr int Months = 12;
+// How many jobs' assemblies one read takes: a step of the report reads a few such groups.
+constexpr int JobsAtOnce = 100;
 
 // One row of the report while the year's entries are added up.
 struct WasteSums
@@ -87,30 +92,30 @@ qint64 ReportRows(const QList<WasteSums> &sums, CWasteReportLookups &lookups, QL
 
 } // namespace
 
-bool CWasteReportLookups::ReadAssemblyModels(const QString &from, const QString &to, QString &error)
+bool CWasteReportLookups::ReadAssemblyModels(const QStringList &assemblyIds, QString &error)
 {
-    // Each machine of an assembly once (its rows often name the same one), driven by the year's
-    // assemblies, so other years' machine time is not read; a model that two of its machines
-    // share comes twice and is folded below.
-    const CDBQueryResult result = db.Exec(
-        QStringLiteral(
-            "SELECT D.OwnerID, M.Model FROM (SELECT DISTINCT J.OwnerID, J.MachineID FROM VL_JobMachines J WHERE "
-            "J.OwnerTable = 'assemblies' AND J.OwnerID IN (SELECT DISTINCT OwnerID FROM VL_JobWaste WHERE "
-            "OwnerTable = 'assemblies' AND DateAdded >= ? AND DateAdded < ?)) D JOIN VL_Machines M ON M.ID = "
-            "D.MachineID"),
-        {from, to});
-    if (!result.Ok) {
-        error = result.Error;
-        return false;
-    }
+    // Each machine of an assembly once (its rows often name the same one); a model that two of
+    // its machines share comes twice and is folded below.
     QHash<QString, QStringList> read;
-    read.reserve(result.Rows.size());
-    for (int row = 0; row < result.Rows.size(); ++row)
-        read[RowText(result, row, 0)].append(RowText(result, row, 1).trimmed());
+    for (const QString &id : assemblyIds)
+        read.insert(id, QStringList());
+    const bool ok = ExecOverKeys(
+        db,
+        QStringLiteral("SELECT D.OwnerID, M.Model FROM (SELECT DISTINCT J.OwnerID, J.MachineID FROM VL_JobMachines J "
+                       "WHERE J.OwnerTable = 'assemblies' AND J.OwnerID IN (SELECT Key FROM K)) D JOIN VL_Machines "
+                       "M ON M.ID = D.MachineID"),
+        assemblyIds, {},
+        [&read](const QVariantList &cells) {
+            read[cells.value(0).toString()].append(cells.value(1).toString().trimmed());
+            return true;
+        },
+        error);
+    // Read alone from now on: an assembly read here without machines has none.
+    preloaded = ok;
+    if (!ok)
+        return false;
     for (auto it = read.begin(); it != read.end(); ++it)
-        it.value() = NormalizeModels(it.value());
-    assemblyModels = read;
-    preloaded = true;
+        assemblyModels.insert(it.key(), NormalizeModels(it.value()));
     return true;
 }
 
@@ -163,54 +168,8 @@ QString CWasteReportLookups::MadeOnModel(const QString &wasteTypeId, const QStri
     return fitting;
 }
 
-bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> &rows, QString &totalCost,
-                       QString &error)
+struct CWasteReportOfYear::State
 {
-    rows.clear();
-    totalCost = FormatCents(0);
-    QString from;
-    QString to;
-    YearBounds(year, from, to);
-
-    // The year's entries, then once the entries of every job and the jobs of those jobs'
-    // assemblies: an assembly's entry of a type its job has an entry of is superseded by it.
-    const CDBQueryResult entries =
-        db.Exec(QStringLiteral(
-                    "SELECT WasteTypeID, Quantity, Cost, DateAdded, OwnerTable, OwnerID FROM VL_JobWaste WHERE "
-                    "DateAdded >= ? AND DateAdded < ?"),
-                {from, to});
-    if (!entries.Ok) {
-        error = entries.Error;
-        return false;
-    }
-    const CDBQueryResult jobEntries =
-        db.Exec(QStringLiteral("SELECT OwnerID, WasteTypeID FROM VL_JobWaste WHERE OwnerTable = 'jobs'"));
-    if (!jobEntries.Ok) {
-        error = jobEntries.Error;
-        return false;
-    }
-    // Types by index, so what an entry is checked against is looked up by number.
-    QHash<QString, int> typeIndexes;
-    QStringList typeIds;
-    const auto indexOfType = [&typeIndexes, &typeIds](const QString &typeId) {
-        auto found = typeIndexes.constFind(typeId);
-        if (found == typeIndexes.cend()) {
-            found = typeIndexes.insert(typeId, int(typeIds.size()));
-            typeIds.append(typeId);
-        }
-        return found.value();
-    };
-    QHash<QString, QSet<int>> typesOfJob;
-    for (int row = 0; row < jobEntries.Rows.size(); ++row)
-        typesOfJob[RowText(jobEntries, row, 0)].insert(indexOfType(RowText(jobEntries, row, 1)));
-    const CDBQueryResult jobsOfAssemblies =
-        db.Exec(QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT OwnerID FROM VL_JobWaste "
-                               "WHERE OwnerTable = 'jobs')"));
-    if (!jobsOfAssemblies.Ok) {
-        error = jobsOfAssemblies.Error;
-        return false;
-    }
-
     // Each assembly once: the types its job's entries supersede, and its models as the index
     // of their list among those met. Assemblies of the same models make each waste type on
     // the same model, so that is worked out once per type and list.
@@ -219,23 +178,76 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
         const QSet<int> *supersededTypes = nullptr;
         int modelSet = -1; // -1 until its models are looked up
     };
+
+    IDatabaseConnection &db;
+    CDateWindows windows;
+    CWasteReportLookups lookups;
+    bool jobEntriesRead = false;
+    QStringList jobsLeft; // the jobs with entries whose assemblies are still to read
+    bool done = false;
+    // Types by index, so what an entry is checked against is looked up by number.
+    QHash<QString, int> typeIndexes;
+    QStringList typeIds;
+    QHash<QString, QSet<int>> typesOfJob;
     QHash<QString, OwnerFacts> assemblies;
-    assemblies.reserve(jobsOfAssemblies.Rows.size());
-    for (int row = 0; row < jobsOfAssemblies.Rows.size(); ++row) {
-        const QString job = RowText(jobsOfAssemblies, row, 1);
-        const auto types = job.isEmpty() ? typesOfJob.cend() : typesOfJob.constFind(job);
-        if (types != typesOfJob.cend())
-            assemblies[RowText(jobsOfAssemblies, row, 0)].supersededTypes = &types.value();
-    }
-
-    CWasteReportLookups lookups(db);
-    QString modelsError;
-    // Without the models read at once, each assembly's are read when first needed.
-    lookups.ReadAssemblyModels(from, to, modelsError);
-
     QHash<QStringList, int> modelSets;
     QStringList modelSetOwners{QString()}; // an assembly of each list; the first stands for a job's entry
-    const auto factsOf = [&](const QString &assemblyId) -> const OwnerFacts & {
+    // The rows by waste type, then by the model lower-cased; each type and list of models
+    // points at its row once known.
+    QList<WasteSums> sums;
+    QHash<int, QHash<QString, int>> keys;
+    QHash<qint64, int> rowOf;
+    QList<WasteReportRow> rows;
+    QString totalCost = FormatCents(0);
+
+    State(IDatabaseConnection &db, const QString &from, const QString &to) : db(db), windows(from, to), lookups(db) { }
+
+    int IndexOfType(const QString &typeId)
+    {
+        auto found = typeIndexes.constFind(typeId);
+        if (found == typeIndexes.cend()) {
+            found = typeIndexes.insert(typeId, int(typeIds.size()));
+            typeIds.append(typeId);
+        }
+        return found.value();
+    }
+
+    // The entries of every job: an assembly's entry of a type its job has an entry of is
+    // superseded by it. The assemblies of those jobs are read a group of jobs at a time.
+    bool ReadJobEntries(QString &error)
+    {
+        const CDBQueryResult jobEntries =
+            db.Exec(QStringLiteral("SELECT OwnerID, WasteTypeID FROM VL_JobWaste WHERE OwnerTable = 'jobs'"));
+        if (!jobEntries.Ok) {
+            error = jobEntries.Error;
+            return false;
+        }
+        for (int row = 0; row < jobEntries.Rows.size(); ++row)
+            typesOfJob[RowText(jobEntries, row, 0)].insert(IndexOfType(RowText(jobEntries, row, 1)));
+        jobsLeft = typesOfJob.keys();
+        jobsLeft.removeAll(QString());
+        jobEntriesRead = true;
+        return true;
+    }
+
+    // The assemblies of the next group of those jobs.
+    bool ReadJobAssemblies(QString &error)
+    {
+        const QStringList group = jobsLeft.mid(0, JobsAtOnce);
+        jobsLeft.remove(0, group.size());
+        return ExecOverKeys(
+            db, QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT Key FROM K)"), group, {},
+            [this](const QVariantList &cells) {
+                const auto types = typesOfJob.constFind(cells.value(1).toString());
+                if (types != typesOfJob.cend())
+                    assemblies[cells.value(0).toString()].supersededTypes = &types.value();
+                return true;
+            },
+            error);
+    }
+
+    const OwnerFacts &FactsOf(const QString &assemblyId)
+    {
         auto found = assemblies.find(assemblyId);
         if (found == assemblies.end())
             found = assemblies.insert(assemblyId, OwnerFacts());
@@ -249,26 +261,55 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
             found.value().modelSet = set.value();
         }
         return found.value();
-    };
+    }
 
-    // The rows by waste type, then by the model lower-cased; each type and list of models
-    // points at its row once known.
-    QList<WasteSums> sums;
-    QHash<int, QHash<QString, int>> keys;
-    QHash<qint64, int> rowOf;
-    for (int row = 0; row < entries.Rows.size(); ++row) {
-        // The cells as they are: a report reads tens of thousands of them (NULL reads as empty).
-        const QVariantList &cells = entries.Rows.at(row);
+    // The window's entries, after the models of their assemblies not met before are read at
+    // once (without them, each assembly's are read when first needed).
+    bool ReadWindow(const QString &from, const QString &to, QString &error)
+    {
+        const CDBQueryResult entries =
+            db.Exec(QStringLiteral(
+                        "SELECT WasteTypeID, Quantity, Cost, DateAdded, OwnerTable, OwnerID FROM VL_JobWaste WHERE "
+                        "DateAdded >= ? AND DateAdded < ?"),
+                    {from, to});
+        if (!entries.Ok) {
+            error = entries.Error;
+            return false;
+        }
+        QStringList unmet;
+        QSet<QString> listed;
+        for (const QVariantList &cells : entries.Rows) {
+            const QString owner = cells.at(5).toString();
+            if (cells.at(4).toString() != Assemblies || listed.contains(owner))
+                continue;
+            const auto known = assemblies.constFind(owner);
+            if (known == assemblies.cend() || known.value().modelSet < 0) {
+                listed.insert(owner);
+                unmet.append(owner);
+            }
+        }
+        QString modelsError;
+        if (!unmet.isEmpty())
+            lookups.ReadAssemblyModels(unmet, modelsError);
+        for (const QVariantList &cells : entries.Rows)
+            AddEntry(cells);
+        return true;
+    }
+
+    // One entry: the cells as they are, a report reads tens of thousands of them (NULL reads as
+    // empty).
+    void AddEntry(const QVariantList &cells)
+    {
         bool monthRead = false;
         const int month = QStringView(cells.at(3).toString()).mid(5, 2).toInt(&monthRead);
         if (!monthRead || month < 1 || month > Months)
-            continue;
-        const int type = indexOfType(cells.at(0).toString());
+            return;
+        const int type = IndexOfType(cells.at(0).toString());
         int modelSet = 0;
         if (cells.at(4).toString() == Assemblies) {
-            const OwnerFacts &facts = factsOf(cells.at(5).toString());
+            const OwnerFacts &facts = FactsOf(cells.at(5).toString());
             if (facts.supersededTypes && facts.supersededTypes->contains(type))
-                continue;
+                return;
             modelSet = facts.modelSet;
         }
         const qint64 pair = (qint64(type) << 32) | modelSet;
@@ -296,7 +337,67 @@ bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> 
             AddUnlessTooLarge(sum.costs[month - 1], amount);
     }
 
-    totalCost = FormatCents(ReportRows(sums, lookups, rows));
+    bool Unit(int ms, QString &error)
+    {
+        if (!jobEntriesRead)
+            return ReadJobEntries(error);
+        if (!jobsLeft.isEmpty())
+            return ReadJobAssemblies(error);
+        if (!windows.Step(ms, [this, &error](const QString &from, const QString &to) {
+                return ReadWindow(from, to, error);
+            }))
+            return false;
+        if (windows.Done()) {
+            totalCost = FormatCents(ReportRows(sums, lookups, rows));
+            done = true;
+        }
+        return true;
+    }
+};
+
+CWasteReportOfYear::CWasteReportOfYear(IDatabaseConnection &db, int year)
+{
+    QString from;
+    QString to;
+    YearBounds(year, from, to);
+    state = std::make_unique<State>(db, from, to);
+}
+
+CWasteReportOfYear::~CWasteReportOfYear() = default;
+
+bool CWasteReportOfYear::Step(int ms, QString &error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!state->Unit(ms, error))
+            return false;
+    } while (!state->done && clock.elapsed() < ms);
+    return true;
+}
+
+bool CWasteReportOfYear::Done() const
+{
+    return state->done;
+}
+
+QList<WasteReportRow> CWasteReportOfYear::TakeRows(QString &totalCost)
+{
+    totalCost = state->totalCost;
+    return std::move(state->rows);
+}
+
+bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> &rows, QString &totalCost,
+                       QString &error)
+{
+    rows.clear();
+    totalCost = FormatCents(0);
+    CWasteReportOfYear report(db, year);
+    while (!report.Done()) {
+        if (!report.Step(std::numeric_limits<int>::max(), error))
+            return false;
+    }
+    rows = report.TakeRows(totalCost);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class IDatabaseConnection;
 
 // One row of the yearly waste report: one waste type on the machine model it was made on
@@ -32,9 +34,10 @@ class CWasteReportLookups
 public:
     explicit CWasteReportLookups(IDatabaseConnection &db) : db(db) { }
 
-    // Reads the models of every assembly with waste in the year in one statement. False with
-    // the database's text when that fails.
-    bool ReadAssemblyModels(const QString &from, const QString &to, QString &error);
+    // Reads the models of these assemblies in one statement (on SQLite and PostgreSQL). False
+    // with the database's text when that fails: then each assembly not read before is read
+    // alone when it is first needed.
+    bool ReadAssemblyModels(const QStringList &assemblyIds, QString &error);
 
     // The one model of the assembly's machines that the waste type is for; empty for waste of
     // a job, of a type that cannot be read, and when none or several fit.
@@ -50,7 +53,7 @@ private:
     QHash<QString, bool> typeFound;
     QHash<QString, CDBRecord_WasteType> types;
     QHash<QString, QStringList> assemblyModels;
-    bool preloaded = false; // every assembly with waste in the year is in assemblyModels
+    bool preloaded = false; // every assembly asked for by the last ReadAssemblyModels is in assemblyModels
 };
 
 // The waste put down in the year by waste type and the model it was made on, month by month,
@@ -59,5 +62,27 @@ private:
 // database's text when a read fails.
 bool WasteReportOfYear(IDatabaseConnection &db, int year, QList<WasteReportRow> &rows, QString &totalCost,
                        QString &error);
+// The same rows made a step at a time, so that a busy year's do not hold the server's one
+// thread at once: each step reads the waste of a few days or weeks, with the models of their
+// assemblies, for about the time it is given. Its reads see one state of the database as long
+// as nothing writes between its steps (the caller's part).
+class CWasteReportOfYear
+{
+public:
+    CWasteReportOfYear(IDatabaseConnection &db, int year);
+    ~CWasteReportOfYear();
+    CWasteReportOfYear(const CWasteReportOfYear &) = delete;
+    CWasteReportOfYear &operator=(const CWasteReportOfYear &) = delete;
+
+    // Works for about ms milliseconds (the jobs' entries, or a window of days, at least);
+    // false with the first failing read's error text.
+    bool Step(int ms, QString &error);
+    bool Done() const;
+    QList<WasteReportRow> TakeRows(QString &totalCost);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 QJsonObject WasteReportToJson(const WasteReportRow &row);

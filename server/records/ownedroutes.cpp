@@ -96,6 +96,43 @@ CommandRoute<PartUsedInWork> partUsedInCommand()
 
 const QString WasteYearItem = QStringLiteral("year");
 
+// The waste of a busy year takes longer to add up than a request should hold the server's one
+// thread: it is made in slices, and other requests are answered between them.
+class WasteReportSlices : public SlicedAnswer
+{
+public:
+    WasteReportSlices(IDatabaseConnection &db, int year) : report(db, year), year(year) { }
+    bool next() override
+    {
+        if (!report.Step(sliceMs, error)) {
+            failed = true;
+            return true;
+        }
+        return report.Done();
+    }
+    HttpResponse take() override
+    {
+        if (failed) {
+            qCWarning(lcRecords).noquote() << QStringLiteral("the waste report of %1 failed: %2").arg(year).arg(error);
+            return errorResponse(500, QStringLiteral("The waste could not be read."));
+        }
+        QString totalCost;
+        const QList<WasteReportRow> rows = report.TakeRows(totalCost);
+        QJsonArray array;
+        for (const WasteReportRow &row : rows)
+            array.append(WasteReportToJson(row));
+        return HttpResponse(QJsonObject{{QStringLiteral("year"), year},
+                                        {QStringLiteral("totalCost"), totalCost},
+                                        {QStringLiteral("rows"), array}});
+    }
+
+private:
+    CWasteReportOfYear report;
+    int year = 0;
+    QString error;
+    bool failed = false;
+};
+
 // GET /api/waste-report?year=: the waste of a year by waste type and machine model, month by
 // month. The year is read after the rights and the database.
 HttpResponse wasteReport(const RouteContext &context)
@@ -105,19 +142,7 @@ HttpResponse wasteReport(const RouteContext &context)
     const int year = text.toInt(&whole);
     if (!whole || year < 1900 || year > 9998)
         return errorResponse(400, QStringLiteral("Say which year: ?year=2026."));
-    QList<WasteReportRow> rows;
-    QString totalCost;
-    QString error;
-    if (!WasteReportOfYear(context.database(), year, rows, totalCost, error)) {
-        qCWarning(lcRecords).noquote() << QStringLiteral("the waste report of %1 failed: %2").arg(year).arg(error);
-        return errorResponse(500, QStringLiteral("The waste could not be read."));
-    }
-    QJsonArray array;
-    for (const WasteReportRow &row : std::as_const(rows))
-        array.append(WasteReportToJson(row));
-    return HttpResponse(QJsonObject{{QStringLiteral("year"), year},
-                                    {QStringLiteral("totalCost"), totalCost},
-                                    {QStringLiteral("rows"), array}});
+    return HttpResponse::sliced(std::make_shared<WasteReportSlices>(context.database(), year));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "server/stock/productlots.h"
 #include "shared/jsontext.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
@@ -594,43 +595,126 @@ bool ReadSalesYear(const QString &text, int &year)
     return true;
 }
 
+struct CProductSalesOfYear::State
+{
+    enum class Stage { Products, Shipments, Returns, Done };
+    IDatabaseConnection &db;
+    ProductSalesReport report;
+    CDateWindows windows;
+    SalesRows sales;
+    Stage stage = Stage::Products;
+
+    // The year 9999 has no next year that an ISO date could reach: it runs to the end.
+    State(IDatabaseConnection &db, int year)
+        : db(db), windows(YearStart(year), year >= 9999 ? QString() : YearStart(year + 1))
+    {
+        report.year = year;
+    }
+
+    // The lines of a window of the year, shipped or (sign -1) returned.
+    bool ReadLines(int ms, const QString &table, int sign, Stage after, QString &error)
+    {
+        const bool read = windows.Step(ms, [&](const QString &from, const QString &to) {
+            QVariantList bounds{from};
+            QString sql = QStringLiteral("SELECT ProductID, Variant, Quantity, UnitPrice, DateAdded FROM %1 WHERE "
+                                         "DateAdded >= ?")
+                              .arg(table);
+            if (!to.isEmpty()) {
+                sql += QStringLiteral(" AND DateAdded < ?");
+                bounds.append(to);
+            }
+            return AddSalesLines(db, sql, bounds, sign, sales, error);
+        });
+        if (read && windows.Done()) {
+            windows.Restart();
+            stage = after;
+        }
+        return read;
+    }
+
+    bool Unit(int ms, QString &error)
+    {
+        switch (stage) {
+        case Stage::Products: {
+            const CDBQueryResult products = db.Exec(QStringLiteral("SELECT ID, Name FROM VL_Products"));
+            if (FirstFailure({&products}, error))
+                return false;
+            for (int at = 0; at < products.Rows.size(); ++at)
+                sales.productNames.insert(RowText(products, at, 0),
+                                          NameOrId(RowText(products, at, 1), RowText(products, at, 0)));
+            stage = Stage::Shipments;
+            return true;
+        }
+        case Stage::Shipments:
+            return ReadLines(ms, QStringLiteral("VL_CustomerShipmentLines"), 1, Stage::Returns, error);
+        case Stage::Returns:
+            if (!ReadLines(ms, QStringLiteral("VL_CustomerReturnLines"), -1, Stage::Done, error))
+                return false;
+            if (stage == Stage::Done)
+                Finish();
+            return true;
+        case Stage::Done:
+            return true;
+        }
+        return true;
+    }
+
+    void Finish()
+    {
+        report.returned = sales.returned;
+        const QMap<QString, ProductSalesRow> &rows = sales.rows;
+        for (const ProductSalesRow &row : std::as_const(rows)) {
+            AddSaturated(report.pieces, row.total);
+            AddSaturated(report.amount, row.amount);
+            report.complete = report.complete && row.complete;
+            report.rows.append(row);
+        }
+        std::stable_sort(report.rows.begin(), report.rows.end(),
+                         [](const ProductSalesRow &a, const ProductSalesRow &b) {
+                             if (a.amount != b.amount)
+                                 return a.amount > b.amount;
+                             return MoneyCaseBlindLess(a.name, b.name);
+                         });
+        sales = SalesRows();
+    }
+};
+
+CProductSalesOfYear::CProductSalesOfYear(IDatabaseConnection &db, int year) : state(std::make_unique<State>(db, year))
+{ }
+
+CProductSalesOfYear::~CProductSalesOfYear() = default;
+
+bool CProductSalesOfYear::Step(int ms, QString &error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!state->Unit(ms, error))
+            return false;
+    } while (state->stage != State::Stage::Done && clock.elapsed() < ms);
+    return true;
+}
+
+bool CProductSalesOfYear::Done() const
+{
+    return state->stage == State::Stage::Done;
+}
+
+ProductSalesReport CProductSalesOfYear::TakeReport()
+{
+    return std::move(state->report);
+}
+
 bool ProductSalesOfYear(IDatabaseConnection &db, int year, ProductSalesReport &report, QString &error)
 {
     report = ProductSalesReport();
     report.year = year;
-    // The year 9999 has no next year that an ISO date could reach: it runs to the end.
-    const bool lastYear = year >= 9999;
-    const QString range =
-        lastYear ? QStringLiteral(" WHERE DateAdded >= ?") : QStringLiteral(" WHERE DateAdded >= ? AND DateAdded < ?");
-    QVariantList bounds{YearStart(year)};
-    if (!lastYear)
-        bounds.append(YearStart(year + 1));
-    const QString columns = QStringLiteral("SELECT ProductID, Variant, Quantity, UnitPrice, DateAdded FROM ");
-    const CDBQueryResult products = db.Exec(QStringLiteral("SELECT ID, Name FROM VL_Products"));
-    if (FirstFailure({&products}, error))
-        return false;
-    // The year's lines are added up as they are read: a year of a busy business is too many
-    // to hold as rows first.
-    SalesRows sales;
-    for (int at = 0; at < products.Rows.size(); ++at)
-        sales.productNames.insert(RowText(products, at, 0),
-                                  NameOrId(RowText(products, at, 1), RowText(products, at, 0)));
-    if (!AddSalesLines(db, columns + QStringLiteral("VL_CustomerShipmentLines") + range, bounds, 1, sales, error)
-        || !AddSalesLines(db, columns + QStringLiteral("VL_CustomerReturnLines") + range, bounds, -1, sales, error))
-        return false;
-    report.returned = sales.returned;
-    const QMap<QString, ProductSalesRow> &rows = sales.rows;
-    for (const ProductSalesRow &row : std::as_const(rows)) {
-        AddSaturated(report.pieces, row.total);
-        AddSaturated(report.amount, row.amount);
-        report.complete = report.complete && row.complete;
-        report.rows.append(row);
+    CProductSalesOfYear sales(db, year);
+    while (!sales.Done()) {
+        if (!sales.Step(std::numeric_limits<int>::max(), error))
+            return false;
     }
-    std::stable_sort(report.rows.begin(), report.rows.end(), [](const ProductSalesRow &a, const ProductSalesRow &b) {
-        if (a.amount != b.amount)
-            return a.amount > b.amount;
-        return MoneyCaseBlindLess(a.name, b.name);
-    });
+    report = sales.TakeReport();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class CJsonText;
 class IDatabaseConnection;
@@ -115,5 +116,27 @@ void WriteFinishedStockRow(CJsonText &json, const FinishedStockRow &row);
 // untouched) for anything else.
 bool ReadSalesYear(const QString &text, int &year);
 bool ProductSalesOfYear(IDatabaseConnection &db, int year, ProductSalesReport &report, QString &error);
+// The same report made a step at a time, so that a busy year's does not hold the server's one
+// thread at once: each step reads the lines of a few days or weeks for about the time it is
+// given. Its reads see one state of the database as long as nothing writes between its steps
+// (the caller's part).
+class CProductSalesOfYear
+{
+public:
+    CProductSalesOfYear(IDatabaseConnection &db, int year);
+    ~CProductSalesOfYear();
+    CProductSalesOfYear(const CProductSalesOfYear &) = delete;
+    CProductSalesOfYear &operator=(const CProductSalesOfYear &) = delete;
+
+    // Works for about ms milliseconds (a window of days at least); false with the first
+    // failing read's error text.
+    bool Step(int ms, QString &error);
+    bool Done() const;
+    ProductSalesReport TakeReport();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 QString ProductSalesSummary(const ProductSalesReport &report, const QString &currency);
 QJsonObject ProductSalesRowToJson(const ProductSalesRow &row);

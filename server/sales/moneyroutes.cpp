@@ -11,6 +11,7 @@
 #include "server/sales/moneyreports.h"
 #include "shared/jsontext.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -181,11 +182,66 @@ HttpResponse getProductStockValue(const RouteContext &context)
 
 const QString SalesYearItem = QStringLiteral("year");
 
+// The sales of a busy year take longer to add up than a request should hold the server's one
+// thread: they are made in slices, and other requests are answered between them.
+class ProductSalesSlices : public SlicedAnswer
+{
+public:
+    ProductSalesSlices(IDatabaseConnection &db, int year, QString currency)
+        : sales(db, year), year(year), currency(std::move(currency))
+    { }
+    // The lines first, then the rows as JSON: thousands of products' rows are a slice's work too.
+    bool next() override
+    {
+        if (!added) {
+            if (!sales.Step(sliceMs, error)) {
+                failed = true;
+                return true;
+            }
+            if (sales.Done()) {
+                report = sales.TakeReport();
+                added = true;
+            }
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (array.size() < report.rows.size() && clock.elapsed() < sliceMs)
+            array.append(ProductSalesRowToJson(report.rows.at(array.size())));
+        return array.size() == report.rows.size();
+    }
+    HttpResponse take() override
+    {
+        if (failed) {
+            qCWarning(lcApi).noquote() << QStringLiteral("working out the sales of %1 failed: %2").arg(year).arg(error);
+            return errorResponse(500, QStringLiteral("The shipments could not be read."));
+        }
+        return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
+                                        {QStringLiteral("currency"), currency},
+                                        {QStringLiteral("year"), report.year},
+                                        {QStringLiteral("pieces"), report.pieces},
+                                        {QStringLiteral("returned"), report.returned},
+                                        {QStringLiteral("amount"), FormatSignedCents(report.amount)},
+                                        {QStringLiteral("complete"), report.complete},
+                                        {QStringLiteral("summary"), ProductSalesSummary(report, currency)}});
+    }
+
+private:
+    CProductSalesOfYear sales;
+    int year = 0;
+    QString currency;
+    ProductSalesReport report;
+    QJsonArray array;
+    bool added = false; // the report is added up: its rows go into array
+    QString error;
+    bool failed = false;
+};
+
 // The sales of a year: the year is read before the database is asked for.
 struct SalesWork
 {
     int year = 0;
-    ProductSalesReport report;
+    std::shared_ptr<ProductSalesSlices> slices;
 };
 
 CommandRoute<SalesWork> productSalesCommand()
@@ -197,28 +253,16 @@ CommandRoute<SalesWork> productSalesCommand()
             return errorResponse(400, QStringLiteral("say which year: ?year=<yyyy>"));
         return std::nullopt;
     };
-    route.execute = [](const RouteContext &context, SalesWork &work, QString &error) {
-        return ProductSalesOfYear(context.database(), work.year, work.report, error) ? Outcome::Done : Outcome::Failed;
+    route.execute = [](const RouteContext &context, SalesWork &work, QString &) {
+        work.slices =
+            std::make_shared<ProductSalesSlices>(context.database(), work.year, context.api.currentCurrency());
+        return Outcome::Done;
     };
     route.answers = [](const RouteContext &, const SalesWork &work) {
         return OutcomeAnswers(lcApi, QStringLiteral("working out the sales of %1").arg(work.year),
                               QStringLiteral("The shipments could not be read."));
     };
-    route.done = [](const RouteContext &context, SalesWork &work) {
-        const ProductSalesReport &report = work.report;
-        QJsonArray array;
-        for (const ProductSalesRow &row : std::as_const(report.rows))
-            array.append(ProductSalesRowToJson(row));
-        const QString currency = context.api.currentCurrency();
-        return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
-                                        {QStringLiteral("currency"), currency},
-                                        {QStringLiteral("year"), report.year},
-                                        {QStringLiteral("pieces"), report.pieces},
-                                        {QStringLiteral("returned"), report.returned},
-                                        {QStringLiteral("amount"), FormatSignedCents(report.amount)},
-                                        {QStringLiteral("complete"), report.complete},
-                                        {QStringLiteral("summary"), ProductSalesSummary(report, currency)}});
-    };
+    route.done = [](const RouteContext &, SalesWork &work) { return HttpResponse::sliced(std::move(work.slices)); };
     return route;
 }
 

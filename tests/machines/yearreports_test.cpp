@@ -2,12 +2,15 @@
 // bounds, deleted machines, costs rounded once per machine, superseded and misdated entries,
 // and the model each waste was made on.
 
+#include "server/db/sqlhelpers.h"
 #include "server/machines/jobmachineload.h"
 #include "server/machines/jobwastereport.h"
 #include "support/backendtest.h"
 #include "support/failingconnection.h"
 
 #include <QJsonArray>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,65 @@ TEST(YearBounds, FourDigitsAndTheNextYear)
         EXPECT_EQ(from, QLatin1String(row.from));
         EXPECT_EQ(to, QLatin1String(row.to));
     }
+}
+
+// The windows a year is read in follow each other with no gap and no overlap, from the first day
+// to the end (none: the last window has no end), whatever size the time taken gives them.
+TEST(DateWindows, CoverTheRangeInOrderAndGrowWhileQuick)
+{
+    struct Case
+    {
+        const char *from, *to;
+        int ms;
+        int windows;
+        const char *second; // where the second window starts
+    };
+    const Case cases[] = {
+        {"2025-01-01", "2026-01-01", 0, 53, "2025-01-08"},                              // a week each
+        {"2025-01-01", "2026-01-01", std::numeric_limits<int>::max(), 6, "2025-01-08"}, // 7, 14, 28 ... days
+        {"2024-01-01", "2025-01-01", 0, 53, "2024-01-08"},                              // a leap year
+        {"9999-01-01", "", 0, 53, "9999-01-08"},                                        // the last year runs to the end
+        {"0999-01-01", "1000-01-01", std::numeric_limits<int>::max(), 6, "0999-01-08"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        CDateWindows windows(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        for (int pass = 0; pass < 2; ++pass) {
+            QStringList starts;
+            QString reached = QString::fromLatin1(c.from);
+            while (!windows.Done()) {
+                ASSERT_LT(starts.size(), 1000);
+                ASSERT_TRUE(windows.Step(c.ms, [&](const QString &from, const QString &to) {
+                    EXPECT_EQ(from, reached);
+                    EXPECT_TRUE(to.isEmpty() || from < to) << from.toStdString() << " " << to.toStdString();
+                    starts.append(from);
+                    reached = to;
+                    return true;
+                }));
+            }
+            EXPECT_EQ(reached, QString::fromLatin1(c.to));
+            // Given no time, a window never grows (a slow read, on a busy machine, shrinks it).
+            if (c.ms == 0)
+                EXPECT_GE(starts.size(), c.windows);
+            else
+                EXPECT_EQ(starts.size(), c.windows);
+            EXPECT_EQ(starts.value(1), QString::fromLatin1(c.second));
+            windows.Restart(); // the second pass walks the same windows again
+        }
+    }
+
+    // A failed read stops the walk where it is: the same window is read again.
+    CDateWindows windows(QStringLiteral("2025-01-01"), QStringLiteral("2026-01-01"));
+    QString asked;
+    EXPECT_FALSE(windows.Step(0, [&](const QString &from, const QString &) {
+        asked = from;
+        return false;
+    }));
+    EXPECT_FALSE(windows.Done());
+    ASSERT_TRUE(windows.Step(0, [&](const QString &from, const QString &) {
+        EXPECT_EQ(from, asked);
+        return true;
+    }));
 }
 
 namespace {
@@ -188,6 +250,55 @@ TEST_P(YearReports, MachineLoadAddsTheYearsHoursAndCostsEachMachineOnce)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(LoadText(rows.first()), QStringLiteral("M1|Press|P-1|1|2|0|0|2|20.00"));
     EXPECT_EQ(total, 2000);
+}
+
+// Made a window of days at a time, as the routes make them between other requests, the reports
+// are those made at once: entries on the first and last moments of the year and on the edges of
+// windows count once, those just outside the year not at all.
+TEST_P(YearReports, InStepsTheReportsAreThoseMadeAtOnce)
+{
+    seedWaste();
+    machine("M4", "Press", "P-1", "10.00");
+    const char *const edges[] = {"2025-01-01T00:00:00Z", "2025-01-07T23:59:59Z", "2025-01-08T00:00:00Z",
+                                 "2025-01-08",           "2025-02-26T12:00:00Z", "2025-12-31T23:59:59Z",
+                                 "2024-12-31T23:59:59Z", "2026-01-01T00:00:00Z"};
+    int at = 0;
+    for (const char *date : edges) {
+        ++at;
+        time(QStringLiteral("E%1").arg(at), "A4", "M4", QLatin1String(date), QString::number(at), "", "");
+        waste(QStringLiteral("E%1").arg(at), "assemblies", "A4", "T2", QLatin1String(date), QString::number(at),
+              QStringLiteral("%1.00").arg(at));
+    }
+
+    QList<MachineLoadRow> load;
+    qint64 loadCents = 0;
+    QString error;
+    ASSERT_TRUE(MachineLoadOfYear(*db, 2025, load, loadCents, error)) << error.toStdString();
+    ASSERT_EQ(load.size(), 1);
+    EXPECT_EQ(LoadText(load.first()), QStringLiteral("M4|Press|P-1|6|21|0|0|21|210.00")); // 1+2+3+4+5+6
+    QList<WasteReportRow> waste;
+    QString wasteCost;
+    ASSERT_TRUE(WasteReportOfYear(*db, 2025, waste, wasteCost, error)) << error.toStdString();
+    EXPECT_EQ(wasteCost, QStringLiteral("25.75")); // 4.75 and the edges' 21.00
+
+    CMachineLoadOfYear loadSteps(*db, 2025);
+    CWasteReportOfYear wasteSteps(*db, 2025);
+    int steps = 0;
+    while (!loadSteps.Done() || !wasteSteps.Done()) {
+        ASSERT_LT(++steps, 1000);
+        ASSERT_TRUE(loadSteps.Done() || loadSteps.Step(0, error)) << error.toStdString();
+        ASSERT_TRUE(wasteSteps.Done() || wasteSteps.Step(0, error)) << error.toStdString();
+    }
+    EXPECT_GT(steps, 50); // a week or less a step
+    qint64 stepCents = 0;
+    const QList<MachineLoadRow> loadOfSteps = loadSteps.TakeRows(stepCents);
+    ASSERT_EQ(loadOfSteps.size(), load.size());
+    EXPECT_EQ(LoadText(loadOfSteps.first()), LoadText(load.first()));
+    EXPECT_EQ(stepCents, loadCents);
+    QString stepCost;
+    EXPECT_EQ(ReportTexts(wasteSteps.TakeRows(stepCost)).join('\n').toStdString(),
+              ReportTexts(waste).join('\n').toStdString());
+    EXPECT_EQ(stepCost, wasteCost);
 }
 
 TEST_P(YearReports, WasteReportNamesTheModelEachWasteWasMadeOn)

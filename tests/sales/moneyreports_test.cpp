@@ -555,6 +555,63 @@ TEST_P(MoneyReports, TheSalesOfAYearAddUpEachRowAcrossInterleavedLines)
     EXPECT_EQ(json.value(QStringLiteral("amount")).toString(), QStringLiteral("16.50"));
 }
 
+// Made a window of days at a time, as the route makes them between other requests, the sales are
+// those added up at once: lines on the first and last moments of a year and on the edges of
+// windows count once, those just outside not at all, and the last year runs to the end.
+TEST_P(MoneyReports, TheSalesOfAYearInStepsAreThoseAddedUpAtOnce)
+{
+    priced("PR-A", "Axe", "5.00");
+    struct Line
+    {
+        const char *id, *date;
+        bool returned;
+    };
+    const Line lines[] = {
+        {"E1", "2023-01-01T00:00:00Z", false}, {"E2", "2023-01-07T23:59:59Z", false},
+        {"E3", "2023-01-08T00:00:00Z", false}, {"E4", "2023-01-08", true},
+        {"E5", "2023-12-31T23:59:59Z", false}, {"E6", "2022-12-31T23:59:59Z", false},
+        {"E7", "2024-01-01T00:00:00Z", true},  {"E8", "9999-12-31T23:59:59Z", false},
+        {"E9", "9999-01-01T00:00:00Z", true},
+    };
+    int quantity = 1;
+    for (const Line &line : lines) {
+        const QByteArray pieces = QByteArray::number(quantity);
+        quantity *= 2;
+        if (line.returned)
+            returned(line.id, "PR-A", "", pieces.constData(), "1.00", line.date);
+        else
+            shipped(line.id, "PR-A", "", pieces.constData(), "1.00", line.date);
+    }
+    const auto text = [](const ProductSalesReport &report) {
+        QJsonArray rows;
+        for (const ProductSalesRow &row : report.rows)
+            rows.append(ProductSalesRowToJson(row));
+        return QJsonDocument(QJsonObject{{"rows", rows},
+                                         {"pieces", report.pieces},
+                                         {"returned", report.returned},
+                                         {"amount", report.amount},
+                                         {"complete", report.complete}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    };
+    for (const int year : {2023, 9999}) {
+        SCOPED_TRACE(year);
+        ProductSalesReport atOnce;
+        QString error;
+        ASSERT_TRUE(ProductSalesOfYear(*db, year, atOnce, error)) << error.toStdString();
+        CProductSalesOfYear sales(*db, year);
+        int steps = 0;
+        while (!sales.Done()) {
+            ASSERT_LT(++steps, 1000);
+            ASSERT_TRUE(sales.Step(0, error)) << error.toStdString();
+        }
+        EXPECT_GT(steps, 100); // a week or less a step, for shipments then returns
+        EXPECT_EQ(text(sales.TakeReport()), text(atOnce));
+        // 1 + 2 + 4 - 8 + 16 in 2023; 128 - 256 in 9999.
+        EXPECT_EQ(atOnce.pieces, year == 2023 ? 15 : -128);
+    }
+}
+
 TEST_P(MoneyReports, AskTheirRightsInOrder)
 {
     struct Case
