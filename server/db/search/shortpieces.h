@@ -28,6 +28,11 @@ QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched);
 QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched);
 // The names of the triggers that keep such a table's piece counts.
 QStringList RelatedGramTriggers(const CDatabaseSearchedTable &searched);
+// SQLite, such a table while deletes are held: the statements that move the counts of its rows
+// naming a related row deleted (whose key waits in the related table's GoneTableName) from the
+// related value they were counted with (still in the related table's text table) to the one
+// they have now, as the related table's delete trigger does for one row.
+QStringList SqliteRelatedGoneStatements(const CDatabaseSearchedTable &searched);
 // SQLite: fills such a table's piece counts (without countsToo: only its blocks) from its rows.
 bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error,
                       bool countsToo = true);
