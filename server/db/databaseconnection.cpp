@@ -255,6 +255,8 @@ const QString SearchMaskFunction = QStringLiteral("VL_SearchMask");
 const QString SqliteSearchTextFunction = QStringLiteral("VL_SearchText");
 const QString SqliteWordIndexHeldFunction = QStringLiteral("VL_WordIndexHeld");
 const QString SqliteHoldWordIndexFunction = QStringLiteral("VL_HoldWordIndex");
+const QString SqliteSearchDeletesHeldFunction = QStringLiteral("VL_SearchDeletesHeld");
+const QString SqliteHoldSearchDeletesFunction = QStringLiteral("VL_HoldSearchDeletes");
 
 qint64 SearchMask(QStringView text)
 {
@@ -276,6 +278,14 @@ namespace {
 void HoldWordIndexSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     *static_cast<int *>(sqlite3_user_data(context)) = sqlite3_value_int(arguments[0]) != 0 ? 1 : 0;
+    sqlite3_result_int(context, *static_cast<int *>(sqlite3_user_data(context)));
+}
+
+// VL_HoldSearchDeletes(0, 1 or 2) sets the connection's other flag; read by the same reader.
+void HoldSearchDeletesSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const int state = sqlite3_value_int(arguments[0]);
+    *static_cast<int *>(sqlite3_user_data(context)) = state >= 0 && state <= 2 ? state : 0;
     sqlite3_result_int(context, *static_cast<int *>(sqlite3_user_data(context)));
 }
 
@@ -303,6 +313,7 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
     // when that call fails). Not deterministic, so that SQLite asks at every row; the triggers
     // read it, and only a statement of the server's own (not a trigger or view) can set it.
     int *held = new int(0);
+    int *deletesHeld = new int(0);
     const struct
     {
         const QString &name;
@@ -315,6 +326,10 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
                       [](void *flag) { delete static_cast<int *>(flag); }},
                      {SqliteHoldWordIndexFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &HoldWordIndexSqlite, held,
                       nullptr},
+                     {SqliteSearchDeletesHeldFunction, 0, SQLITE_UTF8, &WordIndexHeldSqlite, deletesHeld,
+                      [](void *flag) { delete static_cast<int *>(flag); }},
+                     {SqliteHoldSearchDeletesFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &HoldSearchDeletesSqlite,
+                      deletesHeld, nullptr},
                      {SqliteCaseFoldFunction, 1, Pure, &CaseFoldSqlite, nullptr, nullptr},
                      {SearchMaskFunction, 1, Pure, &SearchMaskSqlite, nullptr, nullptr},
                      {SqliteSearchTextFunction, -1, Pure, &SearchTextSqlite, nullptr, nullptr},

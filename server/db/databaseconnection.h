@@ -104,6 +104,11 @@ extern const QString SqliteSearchTextFunction;
 // Direct calls only: a trigger or view can read it but not be made to set it.
 extern const QString SqliteWordIndexHeldFunction;
 extern const QString SqliteHoldWordIndexFunction;
+// And the flag by which a connection queues the search index's work of the rows it deletes
+// (see HoldSearchDeletes): VL_HoldSearchDeletes(n) sets it (0: not held, 1: queued, 2: the
+// queue being applied), VL_SearchDeletesHeld() reads it. Direct calls only, as above.
+extern const QString SqliteSearchDeletesHeldFunction;
+extern const QString SqliteHoldSearchDeletesFunction;
 // The expression that folds expression for a case-blind search on this connection's database.
 QString CaseFoldSql(const IDatabaseConnection &connection, const QString &expression);
 

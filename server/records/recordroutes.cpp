@@ -5,6 +5,7 @@
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/results.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/records/collections.h"
 #include "server/records/deletecascade.h"
@@ -510,23 +511,31 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
                 return Outcome::Refused;
             }
         }
-        for (const QString &id : std::as_const(work.keys)) {
-            QString failure;
-            QString message;
-            switch (answerDeleteWithDependents(deleteCascade, db, key, name, id, failure)) {
-            case Outcome::Done:
-                work.deleted.append(id);
-                continue;
-            case Outcome::NotFound:
-                // Also a key whose record went with an earlier key's cascade.
-                message = QStringLiteral("It is not there any more.");
-                break;
-            default:
-                message = QStringLiteral("It could not be deleted.");
-                break;
+        const auto deleteEach = [&]() {
+            for (const QString &id : std::as_const(work.keys)) {
+                QString failure;
+                QString message;
+                switch (answerDeleteWithDependents(deleteCascade, db, key, name, id, failure)) {
+                case Outcome::Done:
+                    work.deleted.append(id);
+                    continue;
+                case Outcome::NotFound:
+                    // Also a key whose record went with an earlier key's cascade.
+                    message = QStringLiteral("It is not there any more.");
+                    break;
+                default:
+                    message = QStringLiteral("It could not be deleted.");
+                    break;
+                }
+                work.failed.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("message"), message}});
             }
-            work.failed.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("message"), message}});
-        }
+        };
+        // The search index's work of the rows deleted is done for all keys at once after the
+        // last; what is deleted stays deleted if that fails, and is taken out at the next try.
+        QString held;
+        if (!DeleteWithSearchDeletesHeld(db, deleteEach, held))
+            qCWarning(lcRecords).noquote()
+                << QStringLiteral("deleting several %1 records: the search index - %2").arg(name, held);
         return Outcome::Done;
     };
     route.answers = [name](const RouteContext &, const Work &work) {

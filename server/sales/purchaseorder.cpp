@@ -75,10 +75,15 @@ int ListLines(IDatabaseConnection &db, const QString &condition, const QString &
 // The lines that match (a condition on the line's part or product) in orders that still wait for
 // their goods, the two statuses bound next: of them, those of which nothing came in are
 // unfinished.
-QString WaitingLinesWhere(const QString &match)
+// lines: the name the statement gives the lines' table. Each line's order is looked up by its key:
+// a NOT IN list of the orders read every order again at each statement (a delete of 500 parts
+// ran it 500 times). A line always names an order (OrderID is NOT NULL), so both keep the same lines.
+QString WaitingLinesWhere(const QString &match, const QString &lines = QStringLiteral("VL_PurchaseOrderLines"))
 {
     return match
-           + QStringLiteral(" AND OrderID NOT IN (SELECT ID FROM VL_PurchaseOrders WHERE Status = ? OR Status = ?)");
+           + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM VL_PurchaseOrders O WHERE O.ID = %1.OrderID AND (O.Status "
+                            "= ? OR O.Status = ?))")
+                 .arg(lines);
 }
 
 // Whether a line of an order that waits, of which Received came in, is unfinished.
@@ -435,7 +440,7 @@ bool CDBAccess_PurchaseOrderLines::CountUnfinishedOfParts(IDatabaseConnection &d
     return ExecOverKeys(
         db,
         QStringLiteral("SELECT K.Key, L.Received FROM K JOIN VL_PurchaseOrderLines L ON %1")
-            .arg(WaitingLinesWhere(QStringLiteral("L.PartID = K.Key"))),
+            .arg(WaitingLinesWhere(QStringLiteral("L.PartID = K.Key"), QStringLiteral("L"))),
         partIds, {PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed},
         [&counts](const QVariantList &row) {
             if (NothingCameIn(row.value(1)))

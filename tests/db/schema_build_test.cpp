@@ -170,6 +170,8 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         names.append(QStringLiteral("VL_TableChanges"));
         return names;
     }
+    // The pieces of rows deleted while a delete of several records held them back.
+    names.append(QStringLiteral("VL_SearchPiecesGone"));
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
         names.append(searched.Table + QStringLiteral("_SearchText"));
         names.append(searched.Table + QStringLiteral("_SearchGrams"));
@@ -184,7 +186,9 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         names.append(searched.Table + QStringLiteral("_SearchOrder"));
         for (const char *suffix : {"", "_data", "_idx", "_docsize", "_config"})
             names.append(searched.Table + QStringLiteral("_Search") + QLatin1String(suffix));
-        // The keys whose text a write holding the word index back has changed.
+        // The keys of rows deleted whose text waits for the rest of a delete of several records,
+        // and those whose text a write holding the word index back has changed.
+        names.append(searched.Table + QStringLiteral("_SearchGone"));
         names.append(searched.Table + QStringLiteral("_SearchHeld"));
     }
     // The versions of the tables whose answers are kept, and the last change of each set of

@@ -800,6 +800,80 @@ TEST_P(SearchIndex, SqliteLotChangeWritesOnlyThePiecesItChanged)
     EXPECT_EQ(before.toStdString(), testsupport::QueryRows(*Db, kept).toStdString());
 }
 
+// Parts deleted one by one, each with its lots in a transaction of its own, while the search
+// deletes are held (a delete of several parts): after the queue is applied the searches give the
+// plain statement's answers and the piece counts are those of an index made from the rows. A
+// server stopped before the queue was applied leaves it to the next schema build, and until
+// then the index still holds the rows deleted.
+TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
+{
+    SeedFourPartsAndSixtyLots();
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-9', "
+                        "'Ring Washer', 'zz', '', '2024-01-01T00:00:00Z')"));
+    const auto deleteParts = [&](const QStringList &ids) {
+        for (const QString &id : ids) {
+            Begin();
+            Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = ?"), {id});
+            Exec(QStringLiteral("DELETE FROM VL_PartInventory WHERE PartID = ?"), {id});
+            Commit();
+        }
+    };
+    // A lot of P-2 stays (its part gone): it is counted without the name from then on.
+    Exec(QStringLiteral("UPDATE VL_PartInventory SET PartID = 'P-9' WHERE InventoryID = 'L-02'"));
+    QString error;
+    ASSERT_TRUE(DeleteWithSearchDeletesHeld(
+        *Db,
+        [&] {
+            deleteParts({QStringLiteral("P-0"), QStringLiteral("P-1")});
+            Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'P-9'"));
+        },
+        error))
+        << error.toStdString();
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"washer", "bolt", "hall", "rack 3", "a", "l-0", "p-", "w", "zz", "ring", "yard", "sp"})
+        searches.append({QLatin1String(search), 100});
+    const auto compare = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(Answers(searches, true), Answers(searches, false));
+        EXPECT_EQ(Answers(searches, true, Lots), Answers(searches, false, Lots));
+    };
+    compare("held deletes applied");
+    if (Postgres())
+        return;
+    const QString counts = QStringLiteral("SELECT 'P', Gram, Rows FROM VL_Parts_SearchGrams WHERE Rows > 0 UNION ALL "
+                                          "SELECT 'L', Gram, Rows FROM VL_PartInventory_SearchGrams WHERE Rows > 0 "
+                                          "UNION ALL SELECT 'N', Gram, Rows FROM VL_Parts_NameGrams WHERE Rows > 0 "
+                                          "ORDER BY 1, 2");
+    const QString rows = QStringLiteral("SELECT RowKey, Lead, Text FROM VL_PartInventory_SearchRows ORDER BY RowKey");
+    const QString texts = QStringLiteral("SELECT RowKey FROM VL_Parts_SearchText UNION ALL SELECT RowKey FROM "
+                                         "VL_PartInventory_SearchText ORDER BY 1");
+    const auto state = [&] {
+        return testsupport::QueryRows(*Db, counts) + QLatin1Char('\n') + testsupport::QueryRows(*Db, rows)
+               + QLatin1Char('\n') + testsupport::QueryRows(*Db, texts);
+    };
+    const QString applied = state();
+    EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_SearchPiecesGone")).toStdString(),
+              "0");
+
+    // Stopped before the queue was applied: the deletes are there, the index still holds the rows.
+    ASSERT_TRUE(Exec(QStringLiteral("SELECT VL_HoldSearchDeletes(1)")));
+    deleteParts({QStringLiteral("P-3")});
+    ASSERT_TRUE(Exec(QStringLiteral("SELECT VL_HoldSearchDeletes(0)")));
+    EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT RowKey FROM VL_Parts_SearchGone")).toStdString(),
+              "P-3");
+    QStringList messages;
+    ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
+    EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts_SearchGone")).toStdString(),
+              "0");
+    compare("queue left behind, applied by the schema build");
+    const QString afterStop = state();
+
+    ASSERT_TRUE(DropSearchIndexes(*Db, error)) << error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    EXPECT_EQ(afterStop.toStdString(), state().toStdString());
+    EXPECT_NE(applied.toStdString(), afterStop.toStdString());
+}
+
 // A lot found through its part's name is found through the new name once the part is renamed,
 // and no more through the old one; words may come from the lot and from the name.
 TEST_P(SearchIndex, LotsFollowTheirPartsNewName)

@@ -696,6 +696,69 @@ TEST_P(DeleteRoutes, DeleteSeveralGoesOnPastAFailingKey)
     EXPECT_FALSE(exists(QStringLiteral("VL_StockMovements"), QStringLiteral("D-moved")));
 }
 
+// The search index after a delete of several parts with their lots (one key failing and rolled
+// back in the middle): the searches of parts and lots, long words and short, find what is left,
+// as the tables hold it, and nothing waits in the index's queue.
+TEST_P(DeleteRoutes, DeleteSeveralLeavesTheSearchesFindingWhatIsLeft)
+{
+    for (const char *id : {"WA", "WB", "WC", "WD", "WE"}) {
+        insert(QStringLiteral("VL_Parts"),
+               Row{col("PartID", id), col("Name", QByteArray("Qz Washer ").append(id).constData())});
+        for (const char *lot : {"-1", "-2"})
+            insert(QStringLiteral("VL_PartInventory"),
+                   Row{col("InventoryID", QByteArray("L").append(id).append(lot).constData()), col("PartID", id),
+                       col("Quantity", "1")});
+    }
+    const QVariantList deletingWC{QStringLiteral("WC")};
+    faulty->hook = [&](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
+        if (sql.startsWith(QLatin1String("DELETE FROM VL_StockMovements")) && values == deletingWC)
+            return FailingConnection::failure(FailingConnection::injectedError());
+        return std::nullopt;
+    };
+    const HttpReply reply =
+        deleteSeveral("/api/parts", QJsonObject{{"keys", QJsonArray{"WA", "WC", "WE"}}, {"cascade", true}});
+    faulty->hook = nullptr;
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_EQ(reply.json().value(QStringLiteral("deleted")).toArray(), (QJsonArray{"WA", "WE"}));
+    const auto found = [&](const QByteArray &path, const char *key) {
+        const HttpReply page = send("GET", path, token);
+        EXPECT_EQ(page.status, 200) << path.constData() << ": " << page.body.constData();
+        const QJsonObject json = page.json();
+        // The page's rows: the answer's one list.
+        QJsonArray rows;
+        for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+            if (it.value().isArray())
+                rows = it.value().toArray();
+        }
+        QStringList keys = valuesOf(rows, QLatin1String(key));
+        keys.sort();
+        return QString::number(json.value(QStringLiteral("total")).toInt()) + QLatin1Char(':')
+               + keys.join(QLatin1Char(','));
+    };
+    // "wa" is in the names still there, "we" was in the deleted WE's alone.
+    const struct
+    {
+        const char *word;
+        const char *answer;
+    } cases[] = {{"washer", "3:WB,WC,WD"}, {"qz", "3:WB,WC,WD"}, {"q", "3:WB,WC,WD"}, {"wa", "3:WB,WC,WD"},
+                 {"w", "3:WB,WC,WD"},      {"we", "0:"},         {"r we", "0:"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(found(QByteArray("/api/parts?limit=50&search=").append(QByteArray(c.word).replace(' ', "%20")),
+                        "partId")
+                      .toStdString(),
+                  c.answer);
+    }
+    EXPECT_EQ(found("/api/part-inventory?limit=50&search=qz", "id").toStdString(),
+              "6:LWB-1,LWB-2,LWC-1,LWC-2,LWD-1,LWD-2");
+    EXPECT_EQ(found("/api/part-inventory?limit=50&search=lwa", "id").toStdString(), "0:");
+    if (GetParam() == testsupport::DbBackend::Sqlite) {
+        EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone) + (SELECT COUNT(*) FROM "
+                                       "VL_PartInventory_SearchGone) + (SELECT COUNT(*) FROM VL_SearchPiecesGone)")),
+                  QStringLiteral("0"));
+    }
+}
+
 // 1 to 500 keys, counted before the database is asked; the database before the delete.
 TEST_P(DeleteRoutes, DeleteSeveralCountsItsKeysBeforeTheDatabase)
 {

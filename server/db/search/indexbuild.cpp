@@ -139,6 +139,10 @@ bool BuildSearchIndexes(IDatabaseConnection &connection, QString &error, QString
 {
     const bool postgres = IsPostgres(connection);
     ForgetRelations(connection);
+    // What a server stopped in the middle of a delete of several records left queued, before the
+    // triggers are made again and before any search.
+    if (!ApplySearchDeletes(connection, error))
+        return false;
     if (!BuildNamePieceCounts(connection, error, notes))
         return false;
     bool checkedTrigrams = false;

@@ -43,6 +43,13 @@ QString HeldTableName(const QString &table)
     return table + QStringLiteral("_SearchHeld");
 }
 
+QString GoneTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchGone");
+}
+
+const QString PiecesGoneTable = QStringLiteral("VL_SearchPiecesGone");
+
 QString GramsTableName(const QString &table)
 {
     return table + QStringLiteral("_SearchGrams");

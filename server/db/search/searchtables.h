@@ -22,6 +22,11 @@ QString TextTableName(const QString &table);
 QString OrderTableName(const QString &table);
 // SQLite: the keys of the rows whose text a write holding the word index back has changed.
 QString HeldTableName(const QString &table);
+// SQLite, while the search deletes are held (HoldSearchDeletes): the keys of the rows deleted
+// whose indexed text is still there, and, for all tables, the pieces of the rows deleted that
+// their counts ("Counts": the table of them) still hold, each row's as a JSON array (Pieces).
+QString GoneTableName(const QString &table);
+extern const QString PiecesGoneTable;
 
 // Words of one or two characters have no trigram, so the index cannot count them. For each
 // such piece of text, "<table>_SearchGrams" keeps how many rows hold it in one of their

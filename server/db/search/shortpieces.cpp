@@ -65,7 +65,9 @@ QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(grams, text, add),
         QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE OF %2 ON %3 BEGIN %4%5END")
             .arg(grams, searched.Columns.join(QStringLiteral(", ")), text, remove, add),
-        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(grams, text, remove),
+        // ApplySearchDeletes takes the pieces of the texts it deletes off in one statement.
+        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 WHEN %3() <> 2 BEGIN %4END")
+            .arg(grams, text, SqliteSearchDeletesHeldFunction, remove),
     };
 }
 
@@ -103,6 +105,20 @@ QStringList RelatedRowTexts(const CDatabaseSearchedTable &searched, const QStrin
                                                   other->KeyColumn, row, relation.KeyColumn));
     }
     return texts;
+}
+
+// The related values of row as its counts hold them: read from each related table's text table,
+// which holds the column folded as the counts fold it, and keeps a deleted row's text while
+// deletes are held (see ApplySearchDeletes).
+QHash<qsizetype, QString> CountedRelatedValues(const CDatabaseSearchedTable &searched, const QString &row)
+{
+    QHash<qsizetype, QString> given;
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        given.insert(i, QStringLiteral("(SELECT G.%1 FROM %2 G WHERE G.RowKey = %3.%4)")
+                            .arg(relation.Column, TextTableName(relation.Table), row, relation.KeyColumn));
+    }
+    return given;
 }
 
 // The statements that add the pieces of rows to the counts, and that take them off; rows: a
@@ -247,8 +263,17 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
                                      QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = new.%3)").arg(lead, table, key),
                                      QStringLiteral("(SELECT Lead FROM %1 WHERE RowKey = old.%2)").arg(rows, key)),
                  dropOld, keepNew),
-        QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 BEGIN %3%4END")
-            .arg(grams, table, RemovePiecesSql(grams, row(QStringLiteral("old"))), dropOld),
+        QStringLiteral("CREATE TRIGGER %1_RowDelete AFTER DELETE ON %2 WHEN NOT %3() BEGIN %4%5END")
+            .arg(grams, table, SqliteSearchDeletesHeldFunction, RemovePiecesSql(grams, row(QStringLiteral("old"))),
+                 dropOld),
+        // Held: the row's pieces are queued for ApplySearchDeletes, its related values as they
+        // were counted (a related row deleted before it keeps its text until then).
+        QStringLiteral("CREATE TRIGGER %1_RowGone AFTER DELETE ON %2 WHEN %3() BEGIN INSERT INTO %4 (Counts, Pieces) "
+                       "VALUES ('%1', %5(%6)); %7END")
+            .arg(grams, table, SqliteSearchDeletesHeldFunction, PiecesGoneTable, SqlitePiecesFunction,
+                 RelatedRowTexts(searched, QStringLiteral("old"), CountedRelatedValues(searched, QStringLiteral("old")))
+                     .join(QStringLiteral(", ")),
+                 dropOld),
     };
     if (!lead.isEmpty()) {
         statements += {
@@ -305,8 +330,9 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
                      named(QStringLiteral("old")), named(QStringLiteral("new")))
                 .arg(naming(QStringLiteral("old"), QString(), oldValue),
                      naming(QStringLiteral("new"), QStringLiteral(" AND ") + keyMoved, QStringLiteral("NULL"))),
-            QStringLiteral("CREATE TRIGGER %1Delete AFTER DELETE ON %2 WHEN %3 BEGIN %4END")
-                .arg(name, relation.Table, named(QStringLiteral("old")),
+            // Held, the rows naming it are moved when the queue is applied (SqliteRelatedGoneStatements).
+            QStringLiteral("CREATE TRIGGER %1Delete AFTER DELETE ON %2 WHEN NOT %3() AND %4 BEGIN %5END")
+                .arg(name, relation.Table, SqliteSearchDeletesHeldFunction, named(QStringLiteral("old")),
                      naming(QStringLiteral("old"), QString(), oldValue)),
         };
     }
@@ -370,6 +396,36 @@ bool KeepMaskCounts(IDatabaseConnection &connection, const CDatabaseSearchedTabl
         error = QStringLiteral("counting the search masks of %1: %2")
                     .arg(searched.Table, error.isEmpty() ? transaction.Error() : error);
     return done;
+}
+
+QStringList SqliteRelatedGoneStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString grams = GramsTableName(table);
+    const QString lead = LeadTerm(searched);
+    const QString source = table + QStringLiteral(" L");
+    const QString rowKey = QStringLiteral("L.") + searched.KeyColumn;
+    QString sql;
+    for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+        const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+        const QString where =
+            QStringLiteral("L.%1 IN (SELECT RowKey FROM %2)").arg(relation.KeyColumn, GoneTableName(relation.Table));
+        const QString before =
+            PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L"),
+                                         {{i, CountedRelatedValues(searched, QStringLiteral("L")).value(i)}}),
+                         rowKey, source, where);
+        const QString after = PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")), rowKey, source, where, lead);
+        sql += RemovePiecesSql(grams, before) + AddPiecesSql(grams, after, lead.isEmpty() ? QString() : table);
+        if (!lead.isEmpty())
+            sql += SqliteKeepRowsSql(searched, QStringLiteral("L"), lead, source, where) + QStringLiteral("; ");
+    }
+    // Made here as one text, as the triggers' are; no statement holds "; " in a literal.
+    QStringList statements;
+    for (const QString &statement : sql.split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+        if (!statement.trimmed().isEmpty())
+            statements.append(statement.trimmed());
+    }
+    return statements;
 }
 
 // SQLite: fills the piece counts of a table that counts its related columns' pieces from the

@@ -34,6 +34,11 @@ QStringList SqliteMaskCountStatements(const CDatabaseSearchedTable &searched);
 // Makes that count where it is missing (an index made before it was kept); true with nothing to
 // do elsewhere.
 bool KeepMaskCounts(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error);
+// SQLite, such a table while deletes are held: the statements that move the counts of its rows
+// naming a related row deleted (whose key waits in the related table's GoneTableName) from the
+// related value they were counted with (still in the related table's text table) to the one
+// they have now, as the related table's delete trigger does for one row.
+QStringList SqliteRelatedGoneStatements(const CDatabaseSearchedTable &searched);
 // SQLite: fills such a table's piece counts (without countsToo: only its blocks) from its rows.
 bool FillRelatedGrams(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error,
                       bool countsToo = true);

@@ -5,6 +5,9 @@
 #include "server/db/search/shortpieces.h"
 #include "server/db/searchindex.h"
 #include "server/db/tables.h"
+#include "server/db/transaction.h"
+
+#include <algorithm>
 
 namespace searchindex {
 
@@ -186,11 +189,19 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
     // Every change of the rows gives the index a new version, so a count kept for an older
     // one is not used again (a random one: a version undone by a rollback never comes back).
     const QString changed = QStringLiteral("UPDATE %1 SET Version = random(); ").arg(OrderTableName(table));
-    const QString onInsert =
-        changed + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
-    const QString onUpdate = changed + RemoveRowSql(searched, QStringLiteral("old.") + key)
+    // A key written again while its deleted row's text waits for ApplySearchDeletes takes that
+    // text away itself.
+    const QString gone = GoneTableName(table);
+    const QString onInsert = changed + QStringLiteral("DELETE FROM %1 WHERE RowKey = new.%2; ").arg(gone, key)
+                             + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
+    const QString onUpdate = changed
+                             + QStringLiteral("DELETE FROM %1 WHERE RowKey IN (old.%2, new.%2); ").arg(gone, key)
+                             + RemoveRowSql(searched, QStringLiteral("old.") + key)
                              + RemoveRowSql(searched, QStringLiteral("new.") + key) + AddRowSql(searched, "new");
     const QString onDelete = changed + RemoveRowSql(searched, QStringLiteral("old.") + key);
+    // While deletes are held only the key is noted; its text leaves the index with the others'.
+    const QString onGone =
+        changed + QStringLiteral("INSERT OR IGNORE INTO %1 (RowKey) VALUES (old.%2); ").arg(gone, key);
     // The rows there are get RowIDs in list order, spread evenly over the range so that later
     // rows find room between them.
     const QString firstRowIDs =
@@ -239,6 +250,9 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(RowKey UNINDEXED, %2, content='%3', content_rowid='RowID', "
                        "tokenize='trigram case_sensitive 1')")
             .arg(index, columns, text),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (RowKey TEXT PRIMARY KEY) WITHOUT ROWID").arg(gone),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Counts TEXT NOT NULL, Pieces TEXT NOT NULL)")
+            .arg(PiecesGoneTable),
         QStringLiteral("CREATE TRIGGER %1_Insert AFTER INSERT ON %2 BEGIN %3END").arg(index, table, onInsert),
         QStringLiteral("CREATE TRIGGER %1_Update AFTER UPDATE%2 AND NOT (%3) BEGIN %4END")
             .arg(index, updatedColumns, held, onUpdate),
@@ -247,7 +261,10 @@ QStringList SqliteIndexStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("CREATE TRIGGER %1_Held AFTER UPDATE%2 AND %3 BEGIN INSERT OR IGNORE INTO %4 (RowKey) VALUES "
                        "(new.%5); END")
             .arg(index, updatedColumns, held, HeldTableName(table), key),
-        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 BEGIN %3END").arg(index, table, onDelete),
+        QStringLiteral("CREATE TRIGGER %1_Delete AFTER DELETE ON %2 WHEN NOT %3() BEGIN %4END")
+            .arg(index, table, SqliteSearchDeletesHeldFunction, onDelete),
+        QStringLiteral("CREATE TRIGGER %1_Gone AFTER DELETE ON %2 WHEN %3() BEGIN %4END")
+            .arg(index, table, SqliteSearchDeletesHeldFunction, onGone),
         QStringLiteral("INSERT INTO %1 (RowID, %2) SELECT %3, %4")
             .arg(text, TextColumns(searched), firstRowIDs, TextRowsSelect(searched, QString()).mid(7)),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index),
@@ -272,11 +289,17 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Update").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Held").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Delete").arg(index),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1_Gone").arg(index),
         QStringLiteral("DROP TRIGGER IF EXISTS %1_Spread").arg(index),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(index),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(TextTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(OrderTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(HeldTableName(searched.Table)),
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(GoneTableName(searched.Table)),
+        // What was queued for the counts goes with them: they are counted again from the rows.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Counts TEXT NOT NULL, Pieces TEXT NOT NULL)")
+            .arg(PiecesGoneTable),
+        QStringLiteral("DELETE FROM %1 WHERE Counts = '%2'").arg(PiecesGoneTable, GramsTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(GramsTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(searched.Table)),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlockGramsTableName(searched.Table)),
@@ -285,6 +308,7 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
     };
     for (const QString &trigger : RelatedGramTriggers(searched))
         statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1_RowGone").arg(GramsTableName(searched.Table)));
     return statements;
 }
 
@@ -512,4 +536,168 @@ bool WriteWithWordIndexHeld(IDatabaseConnection &connection, const QString &tabl
     if (!result.Ok)
         error = QStringLiteral("writing the search text of %1: %2").arg(table, result.Error);
     return result.Ok;
+}
+
+namespace {
+
+using namespace searchindex;
+
+// SQLite: the statements that take the queued rows of one searched table out of its index: the
+// rows naming a deleted related row are counted again first (they read its text), then the texts
+// leave the word index in row id order, their pieces leave the counts in one statement (a table
+// counting related columns had them queued by its rows' own trigger) and the texts are deleted.
+QStringList ApplyGoneStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString index = IndexName(table);
+    const QString text = TextTableName(table);
+    const QString gone = QStringLiteral("RowKey IN (SELECT RowKey FROM %1)").arg(GoneTableName(table));
+    const QString columns = Joined(searched.Columns, QStringLiteral("%1"));
+    QStringList statements;
+    if (!CountsRelatedPieces(searched))
+        statements.append(
+            QStringLiteral("UPDATE %1 SET Rows = Rows - C.N FROM (SELECT P.value AS Gram, COUNT(*) AS N "
+                           "FROM %2 T CROSS JOIN json_each(%3(%4)) AS P WHERE T.%5 GROUP BY P.value) AS C "
+                           "WHERE %1.Gram = C.Gram")
+                .arg(GramsTableName(table), text, SqlitePiecesFunction,
+                     Joined(searched.Columns, QStringLiteral("T.%1")), gone));
+    statements += {
+        QStringLiteral("INSERT INTO %1 (%1, rowid, RowKey, %2) SELECT 'delete', RowID, RowKey, %2 FROM %3 WHERE %4 "
+                       "ORDER BY RowID")
+            .arg(index, columns, text, gone),
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(text, gone),
+        QStringLiteral("DELETE FROM %1").arg(GoneTableName(table)),
+    };
+    return statements;
+}
+
+// The statement that takes the queued pieces of the rows of one counts table off them.
+QString ApplyPiecesStatement(const QString &grams)
+{
+    return QStringLiteral(
+               "UPDATE %1 SET Rows = Rows - C.N FROM (SELECT P.value AS Gram, COUNT(*) AS N FROM %2 Q CROSS "
+               "JOIN json_each(Q.Pieces) AS P WHERE Q.Counts = '%1' AND P.value <> '' GROUP BY P.value) AS C "
+               "WHERE %1.Gram = C.Gram")
+        .arg(grams, PiecesGoneTable);
+}
+
+bool SetSearchDeletesHeld(IDatabaseConnection &connection, int state, QString &error)
+{
+    const CDBQueryResult result =
+        connection.Exec(QStringLiteral("SELECT %1(%2)").arg(SqliteHoldSearchDeletesFunction).arg(state));
+    if (!result.Ok)
+        error = result.Error;
+    return result.Ok;
+}
+
+} // namespace
+
+bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
+{
+    if (IsPostgres(connection))
+        return true;
+    // Which searched tables have rows queued: none without an index (dropped for a bulk load).
+    QStringList queued;
+    bool pieces = false;
+    {
+        const CDBQueryResult present =
+            connection.Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = ? OR name "
+                                           "LIKE '%!_SearchGone' ESCAPE '!')"),
+                            {PiecesGoneTable});
+        if (!present.Ok) {
+            error = QStringLiteral("looking for the search index's queue: %1").arg(present.Error);
+            return false;
+        }
+        for (const QVariantList &row : present.Rows) {
+            const QString name = row.value(0).toString();
+            const QString probe = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(name);
+            const CDBQueryResult any = connection.Exec(probe);
+            if (!any.Ok) {
+                error = QStringLiteral("looking for the search index's queue: %1").arg(any.Error);
+                return false;
+            }
+            if (any.Value(0, 0).toInt() == 0)
+                continue;
+            if (name == PiecesGoneTable)
+                pieces = true;
+            else
+                queued.append(name);
+        }
+    }
+    if (queued.isEmpty() && !pieces)
+        return true;
+    QStringList statements;
+    // The rows naming a deleted related row first, while its text is there to be read.
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        if (!CountsRelatedPieces(searched))
+            continue;
+        for (const CDatabaseRelatedSearchColumn &relation : searched.Related) {
+            if (queued.contains(GoneTableName(relation.Table))) {
+                statements += SqliteRelatedGoneStatements(searched);
+                break;
+            }
+        }
+    }
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        if (queued.contains(GoneTableName(searched.Table)))
+            statements += ApplyGoneStatements(searched);
+    }
+    if (pieces) {
+        const CDBQueryResult counts =
+            connection.Exec(QStringLiteral("SELECT DISTINCT Counts FROM %1").arg(PiecesGoneTable));
+        if (!counts.Ok) {
+            error = QStringLiteral("reading the search index's queue: %1").arg(counts.Error);
+            return false;
+        }
+        for (const QVariantList &row : counts.Rows) {
+            const QString grams = row.value(0).toString();
+            // Only the counts tables the triggers name: the name goes into the statement.
+            const bool known = std::any_of(SearchedTables().cbegin(), SearchedTables().cend(),
+                                           [&](const CDatabaseSearchedTable &searched) {
+                                               return GramsTableName(searched.Table) == grams;
+                                           });
+            if (known)
+                statements.append(ApplyPiecesStatement(grams));
+        }
+        statements.append(QStringLiteral("DELETE FROM %1").arg(PiecesGoneTable));
+    }
+    CDBTransaction transaction(connection);
+    bool done = transaction.Ok();
+    QString reason = transaction.Reason();
+    // 2: the text tables' own triggers leave the counts to the statements here.
+    done = done && SetSearchDeletesHeld(connection, 2, reason);
+    for (const QString &statement : std::as_const(statements)) {
+        if (!done)
+            break;
+        const CDBQueryResult result = connection.Exec(statement);
+        done = result.Ok;
+        reason = result.Error;
+    }
+    QString ignored;
+    SetSearchDeletesHeld(connection, 0, ignored);
+    done = done && transaction.Commit();
+    if (!done)
+        error =
+            QStringLiteral("applying the search index's queue: %1").arg(reason.isEmpty() ? transaction.Error() : reason);
+    return done;
+}
+
+bool DeleteWithSearchDeletesHeld(IDatabaseConnection &connection, const std::function<void()> &deletes, QString &error)
+{
+    if (IsPostgres(connection)) {
+        deletes();
+        return true;
+    }
+    // A queue left by a server stopped in the middle goes first, so the new one starts empty.
+    if (!ApplySearchDeletes(connection, error)) {
+        deletes();
+        return false;
+    }
+    const bool held = SetSearchDeletesHeld(connection, 1, error);
+    deletes();
+    QString ignored;
+    SetSearchDeletesHeld(connection, 0, ignored);
+    if (!held)
+        return false;
+    return ApplySearchDeletes(connection, error);
 }

@@ -254,6 +254,50 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
+SELECT name FROM sqlite_master WHERE type = 'table' AND (name = ? OR name LIKE '%!_SearchGone' ESCAPE '!')
+--
+SELECT EXISTS (SELECT 1 FROM VL_SearchPiecesGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Parts_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Products_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Categories_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Manufacturers_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_ManufacturerPartNumbers_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_PartAttributeGroups_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_ProductAttributeGroups_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_MachineAttributeGroups_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Customers_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Suppliers_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_PartInventory_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_AssemblyTemplates_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Assemblies_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Jobs_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_JobTemplates_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_Machines_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_MachineGroups_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_WasteTypes_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_CustomerOrders_SearchGone)
+--
+SELECT EXISTS (SELECT 1 FROM VL_PurchaseOrders_SearchGone)
+--
 SELECT CASE WHEN COUNT(*) = 2 THEN 1 ELSE 0 END FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
@@ -265,6 +309,8 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Parts_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Parts_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -302,9 +348,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Categories_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Categories_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -342,9 +392,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_ManufacturerPartNumbers_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_ManufacturerPartNumbers_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -382,9 +436,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_ProductAttributeGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_ProductAttributeGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -422,9 +480,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Customers_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_Customers_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -462,11 +524,17 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PartInventory_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_PartInventory_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -532,6 +600,10 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT (SELECT COUNT(*) FROM VL_AssemblyTemplates), (SELECT COUNT(*) FROM VL_AssemblyTemplates_SearchBlocks)
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
@@ -539,6 +611,10 @@ SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Assemblies_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_Assemblies_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -590,9 +666,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_JobTemplates_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_JobTemplates_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -630,9 +710,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_MachineGroups_SearchOrder') WHERE name = 'Version') = 1 AND (0 OR (SELECT COUNT(*) FROM VL_MachineGroups_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
@@ -670,6 +754,8 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_CustomerOrders_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_CustomerOrders_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
@@ -688,9 +774,13 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 --
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_PurchaseOrders_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_PurchaseOrders_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
