@@ -160,6 +160,18 @@ int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVa
     return DBResult::Done;
 }
 
+bool ExecInOrder(IDatabaseConnection &connection, const QStringList &statements, QString &error)
+{
+    for (const QString &statement : statements) {
+        const CDBQueryResult result = connection.Exec(statement);
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return true;
+}
+
 int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
 {
     return ExecStatement(connection, sql, values, error);

@@ -23,6 +23,9 @@ int CountRowsWhere(IDatabaseConnection &connection, const QString &table, const 
 // Done or Error; rows a query returns are dropped.
 int ExecStatement(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
 int ExecWrite(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error);
+// Runs statements (no bound values) one after the other and stops at the first that fails.
+// False with its error text; the caller's transaction decides what is kept.
+bool ExecInOrder(IDatabaseConnection &connection, const QStringList &statements, QString &error);
 
 // Runs sql ("... IN (%1)") for the keys, handing every row to visit (which returns false to
 // stop). On SQLite and PostgreSQL once, "%1" replaced by a statement listing the keys bound as

@@ -6,6 +6,7 @@
 #include "server/db/search/searchtables.h"
 #include "server/db/search/shortpieces.h"
 #include "server/db/search/wordindex.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 
@@ -119,13 +120,7 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
     }
     CDBTransaction transaction(connection);
     bool done = transaction.Ok();
-    for (const QString &statement : std::as_const(renew)) {
-        if (!done)
-            break;
-        const CDBQueryResult result = connection.Exec(statement);
-        done = result.Ok;
-        error = result.Error;
-    }
+    done = done && ExecInOrder(connection, renew, error);
     done = done && transaction.Commit();
     if (!done)
         error = QStringLiteral("renewing the search triggers of %1: %2")

@@ -3,6 +3,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/search/searchtables.h"
 #include "server/db/searchindex.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 
@@ -384,13 +385,7 @@ bool KeepMaskCounts(IDatabaseConnection &connection, const CDatabaseSearchedTabl
     }
     CDBTransaction transaction(connection);
     bool done = transaction.Ok();
-    for (const QString &statement : SqliteMaskCountStatements(searched)) {
-        if (!done)
-            break;
-        const CDBQueryResult result = connection.Exec(statement);
-        done = result.Ok;
-        error = result.Error;
-    }
+    done = done && ExecInOrder(connection, SqliteMaskCountStatements(searched), error);
     done = done && transaction.Commit();
     if (!done)
         error = QStringLiteral("counting the search masks of %1: %2")
@@ -1092,13 +1087,7 @@ bool RenewBlocks(IDatabaseConnection &connection, const CDatabaseSearchedTable &
                 .arg(BlockGramsTableName(searched.Table),
                      PostgresLeadPieces(searched, PostgresRelatedRows(searched, searched.Table, QString(), true))),
         };
-    for (const QString &statement : std::as_const(statements)) {
-        if (!done)
-            break;
-        const CDBQueryResult result = connection.Exec(statement);
-        done = result.Ok;
-        error = result.Error;
-    }
+    done = done && ExecInOrder(connection, statements, error);
     if (!IsPostgres(connection))
         done = done && FillRelatedGrams(connection, searched, error, false);
     done = done && transaction.Commit();

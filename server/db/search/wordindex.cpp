@@ -4,6 +4,7 @@
 #include "server/db/search/searchtables.h"
 #include "server/db/search/shortpieces.h"
 #include "server/db/searchindex.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 
@@ -666,13 +667,7 @@ bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
     QString reason = transaction.Reason();
     // 2: the text tables' own triggers leave the counts to the statements here.
     done = done && SetSearchDeletesHeld(connection, 2, reason);
-    for (const QString &statement : std::as_const(statements)) {
-        if (!done)
-            break;
-        const CDBQueryResult result = connection.Exec(statement);
-        done = result.Ok;
-        reason = result.Error;
-    }
+    done = done && ExecInOrder(connection, statements, reason);
     QString ignored;
     SetSearchDeletesHeld(connection, 0, ignored);
     done = done && transaction.Commit();
