@@ -34,7 +34,8 @@ hol_cases=(
     "GET /api/part-inventory (1000 rows)|lot|GET|/api/part-inventory|-|"
     "GET /api/part-inventory?search=w&limit=32|lot|GET|/api/part-inventory?search=w&limit=32|-|"
     "GET /api/part-inventory?search=-9&limit=32|lot|GET|/api/part-inventory?search=-9&limit=32|-|"
-    "GET /api/part-inventory?search=m6 x 20|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|200|"
+    # Every search row counted at a million parts: the count made in slices, the health beside it is the bound.
+    "GET /api/part-inventory?search=m6 x 20|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|health 200|"
     "GET /api/part-inventory?search=x q z|lot|GET|/api/part-inventory?search=x%20q%20z&limit=32|200|"
     "GET /api/part-inventory?search=q z|lot|GET|/api/part-inventory?search=q%20z&limit=32|200|"
     "GET /api/stock-count?search=a&limit=1000|lot|GET|/api/stock-count?search=a&limit=1000|-|"

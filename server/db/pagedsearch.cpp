@@ -5,9 +5,13 @@
 #include "server/db/searchindex.h"
 #include "server/db/tables.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVariantList>
+
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -499,43 +503,64 @@ int ClampPageSize(int limit)
     return limit;
 }
 
+namespace {
+
+// A search's words (at most MaxSearchWords of its first MaxSearchLength characters) as its
+// statements take them: their own conditions (filter: " WHERE " and them, bound: binds), in
+// lower case and as LIKE patterns; the index's narrowing where it serves (indexed). Empty
+// without words or columns.
+struct SearchWords
+{
+    QString Filter;
+    QVariantList Binds;
+    QStringList Lowered;
+    QStringList Patterns;
+    CSearchNarrowing Narrowing;
+    bool Indexed = false;
+};
+
+SearchWords ReadSearchWords(IDatabaseConnection &db, const QString &table, const QStringList &searchColumns,
+                            const QString &orderBy, const QString &search)
+{
+    SearchWords out;
+    const QStringList words =
+        search.left(MaxSearchLength).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, MaxSearchWords);
+    if (searchColumns.isEmpty() || words.isEmpty())
+        return out;
+    QStringList groups;
+    for (const QString &word : words) {
+        const QString pattern = SearchLikePattern(word);
+        QStringList conditions;
+        for (const QString &column : searchColumns) {
+            conditions.append(LikeCondition(db).arg(column));
+            out.Binds.append(pattern);
+        }
+        groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        out.Lowered.append(word.toLower());
+        out.Patterns.append(pattern);
+    }
+    out.Filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+    out.Indexed = SearchIndexNarrowing(db, table, searchColumns, orderBy, out.Lowered, out.Narrowing);
+    return out;
+}
+
+} // namespace
+
 bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QString &table,
                    const QStringList &searchColumns, const QString &orderBy, const QString &search, int limit,
                    CDBQueryResult &result, int &total, QString &error)
 {
     total = 0;
     const int pageSize = ClampPageSize(limit);
-
-    const QStringList words =
-        search.left(MaxSearchLength).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, MaxSearchWords);
-
-    QString filter;
-    QVariantList binds;
-    QStringList lowered;
-    QStringList patterns;
-    CSearchNarrowing narrowing;
-    bool indexed = false;
-    bool narrowed = false;
-    if (!searchColumns.isEmpty() && !words.isEmpty()) {
-        QStringList groups;
-        for (const QString &word : words) {
-            const QString pattern = SearchLikePattern(word);
-            QStringList conditions;
-            for (const QString &column : searchColumns) {
-                conditions.append(LikeCondition(db).arg(column));
-                binds.append(pattern);
-            }
-            groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-            lowered.append(word.toLower());
-            patterns.append(pattern);
-        }
-        filter = QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
-        indexed = SearchIndexNarrowing(db, table, searchColumns, orderBy, lowered, narrowing);
-        narrowed = indexed && !narrowing.Condition.isEmpty();
-    }
-    SearchRequest request{db, columns, table, searchColumns, orderBy, pageSize, filter, binds, lowered, patterns};
+    const SearchWords words = ReadSearchWords(db, table, searchColumns, orderBy, search);
+    const CSearchNarrowing &narrowing = words.Narrowing;
+    const bool indexed = words.Indexed;
+    const bool narrowed = indexed && !narrowing.Condition.isEmpty();
+    const QString &filter = words.Filter;
+    SearchRequest request{db,       columns, table,       searchColumns, orderBy,
+                          pageSize, filter,  words.Binds, words.Lowered, words.Patterns};
     CSearchNarrowing folded;
-    if (!filter.isEmpty() && SearchTextNarrowing(db, table, searchColumns, orderBy, patterns, folded))
+    if (!filter.isEmpty() && SearchTextNarrowing(db, table, searchColumns, orderBy, words.Patterns, folded))
         return FoldedTextPage(request, folded, result, total, error);
     if (!filter.isEmpty() && HasTrigramIndexes(db, table))
         return TrigramPage(request, result, total, error);
@@ -545,4 +570,101 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
     if (indexed)
         carried.Finish(narrowing);
     return true;
+}
+
+struct CSearchCountSlices::State
+{
+    IDatabaseConnection &Db;
+    CSearchNarrowing Narrowing;
+    std::optional<CCarriedSearch> Carried;
+    // Each block's least lead value and the next block's (null for the last).
+    QList<QVariantList> Blocks;
+    qsizetype Next = 0;
+    qint64 Total = 0;
+    bool Kept = false;
+};
+
+CSearchCountSlices::CSearchCountSlices() = default;
+CSearchCountSlices::~CSearchCountSlices() = default;
+
+bool CSearchCountSlices::Begin(IDatabaseConnection &db, const QString &table, const QStringList &searchColumns,
+                               const QString &orderBy, const QString &search)
+{
+    state.reset();
+    SearchWords words = ReadSearchWords(db, table, searchColumns, orderBy, search);
+    if (words.Filter.isEmpty())
+        return false;
+    // The narrowing whose count the search would make, as SearchRecords chooses it.
+    CSearchNarrowing narrowing;
+    std::optional<CCarriedSearch> carried;
+    if (SearchTextNarrowing(db, table, searchColumns, orderBy, words.Patterns, narrowing)) {
+    } else if (HasTrigramIndexes(db, table)) {
+        if (!PostgresSearchVersion(db, table, searchColumns, words.Lowered, narrowing))
+            return false;
+    } else if (words.Indexed) {
+        narrowing = words.Narrowing;
+        carried.emplace(db, table, searchColumns, orderBy);
+    } else {
+        return false;
+    }
+    int total = 0;
+    if (!narrowing.CountsByBlocks || narrowing.CountKey.isEmpty() || KeptSearchCount(narrowing, total))
+        return false;
+    if (carried) {
+        // A count made before one row's change is brought up to date with it at once.
+        carried->Start();
+        if (carried->Carry(narrowing, words.Filter, words.Binds, total)) {
+            carried->Finish(narrowing);
+            return false;
+        }
+    }
+    const CDBQueryResult blocks =
+        db.Exec(narrowing.WalkBlocks, QVariantList{narrowing.WalkPiece, std::numeric_limits<int>::max(), 0});
+    if (!blocks.Ok)
+        return false;
+    state = std::make_unique<State>(State{db, narrowing, std::move(carried), blocks.Rows, 0, 0, false});
+    return true;
+}
+
+bool CSearchCountSlices::Step(int ms, QString &error)
+{
+    if (!state || Done())
+        return true;
+    const CSearchNarrowing &narrowing = state->Narrowing;
+    QElapsedTimer timer;
+    timer.start();
+    // The same sum as the narrowing's ExactCount: each block's search rows from WalkFrom that
+    // the words' conditions keep.
+    while (state->Next < state->Blocks.size()) {
+        const QVariantList &block = state->Blocks.at(state->Next);
+        const QVariant to = block.value(1);
+        QVariantList binds = {block.value(0), narrowing.WalkFrom};
+        if (!to.isNull())
+            binds.append(to);
+        const QString statement =
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Lead >= ? AND Lead >= ?%2 AND %3")
+                .arg(narrowing.WalkMatchesTable, to.isNull() ? QString() : QStringLiteral(" AND Lead < ?"),
+                     narrowing.WalkMatchesCondition);
+        const CDBQueryResult count = state->Db.Exec(statement, binds + narrowing.WalkMatchesBinds);
+        if (!count.Ok) {
+            error = count.Error;
+            return false;
+        }
+        state->Total += count.Value(0, 0).toLongLong();
+        ++state->Next;
+        if (timer.elapsed() >= ms)
+            break;
+    }
+    if (state->Next >= state->Blocks.size()) {
+        state->Kept = true;
+        KeepSearchCount(narrowing, int(state->Total));
+        if (state->Carried)
+            state->Carried->Finish(narrowing);
+    }
+    return true;
+}
+
+bool CSearchCountSlices::Done() const
+{
+    return !state || state->Kept;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class IDatabaseConnection;
 
 // The one rule for page sizes: 1 to 1000.
@@ -17,3 +19,29 @@ int ClampPageSize(int limit);
 bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QString &table,
                    const QStringList &searchColumns, const QString &orderBy, const QString &search, int limit,
                    CDBQueryResult &result, int &total, QString &error);
+
+// A search whose count is not kept and is made by adding up the counts of the blocks of the
+// list that may hold its matches (words of one or two characters over a large table): made a
+// few blocks at a time, each step bounded in time, and kept as SearchRecords keeps it; the
+// search itself then answers with that count at once. Nothing may write meanwhile.
+class CSearchCountSlices
+{
+public:
+    CSearchCountSlices();
+    ~CSearchCountSlices();
+    CSearchCountSlices(const CSearchCountSlices &) = delete;
+    CSearchCountSlices &operator=(const CSearchCountSlices &) = delete;
+
+    // True when SearchRecords with these arguments would make such a count now; false when it
+    // answers at once (the count kept or carried, or made otherwise), or on a failed read.
+    bool Begin(IDatabaseConnection &db, const QString &table, const QStringList &searchColumns, const QString &orderBy,
+               const QString &search);
+    // Counts blocks for about ms milliseconds (at least one); false with the database's error text.
+    bool Step(int ms, QString &error);
+    // Every block counted, and the count kept.
+    bool Done() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};

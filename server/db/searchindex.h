@@ -179,6 +179,9 @@ struct CSearchNarrowing
     QString WalkMatchesTable;
     QString WalkMatchesCondition;
     QVariantList WalkMatchesBinds;
+    // ExactCount adds up the counts of those blocks, one by one (CSearchCountSlices makes the
+    // same sum a few blocks at a time).
+    bool CountsByBlocks = false;
 };
 
 // The count kept for this search at the index's present version; false when there is none.

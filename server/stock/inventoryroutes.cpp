@@ -85,63 +85,114 @@ const CDBFieldTable<LocationNamesBody> &LocationNamesFields()
 
 namespace {
 
+// The lots of a list written straight as text: up to 1000 lots, whose objects cost more to
+// build and serialise than to read. The keys in sorted order, as a QJsonObject writes them; a
+// page names its limit and total.
+QByteArray lotListText(const QList<CDBRecord_PartInventory> &found, bool paged, int limit, int total)
+{
+    CJsonText json;
+    json.reserve(256 * (found.size() + 1));
+    json.beginObject();
+    if (paged) {
+        json.key(QLatin1StringView("limit"));
+        json.integer(limit);
+    }
+    json.key(RightsArea::PartInventory);
+    json.beginArray();
+    for (const CDBRecord_PartInventory &each : std::as_const(found))
+        each.WriteJson(json);
+    json.endArray();
+    if (paged) {
+        json.key(QLatin1StringView("total"));
+        json.integer(total);
+    }
+    json.endObject();
+    return json.take();
+}
+
+// The answer of a failed read of the lots (none when it was read).
+GuardAnswer lotsNotRead(int listed, const QString &error)
+{
+    return answerOutcome(dbOutcome(listed), error,
+                         OutcomeAnswers(lcApi, QStringLiteral("listing part inventory"), InventoryNotRead));
+}
+
+HttpResponse searchedLots(IDatabaseConnection &db, const QString &search, int limit)
+{
+    QList<CDBRecord_PartInventory> found;
+    QString error;
+    int total = 0;
+    const int listed = CDBAccess_PartInventory::Search(db, search, limit, found, total, error);
+    if (GuardAnswer failed = lotsNotRead(listed, error))
+        return std::move(*failed);
+    return HttpResponse(QByteArrayLiteral("application/json"), lotListText(found, true, limit, total));
+}
+
+// A search of the lots whose count is made block by block over a large stock: counted in
+// slices, other requests answered between them; the page then reads that count.
+class LotSearchSlices : public SlicedAnswer
+{
+public:
+    LotSearchSlices(IDatabaseConnection &db, QString search, int limit)
+        : db(db), search(std::move(search)), limit(limit)
+    { }
+    bool Begin() { return CDBAccess_PartInventory::BeginSearchCount(db, search, count); }
+    bool next() override
+    {
+        if (!count.Step(sliceMs, error)) {
+            failed = true;
+            return true;
+        }
+        return count.Done();
+    }
+    HttpResponse take() override
+    {
+        if (failed)
+            return std::move(*lotsNotRead(DBResult::Error, error));
+        return searchedLots(db, search, limit);
+    }
+
+private:
+    IDatabaseConnection &db;
+    QString search;
+    int limit = 0;
+    CSearchCountSlices count;
+    QString error;
+    bool failed = false;
+};
+
 HttpResponse listLots(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
     const QString part = context.query(KeyPart);
     QList<CDBRecord_PartInventory> found;
     QString error;
-    QString search;
-    int limit = 0;
-    int total = 0;
-    bool paged = false;
     int listed = DBResult::Done;
-    // The whole list (its first thousand lots) is kept per version of the lots: several people
-    // looking at the stock between two changes read it once.
-    std::optional<CKeptAnswer> kept;
-    if (!part.isEmpty()) {
-        listed = CDBAccess_PartInventory::ListByPart(db, part, found, error);
-    } else {
-        paged = readListQuery(context, search, limit);
-        if (!paged) {
-            kept.emplace(db, QStringLiteral("part-inventory"), QStringList{QStringLiteral("VL_PartInventory")});
-            const QVariant known = kept->Kept();
-            if (known.isValid())
-                return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
-        }
-        listed = paged ? CDBAccess_PartInventory::Search(db, search, limit, found, total, error)
-                       : CDBAccess_PartInventory::ListAll(db, found, error, MaxUnpagedLots);
-    }
-    if (GuardAnswer failed =
-            answerOutcome(dbOutcome(listed), error,
-                          OutcomeAnswers(lcApi, QStringLiteral("listing part inventory"), InventoryNotRead)))
-        return std::move(*failed);
-
     if (part.isEmpty()) {
-        // Written straight as text: up to 1000 lots, whose objects cost more to build and
-        // serialise than to read. The keys in sorted order, as a QJsonObject writes them.
-        CJsonText json;
-        json.reserve(256 * (found.size() + 1));
-        json.beginObject();
-        if (paged) {
-            json.key(QLatin1StringView("limit"));
-            json.integer(limit);
+        QString search;
+        int limit = 0;
+        if (readListQuery(context, search, limit)) {
+            auto slices = std::make_shared<LotSearchSlices>(db, search, limit);
+            if (slices->Begin())
+                return HttpResponse::sliced(std::move(slices));
+            return searchedLots(db, search, limit);
         }
-        json.key(RightsArea::PartInventory);
-        json.beginArray();
-        for (const CDBRecord_PartInventory &each : std::as_const(found))
-            each.WriteJson(json);
-        json.endArray();
-        if (paged) {
-            json.key(QLatin1StringView("total"));
-            json.integer(total);
-        }
-        json.endObject();
-        const QByteArray body = json.take();
-        if (kept)
-            kept->Keep(body, body.size());
+        // The whole list (its first thousand lots) is kept per version of the lots: several
+        // people looking at the stock between two changes read it once.
+        CKeptAnswer kept(db, QStringLiteral("part-inventory"), QStringList{QStringLiteral("VL_PartInventory")});
+        const QVariant known = kept.Kept();
+        if (known.isValid())
+            return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
+        listed = CDBAccess_PartInventory::ListAll(db, found, error, MaxUnpagedLots);
+        if (GuardAnswer failed = lotsNotRead(listed, error))
+            return std::move(*failed);
+        const QByteArray body = lotListText(found, false, 0, 0);
+        kept.Keep(body, body.size());
         return HttpResponse(QByteArrayLiteral("application/json"), body);
     }
+    listed = CDBAccess_PartInventory::ListByPart(db, part, found, error);
+    if (GuardAnswer failed = lotsNotRead(listed, error))
+        return std::move(*failed);
 
     QList<CDBRecord_StockReservation> reservations;
     if (!CDBAccess_StockReservations::ListByPart(db, part, reservations, error)) {

@@ -3,6 +3,7 @@
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/pagedsearch.h"
 #include "server/db/rowsets.h"
 #include "server/db/validators.h"
 #include "server/stock/lotfields.h"
@@ -264,6 +265,13 @@ int CDBAccess_PartInventory::Search(IDatabaseConnection &db, const QString &sear
     return DBAccess::SearchRecordPage(db, Record::Fields().Columns, Record::Fields().Table,
                                       CDBTable_PartInventory::SearchColumns(), CDBTable_PartInventory::ListOrder(),
                                       search, limit, out, total, error);
+}
+
+bool CDBAccess_PartInventory::BeginSearchCount(IDatabaseConnection &db, const QString &search,
+                                               CSearchCountSlices &count)
+{
+    return count.Begin(db, Record::Fields().Table, CDBTable_PartInventory::SearchColumns(),
+                       CDBTable_PartInventory::ListOrder(), search);
 }
 
 int CDBAccess_PartInventory::Insert(IDatabaseConnection &db, const Record &lot, QString &error)

@@ -1131,6 +1131,76 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
     compare(false);
 }
 
+// A lot search of short words whose count adds up the blocks' counts, made in steps of one
+// block (a step of 0 ms): the same total and page as the plain statement, kept afterwards (the
+// next search of it answers at once and needs no steps); searches counted otherwise need none.
+// Then a write after the steps began and before their end: the count kept is the old rows',
+// and the search after the write is the plain statement's again.
+TEST_P(SearchIndex, LotSearchCountsMadeInStepsGiveThePlainStatementsAnswers)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, Notes, "
+        "DateAdded) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 6000) SELECT 'F-' || "
+        "I, 'P-' || (10000 + I), 'Hall A', '1', '0', '0.00', CASE WHEN I % 7 = 0 THEN 'm6 x 20' WHEN I % 11 = 0 "
+        "THEN 'm6 x 2' WHEN I % 13 = 0 THEN 'x m6' ELSE '' END, '2024-01-01T00:00:00Z' FROM N"));
+    QString error;
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
+    if (Postgres()) {
+        ASSERT_TRUE(Exec(QStringLiteral("ANALYZE VL_PartInventory")));
+    }
+    const auto begin = [&](CSearchCountSlices &count, const QString &search) {
+        return count.Begin(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, search);
+    };
+    const auto stepsToEnd = [&](CSearchCountSlices &count) {
+        int steps = 0;
+        while (!count.Done()) {
+            QString stepError;
+            EXPECT_TRUE(count.Step(0, stepError)) << stepError.toStdString();
+            if (++steps > 100000)
+                break;
+        }
+        return steps;
+    };
+    const auto same = [&](const QString &search) {
+        for (const int limit : {2, 1000}) {
+            SCOPED_TRACE(search.toStdString() + " limit " + std::to_string(limit));
+            EXPECT_EQ(Answer(Lots.table, search, limit, Lots).toStdString(),
+                      Answers({{search, limit}}, false, Lots).constFirst().toStdString());
+        }
+    };
+    for (const char *each : {"m6 x 20", "20 M6 x", "x 2 m6", "m6 x 2 ha", "zz x 20"}) {
+        SCOPED_TRACE(each);
+        const QString search = QLatin1String(each);
+        CSearchCountSlices count;
+        if (QLatin1String(each) == QLatin1String("zz x 20")) {
+            // A piece no lot holds: none, read from its count.
+            EXPECT_FALSE(begin(count, search));
+            same(search);
+            continue;
+        }
+        ASSERT_TRUE(begin(count, search));
+        EXPECT_GT(stepsToEnd(count), 1);
+        CSearchCountSlices again;
+        EXPECT_FALSE(begin(again, search));
+        same(search);
+    }
+    for (const char *each : {"m6", "washer", "hall 20"}) {
+        SCOPED_TRACE(each);
+        CSearchCountSlices count;
+        EXPECT_FALSE(begin(count, QLatin1String(each)));
+    }
+
+    CSearchCountSlices count;
+    const QString search = QStringLiteral("m6 x 20 h");
+    ASSERT_TRUE(begin(count, search));
+    QString stepError;
+    ASSERT_TRUE(count.Step(0, stepError)) << stepError.toStdString();
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = 'm6 x 20' WHERE InventoryID = 'F-5998'")));
+    stepsToEnd(count);
+    same(search);
+}
+
 // The search mask: the same from the C++ helper and from the database's function (SQLite's,
 // or PostgreSQL's with its alphabet written in hexadecimal), one bit per character of the
 // alphabet, none for a character beyond it.

@@ -453,6 +453,59 @@ TEST_P(PartStockRoutes, RareShortWordsAreListedWhereverTheirMatchesLie)
     }
 }
 
+// A search of short words over a stock split into blocks counts its matches block by block, in
+// slices: the page and total are those of its rows. A write sent right behind it waits until it
+// is answered (it reads one state), and the same search after the write counts the new rows.
+TEST_P(PartStockRoutes, ShortWordSearchCountedInSlicesAndAWriteBehindIt)
+{
+    addPart(db(), QStringLiteral("P-61"), false, QStringLiteral("Nut")); // the written lot's
+    const CDBQueryResult filled = db().Exec(QStringLiteral(
+        "INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, Location1, Location2, "
+        "Location3, Location4, Notes, DateAdded) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+        "WHERE I < 4100) SELECT 'F-' || (10000 + I), 'P-6' || I, '1', '0', '1', '', '', '', '', CASE WHEN I % 9 = 0 "
+        "THEN 'M6 x bw bolt' WHEN I % 10 = 0 THEN 'm6 x b' ELSE '' END, '2026-01-01T00:00:00Z' FROM N"));
+    ASSERT_TRUE(filled.Ok) << filled.Error.toStdString();
+    QString error;
+    ASSERT_TRUE(BuildSearchIndexes(db(), error, nullptr)) << error.toStdString();
+    // 455 lots hold "m6 x bw"; the first two in the list (by part) are F-11008 and F-11017.
+    const QByteArray search = "/api/part-inventory?search=m6%20x%20bw&limit=2";
+    const auto answer = [](const HttpReply &reply) {
+        QStringList ids;
+        for (const QJsonValue &lot : reply.json().value("partInventory").toArray())
+            ids.append(lot.toObject().value("id").toString());
+        return QString::number(reply.json().value("total").toInt()) + QLatin1Char(':') + ids.join(QLatin1Char('|'));
+    };
+
+    auto reader = server.httpsClient();
+    auto writer = server.httpsClient();
+    ASSERT_TRUE(reader->connectToServer()) << reader->lastError().toStdString();
+    ASSERT_TRUE(writer->connectToServer()) << writer->lastError().toStdString();
+    HttpCall read;
+    read.method = "GET";
+    read.path = search;
+    read.bearer(kViewer);
+    HttpCall write;
+    write.method = "PUT";
+    write.path = "/api/part-inventory/F-10001";
+    write.bearer(kStock);
+    write.json(R"({"notes": "m6 x bw again"})");
+    ASSERT_TRUE(reader->sendHead(read, read.body));
+    ASSERT_TRUE(writer->sendHead(write, write.body));
+    const HttpReply found = reader->readReply();
+    const HttpReply written = writer->readReply();
+    ASSERT_EQ(found.status, 200) << found.body.toStdString();
+    // Whichever came first, the answer is that of one state of the rows.
+    const QString before = QStringLiteral("455:F-11008|F-11017");
+    const QString after = QStringLiteral("456:F-10001|F-11008");
+    EXPECT_TRUE(answer(found) == before || answer(found) == after) << answer(found).toStdString();
+    ASSERT_EQ(written.status, 200) << written.body.toStdString();
+    // Counted a block at a time, not in one statement.
+    EXPECT_GT(failing->count(QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchRows WHERE Lead >= ?")), 1);
+    EXPECT_EQ(answer(call("GET", search, QJsonObject(), kViewer)), after);
+    // From the count kept: the same.
+    EXPECT_EQ(answer(call("GET", search, QJsonObject(), kViewer)), after);
+}
+
 TEST_P(PartStockRoutes, DeletingSeveralLots)
 {
     for (const char *id : {"L-1", "L-2", "L-R"}) {

@@ -178,6 +178,7 @@ void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &
                        "High > Low")
             .arg(BlocksTableName(searched.Table), BlockGramsTableName(searched.Table), out.WalkMatchesTable, condition);
     countBinds = QVariantList{from, from, rarer} + out.WalkMatchesBinds + out.WalkMatchesBinds;
+    out.CountsByBlocks = true;
 }
 
 } // namespace searchindex
