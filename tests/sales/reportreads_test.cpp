@@ -395,7 +395,23 @@ TEST_P(ReportReads, TheMarginsAreWhatWholeReadsGive)
     const QJsonObject expected{{"rows", array},
                                {"currency", QJsonDocument::fromJson(answer).object().value(QStringLiteral("currency"))},
                                {"summary", ProductMarginsSummary(rows)}};
-    EXPECT_EQ(answer, QJsonDocument(expected).toJson(QJsonDocument::Compact));
+    const QByteArray whole = QJsonDocument(expected).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(answer, whole);
+
+    // Made a batch of bills, lots or rows a step, across every edge of a batch.
+    const QString currency = expected.value(QStringLiteral("currency")).toString();
+    for (const int batch : {1, 2, 7, 1000}) {
+        CProductMarginsWriter margins(*db, currency);
+        margins.SetBatch(batch);
+        QString error;
+        int steps = 0;
+        while (!margins.Done()) {
+            ASSERT_TRUE(margins.Step(0, error)) << error.toStdString();
+            ++steps;
+        }
+        EXPECT_EQ(margins.TakeBody(), whole) << batch << " a batch";
+        EXPECT_GT(steps, batch == 1 ? 30 : 3) << batch << " a batch";
+    }
 }
 
 // The shortages of open orders with names that must be escaped, over parts of odd names and
