@@ -67,7 +67,7 @@ bool ReadOpenOrders(IDatabaseConnection &db, QList<OpenOrder> &orders, QString &
 }
 
 // What the parts are, what their lots hold free and the first template making each: one
-// statement each for all of them.
+// statement each for all of them (ReadPartFact).
 struct PartFacts
 {
     QHash<QString, QPair<QString, QString>> nameAndUnit;
@@ -75,42 +75,50 @@ struct PartFacts
     QHash<QString, QPair<QString, QString>> firstMaker; // template ID and name
 };
 
-bool ReadPartFacts(IDatabaseConnection &db, const QStringList &partIds, PartFacts &facts, QString &error)
+// The three reads of PartFacts, each a step of its own.
+enum class PartFact { Names, Lots, Makers };
+
+bool ReadPartFact(IDatabaseConnection &db, PartFact fact, const QStringList &partIds, PartFacts &facts, QString &error)
 {
     const auto text = [](const QVariantList &row, int column) { return row.value(column).toString(); };
-    return ExecForKeys(
-               db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
-               [&](const QVariantList &row) {
-                   facts.nameAndUnit.insert(text(row, 0), {text(row, 1), text(row, 2)});
-                   return true;
-               },
-               error)
-           && ExecForKeys(
-               db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
-               partIds,
-               [&](const QVariantList &row) {
-                   CDBRecord_PartInventory lot;
-                   lot.Quantity = text(row, 1);
-                   lot.Reserved = text(row, 2);
-                   facts.free[text(row, 0)] += QuantityThousandths(lot.FreeQuantity());
-                   return true;
-               },
-               error)
-           // Templates making the part as their main part or as an output; the first by name
-           // without case, then ID, is the first row of its part.
-           && ExecForKeys(
-               db,
-               QStringLiteral("SELECT X.PartID, T.ID, T.Name FROM (SELECT ID AS TemplateID, PartID FROM "
-                              "VL_AssemblyTemplates UNION SELECT TemplateID, PartID FROM VL_AssemblyTemplateOutputs) X "
-                              "JOIN VL_AssemblyTemplates T ON T.ID = X.TemplateID WHERE X.PartID IN (%1) ORDER BY "
-                              "LOWER(T.Name), T.ID"),
-               partIds,
-               [&](const QVariantList &row) {
-                   if (!facts.firstMaker.contains(text(row, 0)))
-                       facts.firstMaker.insert(text(row, 0), {text(row, 1), text(row, 2)});
-                   return true;
-               },
-               error);
+    switch (fact) {
+    case PartFact::Names:
+        return ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+            [&](const QVariantList &row) {
+                facts.nameAndUnit.insert(text(row, 0), {text(row, 1), text(row, 2)});
+                return true;
+            },
+            error);
+    case PartFact::Lots:
+        return ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
+            [&](const QVariantList &row) {
+                CDBRecord_PartInventory lot;
+                lot.Quantity = text(row, 1);
+                lot.Reserved = text(row, 2);
+                facts.free[text(row, 0)] += QuantityThousandths(lot.FreeQuantity());
+                return true;
+            },
+            error);
+    case PartFact::Makers:
+        // Templates making the part as their main part or as an output; the first by name
+        // without case, then ID, is the first row of its part.
+        return ExecForKeys(
+            db,
+            QStringLiteral("SELECT X.PartID, T.ID, T.Name FROM (SELECT ID AS TemplateID, PartID FROM "
+                           "VL_AssemblyTemplates UNION SELECT TemplateID, PartID FROM VL_AssemblyTemplateOutputs) X "
+                           "JOIN VL_AssemblyTemplates T ON T.ID = X.TemplateID WHERE X.PartID IN (%1) ORDER BY "
+                           "LOWER(T.Name), T.ID"),
+            partIds,
+            [&](const QVariantList &row) {
+                if (!facts.firstMaker.contains(text(row, 0)))
+                    facts.firstMaker.insert(text(row, 0), {text(row, 1), text(row, 2)});
+                return true;
+            },
+            error);
+    }
+    return true;
 }
 
 // What the open orders need in parts, summed an order at a time, oldest first: finished stock
@@ -222,7 +230,7 @@ void OrderNotCounted::WriteJson(CJsonText &json) const
 
 struct COrderShortagesWriter::State
 {
-    enum class Stage { Orders, Structures, Plan, Figures, Facts, Rows, Write, Done };
+    enum class Stage { Orders, Free, Structures, Plan, Planned, OnOrder, Facts, Rows, Write, Done };
 
     explicit State(IDatabaseConnection &db) : db(db), planner(db) { }
 
@@ -231,25 +239,19 @@ struct COrderShortagesWriter::State
     {
         switch (stage) {
         case Stage::Orders:
-            if (!ReadOpenOrders(db, orders, error)
-                || !CDBAccess_ProductInventory::FreeByProductVariant(db, needs.free, error))
-                return false;
-            stage = Stage::Structures;
-            return true;
+            return Then(ReadOpenOrders(db, orders, error), Stage::Free);
+        case Stage::Free:
+            return Then(CDBAccess_ProductInventory::FreeByProductVariant(db, needs.free, error), Stage::Structures);
         case Stage::Structures:
             return ReadStructures(error);
         case Stage::Plan:
             return PlanOrders(error);
-        case Stage::Figures:
-            if (!CDBAccess_Assemblies::PlannedOutputs(db, planned, error) || !OnOrderPartQuantities(db, onOrder, error))
-                return false;
-            stage = Stage::Facts;
-            return true;
+        case Stage::Planned:
+            return Then(CDBAccess_Assemblies::PlannedOutputs(db, planned, error), Stage::OnOrder);
+        case Stage::OnOrder:
+            return Then(OnOrderPartQuantities(db, onOrder, error), Stage::Facts);
         case Stage::Facts:
-            if (!ReadPartFacts(db, needs.totals.keys(), facts, error))
-                return false;
-            stage = Stage::Rows;
-            return true;
+            return ReadFacts(error);
         case Stage::Rows:
             MakeRows();
             stage = write ? Stage::Write : Stage::Done;
@@ -259,6 +261,29 @@ struct COrderShortagesWriter::State
             return true;
         case Stage::Done:
             return true;
+        }
+        return true;
+    }
+
+    bool Then(bool read, Stage next)
+    {
+        if (read)
+            stage = next;
+        return read;
+    }
+
+    // A read of the parts' facts a unit; the parts are those the orders need.
+    bool ReadFacts(QString &error)
+    {
+        if (fact == PartFact::Names)
+            partIds = needs.totals.keys();
+        if (!ReadPartFact(db, fact, partIds, facts, error))
+            return false;
+        if (fact == PartFact::Makers) {
+            partIds = QStringList();
+            stage = Stage::Rows;
+        } else {
+            fact = PartFact(int(fact) + 1);
         }
         return true;
     }
@@ -287,7 +312,7 @@ struct COrderShortagesWriter::State
         }
         if (at >= orders.size()) {
             at = 0;
-            stage = Stage::Figures;
+            stage = Stage::Planned;
         }
         return true;
     }
@@ -361,6 +386,8 @@ struct COrderShortagesWriter::State
     NeedTotals needs;
     QHash<QString, qint64> planned;
     QHash<QString, qint64> onOrder;
+    PartFact fact = PartFact::Names;
+    QStringList partIds;
     PartFacts facts;
     QList<OrderShortageRow> rows;
     CJsonText json;
