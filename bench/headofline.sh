@@ -42,8 +42,10 @@ hol_cases=(
     "GET /api/stock-places|lot|GET|/api/stock-places|-|"
     "GET /api/make-list|lot|GET|/api/make-list|200|"
     "GET /api/products/WIDE-1/make-needs|lot|GET|/api/products/WIDE-1/make-needs|200|"
-    "GET /api/order-shortages (500 orders)|lot|GET|/api/order-shortages|-|"
-    "GET /api/product-margins|lot|GET|/api/product-margins|-|"
+    # Made in slices (the orders planned a batch at a time): the health beside it is the bound.
+    "GET /api/order-shortages (500 orders)|lot|GET|/api/order-shortages|health 100|"
+    # Made in slices (the bills and lots of thousands of parts): the health beside it is the bound.
+    "GET /api/product-margins|lot|GET|/api/product-margins|health 100|"
     "GET /api/product-stock-value|product-lot|GET|/api/product-stock-value|-|"
     # A hundred thousand rows at a million parts: made in slices, the health beside it is the bound.
     "GET /api/reorder-list|lot|GET|/api/reorder-list|health 200|"

@@ -6,22 +6,46 @@
 
 namespace {
 
-// The part's columns, then its main supplier line's pack quantity and price and the
-// supplier's name (NULL when the supplier does not exist). The subqueries run for the rows
-// read only. Of several lines for one supplier, both take the one with the largest pack
-// quantity and price.
-const QString &ListColumns()
+// The main supplier line's pack quantity and price, of several lines for one supplier the one
+// with the largest pack quantity and price. Read from the covering index, once for each row read.
+const QString &MainPackColumns()
 {
     static const QString mainLine =
         QStringLiteral("FROM VL_PartSuppliers L WHERE L.PartID = VL_Parts.PartID AND L.SupplierID = "
                        "VL_Parts.SupplierID AND VL_Parts.SupplierID <> '' ORDER BY L.PackQuantity DESC, "
                        "L.PackPrice DESC LIMIT 1");
-    static const QString columns =
-        CDBRecord_Part::Fields().Columns
-        + QStringLiteral(", (SELECT L.PackQuantity %1), (SELECT L.PackPrice %1), "
-                         "(SELECT COALESCE(S.Name, '') FROM VL_Suppliers S WHERE S.ID = VL_Parts.SupplierID)")
-              .arg(mainLine);
+    static const QString columns = QStringLiteral("(SELECT L.PackQuantity %1), (SELECT L.PackPrice %1)").arg(mainLine);
     return columns;
+}
+
+// The part's columns, then its main supplier line's pack quantity and price and the
+// supplier's name (NULL when the supplier does not exist). A page of a search reads the name
+// by a subquery for its rows; the list and the reads by ID join the suppliers (JoinedListFrom):
+// PostgreSQL scans the small suppliers table for each row that a subquery names it in, but
+// looks a joined one up by its key, once for each supplier.
+const QString &SearchColumns()
+{
+    static const QString columns =
+        CDBRecord_Part::Fields().Columns + QStringLiteral(", ") + MainPackColumns()
+        + QStringLiteral(", (SELECT COALESCE(S.Name, '') FROM VL_Suppliers S WHERE S.ID = VL_Parts.SupplierID)");
+    return columns;
+}
+
+const QString &JoinedListColumns()
+{
+    static const QString columns = CDBRecord_Part::Fields().Columns + QStringLiteral(", ") + MainPackColumns()
+                                   + QStringLiteral(", MainSupplierName");
+    return columns;
+}
+
+// The suppliers' columns renamed, so the part's own (Name, ID...) stay unambiguous.
+const QString &JoinedListFrom()
+{
+    static const QString from =
+        CDBRecord_Part::Fields().Table
+        + QStringLiteral(" LEFT JOIN (SELECT ID AS MainSupplierID, COALESCE(Name, '') AS MainSupplierName FROM "
+                         "VL_Suppliers) MainSupplier ON MainSupplier.MainSupplierID = VL_Parts.SupplierID");
+    return from;
 }
 
 // After the part's own columns.
@@ -56,7 +80,7 @@ int CDBAccess_PartList::List(IDatabaseConnection &db, QList<CPartListEntry> &out
 {
     out.clear();
     const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                            .arg(ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::ListOrder());
+                            .arg(JoinedListColumns(), JoinedListFrom(), CDBTable_Parts::ListOrder());
     return ReadEntries(db.Exec(db.LimitQuery(sql, qMax(limit, 0))), limit, out, error);
 }
 
@@ -65,7 +89,7 @@ int CDBAccess_PartList::Search(IDatabaseConnection &db, const QString &search, i
 {
     out.clear();
     CDBQueryResult page;
-    if (!SearchRecords(db, ListColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::SearchColumns(),
+    if (!SearchRecords(db, SearchColumns(), CDBRecord_Part::Fields().Table, CDBTable_Parts::SearchColumns(),
                        CDBTable_Parts::ListOrder(), search, limit, page, total, error))
         return DBResult::Error;
     return ReadEntries(page, ClampPageSize(limit), out, error);
@@ -76,9 +100,9 @@ int CDBAccess_PartList::Read(IDatabaseConnection &db, const QStringList &partIds
 {
     out.clear();
     const bool read = DBAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
-        const CDBQueryResult result = db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE PartID IN (%3)")
-                                                  .arg(ListColumns(), CDBRecord_Part::Fields().Table, marks),
-                                              values);
+        const CDBQueryResult result = db.Exec(
+            QStringLiteral("SELECT %1 FROM %2 WHERE PartID IN (%3)").arg(JoinedListColumns(), JoinedListFrom(), marks),
+            values);
         return ReadEntries(result, int(result.Rows.size()), out, error) == DBResult::Done;
     });
     return read ? DBResult::Done : DBResult::Error;

@@ -106,12 +106,14 @@ public:
         kept.insert(productId, needs);
     }
 
-    // The costed lots of every part a product needed.
-    bool ReadLots(QString &error)
+    // The parts the products Need broke down take, each once.
+    QStringList Wanted() const { return QStringList(wanted.cbegin(), wanted.cend()); }
+
+    // The costed lots of those of the wanted parts given.
+    bool ReadLots(const QStringList &partIds, QString &error)
     {
         return ExecForKeys(
-            db, QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)"),
-            QStringList(wanted.cbegin(), wanted.cend()),
+            db, QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
             [this](const QVariantList &row) {
                 const QString quantityText = BindText(row.value(1).toString());
                 const QString unitCost = BindText(row.value(2).toString());
@@ -279,66 +281,203 @@ void FillMarginRow(ProductMarginRow &row, bool costKnown, qint64 cost, const QSt
     row.percent = TenthsText(margin < 0 && tenths > 0, tenths);
 }
 
+struct CProductMarginsWriter::State
+{
+    enum class Stage { Products, Stock, Bills, Lots, Rows, Done };
+
+    State(IDatabaseConnection &db, const QString &currency) : db(db), currency(currency), parts(db) { }
+
+    // One read, batch of bills, of lots or of rows; false with the failing read's error text.
+    bool Unit(QString &error)
+    {
+        switch (stage) {
+        case Stage::Products:
+            return ReadProducts(error);
+        case Stage::Stock:
+            if (!SumProductStock(db, byKey, byProduct, error))
+                return false;
+            for (int row = 0; row < products.Rows.size(); ++row) {
+                const QString productId = RowText(products, row, 0);
+                if (byProduct.value(productId).costedPieces <= 0)
+                    uncosted.append(productId);
+            }
+            stage = Stage::Bills;
+            return true;
+        case Stage::Bills:
+            return ReadBills(error);
+        case Stage::Lots:
+            return ReadLots(error);
+        case Stage::Rows:
+            MakeRows();
+            return true;
+        case Stage::Done:
+            return true;
+        }
+        return true;
+    }
+
+    bool ReadProducts(QString &error)
+    {
+        products = db.Exec(QStringLiteral(
+            "SELECT ID, Name, RetailPrice, VendorPrice FROM VL_Products ORDER BY LOWER(Name), Name, ID"));
+        const CDBQueryResult variants =
+            db.Exec(QStringLiteral("SELECT ID, ProductID, Attributes, RetailPrice FROM VL_ProductVariants ORDER BY "
+                                   "LOWER(Attributes), Attributes, ID"));
+        if (FirstFailure({&products, &variants}, error))
+            return false;
+        // The variants of each product in their read order: one pass instead of one per product.
+        for (int row = 0; row < variants.Rows.size(); ++row) {
+            const QString productId = RowText(variants, row, 1);
+            variantsOf[productId].append(
+                {RowText(variants, row, 0), productId, RowText(variants, row, 2), RowText(variants, row, 3).trimmed()});
+        }
+        rows.reserve(products.Rows.size() + variants.Rows.size());
+        stage = Stage::Stock;
+        return true;
+    }
+
+    // The products without costed stock are costed from their parts: their bills a batch of
+    // products at a time, then the lots of the parts they take, a batch of parts at a time.
+    bool ReadBills(QString &error)
+    {
+        const QStringList batch = uncosted.mid(at, this->batch);
+        if (!parts.ReadBills(batch, error))
+            return false;
+        for (const QString &productId : batch)
+            parts.Need(productId);
+        at += batch.size();
+        if (at >= uncosted.size()) {
+            uncosted = QStringList();
+            wanted = parts.Wanted();
+            at = 0;
+            stage = Stage::Lots;
+        }
+        return true;
+    }
+
+    bool ReadLots(QString &error)
+    {
+        if (!parts.ReadLots(wanted.mid(at, batch), error))
+            return false;
+        at += batch;
+        if (at >= wanted.size()) {
+            wanted = QStringList();
+            at = 0;
+            stage = Stage::Rows;
+            if (write) {
+                json.reserve(320 * (products.Rows.size() + 1));
+                json.beginObject();
+                json.key(QLatin1StringView("currency"));
+                json.string(currency);
+                json.key(QLatin1StringView("rows"));
+                json.beginArray();
+            }
+        }
+        return true;
+    }
+
+    // The rows of a batch of products, each followed by its variants'.
+    void MakeRows()
+    {
+        const qsizetype first = rows.size();
+        const int end = qMin(products.Rows.size(), at + batch);
+        for (; at < end; ++at) {
+            ProductMarginRow row;
+            row.productId = RowText(products, at, 0);
+            row.name = NameOrId(RowText(products, at, 1), row.productId);
+            row.retailPrice = RowText(products, at, 2).trimmed();
+            row.vendorPrice = RowText(products, at, 3).trimmed();
+            const ProductStockSums stock = byProduct.value(row.productId);
+            bool known = stock.costedPieces > 0;
+            qint64 cost = 0;
+            QString basis = BasisShelf();
+            if (known) {
+                cost = HalfUpShare(stock.cost, stock.costedPieces);
+            } else {
+                parts.CostOfOne(row.productId, cost, known);
+                basis = BasisParts();
+            }
+            FillMarginRow(row, known, cost, basis);
+            rows.append(row);
+            AppendVariantRows(variantsOf.value(row.productId), row, known, cost, basis, byKey, rows, row.name);
+        }
+        if (write) {
+            for (qsizetype row = first; row < rows.size(); ++row)
+                WriteProductMarginRow(json, rows.at(row));
+        }
+        if (at < products.Rows.size())
+            return;
+        if (write) {
+            json.endArray();
+            json.key(QLatin1StringView("summary"));
+            json.string(ProductMarginsSummary(rows));
+            json.endObject();
+            body = json.take();
+        }
+        stage = Stage::Done;
+    }
+
+    IDatabaseConnection &db;
+    const QString currency;
+    bool write = true;
+    Stage stage = Stage::Products;
+    int batch = 512; // products whose bills or rows, or parts whose lots, a unit reads or makes
+    int at = 0;      // where the batches have come to
+    CDBQueryResult products;
+    QHash<QString, QList<VariantRow>> variantsOf;
+    ProductStockSumsByKey byKey;
+    ProductStockSumsByKey byProduct;
+    PartCosts parts;
+    QStringList uncosted;
+    QStringList wanted;
+    QList<ProductMarginRow> rows;
+    CJsonText json;
+    QByteArray body;
+};
+
+CProductMarginsWriter::CProductMarginsWriter(IDatabaseConnection &db, const QString &currency)
+    : state(std::make_unique<State>(db, currency))
+{ }
+
+CProductMarginsWriter::~CProductMarginsWriter() = default;
+
+void CProductMarginsWriter::SetBatch(int size)
+{
+    state->batch = qMax(1, size);
+}
+
+bool CProductMarginsWriter::Step(int ms, QString &error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!state->Unit(error))
+            return false;
+    } while (state->stage != State::Stage::Done && clock.elapsed() < ms);
+    return true;
+}
+
+bool CProductMarginsWriter::Done() const
+{
+    return state->stage == State::Stage::Done;
+}
+
+QByteArray CProductMarginsWriter::TakeBody()
+{
+    return std::move(state->body);
+}
+
 bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QString &error)
 {
     rows.clear();
-    const CDBQueryResult products = db.Exec(
-        QStringLiteral("SELECT ID, Name, RetailPrice, VendorPrice FROM VL_Products ORDER BY LOWER(Name), Name, ID"));
-    const CDBQueryResult variants =
-        db.Exec(QStringLiteral("SELECT ID, ProductID, Attributes, RetailPrice FROM VL_ProductVariants ORDER BY "
-                               "LOWER(Attributes), Attributes, ID"));
-    if (FirstFailure({&products, &variants}, error))
-        return false;
-    ProductStockSumsByKey byKey;
-    ProductStockSumsByKey byProduct;
-    if (!SumProductStock(db, byKey, byProduct, error))
-        return false;
-    // The variants of each product in their read order: one pass instead of one per product.
-    QHash<QString, QList<VariantRow>> variantsOf;
-    for (int at = 0; at < variants.Rows.size(); ++at) {
-        const QString productId = RowText(variants, at, 1);
-        variantsOf[productId].append(
-            {RowText(variants, at, 0), productId, RowText(variants, at, 2), RowText(variants, at, 3).trimmed()});
-    }
-    // The products without costed stock are costed from their parts: their bills first, then
-    // the lots of the parts they take, in one read.
-    PartCosts parts(db);
-    QStringList uncosted;
-    for (int at = 0; at < products.Rows.size(); ++at) {
-        const QString productId = RowText(products, at, 0);
-        if (byProduct.value(productId).costedPieces <= 0)
-            uncosted.append(productId);
-    }
-    if (!parts.ReadBills(uncosted, error))
-        return false;
-    for (const QString &productId : std::as_const(uncosted))
-        parts.Need(productId);
-    if (!parts.ReadLots(error))
-        return false;
-    QList<ProductMarginRow> made;
-    made.reserve(products.Rows.size() + variants.Rows.size());
-    for (int at = 0; at < products.Rows.size(); ++at) {
-        ProductMarginRow row;
-        row.productId = RowText(products, at, 0);
-        row.name = NameOrId(RowText(products, at, 1), row.productId);
-        row.retailPrice = RowText(products, at, 2).trimmed();
-        row.vendorPrice = RowText(products, at, 3).trimmed();
-        const ProductStockSums stock = byProduct.value(row.productId);
-        bool known = stock.costedPieces > 0;
-        qint64 cost = 0;
-        QString basis = BasisShelf();
-        if (known) {
-            cost = HalfUpShare(stock.cost, stock.costedPieces);
-        } else {
-            parts.CostOfOne(row.productId, cost, known);
-            basis = BasisParts();
-        }
-        FillMarginRow(row, known, cost, basis);
-        made.append(row);
-        AppendVariantRows(variantsOf.value(row.productId), row, known, cost, basis, byKey, made, row.name);
+    CProductMarginsWriter margins(db, QString());
+    margins.state->write = false;
+    while (!margins.Done()) {
+        if (!margins.Step(std::numeric_limits<int>::max(), error))
+            return false;
     }
     error.clear();
-    rows = made;
+    rows = std::move(margins.state->rows);
     return true;
 }
 

@@ -118,29 +118,39 @@ CommandRoute<CurrencyWork> putCurrencyCommand()
     return route;
 }
 
+// The margins of a large catalogue read the bills and lots of thousands of parts and write
+// thousands of rows: they are made in slices, and other requests are answered between them.
+class ProductMarginsSlices : public SlicedAnswer
+{
+public:
+    ProductMarginsSlices(IDatabaseConnection &db, const QString &currency) : margins(db, currency) { }
+    bool next() override
+    {
+        if (!margins.Step(sliceMs, error)) {
+            failed = true;
+            return true;
+        }
+        return margins.Done();
+    }
+    HttpResponse take() override
+    {
+        if (failed) {
+            qCWarning(lcApi).noquote() << QStringLiteral("working out the margins failed: %1").arg(error);
+            return errorResponse(500, QStringLiteral("The products could not be read."));
+        }
+        return HttpResponse(QByteArrayLiteral("application/json"), margins.TakeBody());
+    }
+
+private:
+    CProductMarginsWriter margins;
+    QString error;
+    bool failed = false;
+};
+
 HttpResponse getProductMargins(const RouteContext &context)
 {
-    QList<ProductMarginRow> rows;
-    QString error;
-    if (!ProductMargins(context.database(), rows, error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("working out the margins failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The products could not be read."));
-    }
-    // Written straight as text, the keys in sorted order as a QJsonObject writes them.
-    CJsonText json;
-    json.reserve(320 * (rows.size() + 1));
-    json.beginObject();
-    json.key(QLatin1StringView("currency"));
-    json.string(context.api.currentCurrency());
-    json.key(QLatin1StringView("rows"));
-    json.beginArray();
-    for (const ProductMarginRow &row : std::as_const(rows))
-        WriteProductMarginRow(json, row);
-    json.endArray();
-    json.key(QLatin1StringView("summary"));
-    json.string(ProductMarginsSummary(rows));
-    json.endObject();
-    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+    return HttpResponse::sliced(
+        std::make_shared<ProductMarginsSlices>(context.database(), context.api.currentCurrency()));
 }
 
 HttpResponse getProductStockValue(const RouteContext &context)

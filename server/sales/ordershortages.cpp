@@ -13,10 +13,12 @@
 #include "server/stock/stocktotals.h"
 #include "shared/jsontext.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -65,7 +67,7 @@ bool ReadOpenOrders(IDatabaseConnection &db, QList<OpenOrder> &orders, QString &
 }
 
 // What the parts are, what their lots hold free and the first template making each: one
-// statement each for all of them.
+// statement each for all of them (ReadPartFact).
 struct PartFacts
 {
     QHash<QString, QPair<QString, QString>> nameAndUnit;
@@ -73,86 +75,88 @@ struct PartFacts
     QHash<QString, QPair<QString, QString>> firstMaker; // template ID and name
 };
 
-bool ReadPartFacts(IDatabaseConnection &db, const QStringList &partIds, PartFacts &facts, QString &error)
+// The three reads of PartFacts, each a step of its own.
+enum class PartFact { Names, Lots, Makers };
+
+bool ReadPartFact(IDatabaseConnection &db, PartFact fact, const QStringList &partIds, PartFacts &facts, QString &error)
 {
     const auto text = [](const QVariantList &row, int column) { return row.value(column).toString(); };
-    return ExecForKeys(
-               db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
-               [&](const QVariantList &row) {
-                   facts.nameAndUnit.insert(text(row, 0), {text(row, 1), text(row, 2)});
-                   return true;
-               },
-               error)
-           && ExecForKeys(
-               db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
-               partIds,
-               [&](const QVariantList &row) {
-                   CDBRecord_PartInventory lot;
-                   lot.Quantity = text(row, 1);
-                   lot.Reserved = text(row, 2);
-                   facts.free[text(row, 0)] += QuantityThousandths(lot.FreeQuantity());
-                   return true;
-               },
-               error)
-           // Templates making the part as their main part or as an output; the first by name
-           // without case, then ID, is the first row of its part.
-           && ExecForKeys(
-               db,
-               QStringLiteral("SELECT X.PartID, T.ID, T.Name FROM (SELECT ID AS TemplateID, PartID FROM "
-                              "VL_AssemblyTemplates UNION SELECT TemplateID, PartID FROM VL_AssemblyTemplateOutputs) X "
-                              "JOIN VL_AssemblyTemplates T ON T.ID = X.TemplateID WHERE X.PartID IN (%1) ORDER BY "
-                              "LOWER(T.Name), T.ID"),
-               partIds,
-               [&](const QVariantList &row) {
-                   if (!facts.firstMaker.contains(text(row, 0)))
-                       facts.firstMaker.insert(text(row, 0), {text(row, 1), text(row, 2)});
-                   return true;
-               },
-               error);
+    switch (fact) {
+    case PartFact::Names:
+        return ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+            [&](const QVariantList &row) {
+                facts.nameAndUnit.insert(text(row, 0), {text(row, 1), text(row, 2)});
+                return true;
+            },
+            error);
+    case PartFact::Lots:
+        return ExecForKeys(
+            db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
+            [&](const QVariantList &row) {
+                CDBRecord_PartInventory lot;
+                lot.Quantity = text(row, 1);
+                lot.Reserved = text(row, 2);
+                facts.free[text(row, 0)] += QuantityThousandths(lot.FreeQuantity());
+                return true;
+            },
+            error);
+    case PartFact::Makers:
+        // Templates making the part as their main part or as an output; the first by name
+        // without case, then ID, is the first row of its part.
+        return ExecForKeys(
+            db,
+            QStringLiteral("SELECT X.PartID, T.ID, T.Name FROM (SELECT ID AS TemplateID, PartID FROM "
+                           "VL_AssemblyTemplates UNION SELECT TemplateID, PartID FROM VL_AssemblyTemplateOutputs) X "
+                           "JOIN VL_AssemblyTemplates T ON T.ID = X.TemplateID WHERE X.PartID IN (%1) ORDER BY "
+                           "LOWER(T.Name), T.ID"),
+            partIds,
+            [&](const QVariantList &row) {
+                if (!facts.firstMaker.contains(text(row, 0)))
+                    facts.firstMaker.insert(text(row, 0), {text(row, 1), text(row, 2)});
+                return true;
+            },
+            error);
+    }
+    return true;
 }
 
-// Adds each open order's part needs to the totals, finished stock going to the older orders.
-// An order that cannot be counted is left out, as if it were not there, and named.
-bool TotalNeeds(IDatabaseConnection &db, const QList<OpenOrder> &orders, QMap<QString, qint64> &totals,
-                QHash<QString, QStringList> &ordersOf, QList<OrderNotCounted> &notCounted, QString &error)
+// What the open orders need in parts, summed an order at a time, oldest first: finished stock
+// goes to the older orders. An order that cannot be counted is left out, as if it were not
+// there, and named.
+struct NeedTotals
 {
     ProductVariantQuantities free;
-    if (!CDBAccess_ProductInventory::FreeByProductVariant(db, free, error))
+    QMap<QString, qint64> totals;
+    QHash<QString, QStringList> ordersOf;
+    QList<OrderNotCounted> notCounted;
+};
+
+bool AddOrderNeeds(COrderNeedsPlanner &planner, const OpenOrder &order, NeedTotals &needs, QString &error)
+{
+    COrderPlan plan;
+    const LinePlan planned = planner.PlanOrderLines(order.lines, needs.free, plan, error);
+    if (planned == LinePlan::Failed)
         return false;
-    // Every product the lines name, and what they are made of, read at once: one read per
-    // product cost a round trip each.
-    COrderNeedsPlanner planner(db);
-    QStringList productIds;
-    for (const OpenOrder &order : orders) {
-        for (const CDBRecord_CustomerOrderLine &line : order.lines)
-            productIds.append(line.ProductID);
+    QMap<QString, qint64> &totals = needs.totals;
+    const bool fits =
+        planned == LinePlan::Planned
+        && std::all_of(plan.parts.keyValueBegin(), plan.parts.keyValueEnd(), [&totals](const auto &need) {
+               qint64 sum = 0;
+               return need.second <= 0 || !__builtin_add_overflow(totals.value(need.first), need.second, &sum);
+           });
+    if (!fits) {
+        // What its lines took of the finished stock goes back to the younger orders.
+        for (auto take = plan.takes.cbegin(); take != plan.takes.cend(); ++take)
+            needs.free[take.key()] += int(take.value());
+        needs.notCounted.append({order.id, order.label, planned == LinePlan::Planned ? NeedOverflow : error});
+        return true;
     }
-    if (!planner.ReadStructures(productIds, error))
-        return false;
-    for (const OpenOrder &order : orders) {
-        COrderPlan plan;
-        const LinePlan planned = planner.PlanOrderLines(order.lines, free, plan, error);
-        if (planned == LinePlan::Failed)
-            return false;
-        const bool fits =
-            planned == LinePlan::Planned
-            && std::all_of(plan.parts.keyValueBegin(), plan.parts.keyValueEnd(), [&totals](const auto &need) {
-                   qint64 sum = 0;
-                   return need.second <= 0 || !__builtin_add_overflow(totals.value(need.first), need.second, &sum);
-               });
-        if (!fits) {
-            // What its lines took of the finished stock goes back to the younger orders.
-            for (auto take = plan.takes.cbegin(); take != plan.takes.cend(); ++take)
-                free[take.key()] += int(take.value());
-            notCounted.append({order.id, order.label, planned == LinePlan::Planned ? NeedOverflow : error});
+    for (auto need = plan.parts.cbegin(); need != plan.parts.cend(); ++need) {
+        if (need.value() <= 0)
             continue;
-        }
-        for (auto need = plan.parts.cbegin(); need != plan.parts.cend(); ++need) {
-            if (need.value() <= 0)
-                continue;
-            totals[need.key()] += need.value();
-            ordersOf[need.key()].append(order.label);
-        }
+        totals[need.key()] += need.value();
+        needs.ordersOf[need.key()].append(order.label);
     }
     return true;
 }
@@ -224,52 +228,217 @@ void OrderNotCounted::WriteJson(CJsonText &json) const
     json.endObject();
 }
 
+struct COrderShortagesWriter::State
+{
+    enum class Stage { Orders, Free, Structures, Plan, Planned, OnOrder, Facts, Rows, Write, Done };
+
+    explicit State(IDatabaseConnection &db) : db(db), planner(db) { }
+
+    // One read, batch of orders or batch of rows; false with the failing read's error text.
+    bool Unit(QString &error)
+    {
+        switch (stage) {
+        case Stage::Orders:
+            return Then(ReadOpenOrders(db, orders, error), Stage::Free);
+        case Stage::Free:
+            return Then(CDBAccess_ProductInventory::FreeByProductVariant(db, needs.free, error), Stage::Structures);
+        case Stage::Structures:
+            return ReadStructures(error);
+        case Stage::Plan:
+            return PlanOrders(error);
+        case Stage::Planned:
+            return Then(CDBAccess_Assemblies::PlannedOutputs(db, planned, error), Stage::OnOrder);
+        case Stage::OnOrder:
+            return Then(OnOrderPartQuantities(db, onOrder, error), Stage::Facts);
+        case Stage::Facts:
+            return ReadFacts(error);
+        case Stage::Rows:
+            MakeRows();
+            stage = write ? Stage::Write : Stage::Done;
+            return true;
+        case Stage::Write:
+            WriteRows();
+            return true;
+        case Stage::Done:
+            return true;
+        }
+        return true;
+    }
+
+    bool Then(bool read, Stage next)
+    {
+        if (read)
+            stage = next;
+        return read;
+    }
+
+    // A read of the parts' facts a unit; the parts are those the orders need.
+    bool ReadFacts(QString &error)
+    {
+        if (fact == PartFact::Names)
+            partIds = needs.totals.keys();
+        if (!ReadPartFact(db, fact, partIds, facts, error))
+            return false;
+        if (fact == PartFact::Makers) {
+            partIds = QStringList();
+            stage = Stage::Rows;
+        } else {
+            fact = PartFact(int(fact) + 1);
+        }
+        return true;
+    }
+
+    // Every product the lines name, and what they are made of, read at once: one read per
+    // product cost a round trip each.
+    bool ReadStructures(QString &error)
+    {
+        QStringList productIds;
+        for (const OpenOrder &order : std::as_const(orders)) {
+            for (const CDBRecord_CustomerOrderLine &line : order.lines)
+                productIds.append(line.ProductID);
+        }
+        if (!planner.ReadStructures(productIds, error))
+            return false;
+        stage = Stage::Plan;
+        return true;
+    }
+
+    bool PlanOrders(QString &error)
+    {
+        const int end = qMin(int(orders.size()), at + batch);
+        for (; at < end; ++at) {
+            if (!AddOrderNeeds(planner, orders.at(at), needs, error))
+                return false;
+        }
+        if (at >= orders.size()) {
+            at = 0;
+            stage = Stage::Planned;
+        }
+        return true;
+    }
+
+    void MakeRows()
+    {
+        for (auto total = needs.totals.cbegin(); total != needs.totals.cend(); ++total) {
+            const QString &partId = total.key();
+            OrderShortageRow row;
+            row.partId = partId;
+            row.partName = facts.nameAndUnit.value(partId).first;
+            row.unit = facts.nameAndUnit.value(partId).second;
+            const qint64 free = facts.free.value(partId);
+            const qint64 shortage = qMax<qint64>(total.value() - free, 0);
+            row.needed = Quantity(total.value());
+            row.free = Quantity(free);
+            row.shortage = Quantity(shortage);
+            row.madeById = facts.firstMaker.value(partId).first;
+            row.madeBy = facts.firstMaker.value(partId).second;
+            const qint64 beingMade = planned.value(partId);
+            const qint64 coming = onOrder.value(partId);
+            row.beingMade = Quantity(beingMade);
+            row.onOrder = Quantity(coming);
+            // Taken off one at a time, so that large planned and ordered quantities cannot overflow.
+            qint64 uncovered = shortage;
+            for (const qint64 covered : {coming, beingMade})
+                uncovered = covered >= uncovered ? 0 : uncovered - qMax<qint64>(covered, 0);
+            row.toMake = QString::number(uncovered / 1000 + (uncovered % 1000 > 0 ? 1 : 0));
+            row.orders = needs.ordersOf.value(partId);
+            rows.append(row);
+        }
+        SortRows(rows);
+    }
+
+    // Written straight as text, the keys in sorted order as a QJsonObject writes them: building
+    // the objects of a thousand parts first cost as much as working them out.
+    void WriteRows()
+    {
+        if (at == 0) {
+            json.reserve(320 * (rows.size() + 1));
+            json.beginObject();
+            json.key(QLatin1StringView("notCounted"));
+            json.beginArray();
+            for (const OrderNotCounted &order : std::as_const(needs.notCounted))
+                order.WriteJson(json);
+            json.endArray();
+            json.key(QLatin1StringView("openOrders"));
+            json.integer(orders.size());
+            json.key(QLatin1StringView("parts"));
+            json.beginArray();
+        }
+        const int end = qMin(int(rows.size()), at + batch);
+        for (; at < end; ++at)
+            rows.at(at).WriteJson(json);
+        if (at < rows.size())
+            return;
+        json.endArray();
+        json.stringField("summary", OrderShortageSummaryText(rows, int(orders.size())));
+        json.endObject();
+        body = json.take();
+        stage = Stage::Done;
+    }
+
+    IDatabaseConnection &db;
+    bool write = true;
+    Stage stage = Stage::Orders;
+    int batch = 64; // orders planned or rows written a unit
+    int at = 0;     // where the batches have come to
+    COrderNeedsPlanner planner;
+    QList<OpenOrder> orders;
+    NeedTotals needs;
+    QHash<QString, qint64> planned;
+    QHash<QString, qint64> onOrder;
+    PartFact fact = PartFact::Names;
+    QStringList partIds;
+    PartFacts facts;
+    QList<OrderShortageRow> rows;
+    CJsonText json;
+    QByteArray body;
+};
+
+COrderShortagesWriter::COrderShortagesWriter(IDatabaseConnection &db) : state(std::make_unique<State>(db)) { }
+
+COrderShortagesWriter::~COrderShortagesWriter() = default;
+
+void COrderShortagesWriter::SetBatch(int size)
+{
+    state->batch = qMax(1, size);
+}
+
+bool COrderShortagesWriter::Step(int ms, QString &error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!state->Unit(error))
+            return false;
+    } while (state->stage != State::Stage::Done && clock.elapsed() < ms);
+    return true;
+}
+
+bool COrderShortagesWriter::Done() const
+{
+    return state->stage == State::Stage::Done;
+}
+
+QByteArray COrderShortagesWriter::TakeBody()
+{
+    return std::move(state->body);
+}
+
 bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,
                         QList<OrderNotCounted> &notCounted, QString &error)
 {
     rows.clear();
     openOrders = 0;
     notCounted.clear();
-    QList<OpenOrder> orders;
-    if (!ReadOpenOrders(db, orders, error))
-        return false;
-    openOrders = int(orders.size());
-    QMap<QString, qint64> totals;
-    QHash<QString, QStringList> ordersOf;
-    if (!TotalNeeds(db, orders, totals, ordersOf, notCounted, error))
-        return false;
-    QHash<QString, qint64> planned;
-    QHash<QString, qint64> onOrder;
-    PartFacts facts;
-    if (!CDBAccess_Assemblies::PlannedOutputs(db, planned, error) || !OnOrderPartQuantities(db, onOrder, error)
-        || !ReadPartFacts(db, totals.keys(), facts, error))
-        return false;
-    for (auto total = totals.cbegin(); total != totals.cend(); ++total) {
-        const QString &partId = total.key();
-        OrderShortageRow row;
-        row.partId = partId;
-        row.partName = facts.nameAndUnit.value(partId).first;
-        row.unit = facts.nameAndUnit.value(partId).second;
-        const qint64 free = facts.free.value(partId);
-        const qint64 shortage = qMax<qint64>(total.value() - free, 0);
-        row.needed = Quantity(total.value());
-        row.free = Quantity(free);
-        row.shortage = Quantity(shortage);
-        row.madeById = facts.firstMaker.value(partId).first;
-        row.madeBy = facts.firstMaker.value(partId).second;
-        const qint64 beingMade = planned.value(partId);
-        const qint64 coming = onOrder.value(partId);
-        row.beingMade = Quantity(beingMade);
-        row.onOrder = Quantity(coming);
-        // Taken off one at a time, so that large planned and ordered quantities cannot overflow.
-        qint64 uncovered = shortage;
-        for (const qint64 covered : {coming, beingMade})
-            uncovered = covered >= uncovered ? 0 : uncovered - qMax<qint64>(covered, 0);
-        row.toMake = QString::number(uncovered / 1000 + (uncovered % 1000 > 0 ? 1 : 0));
-        row.orders = ordersOf.value(partId);
-        rows.append(row);
+    COrderShortagesWriter shortages(db);
+    shortages.state->write = false;
+    while (!shortages.Done()) {
+        if (!shortages.Step(std::numeric_limits<int>::max(), error))
+            return false;
     }
-    SortRows(rows);
+    rows = std::move(shortages.state->rows);
+    openOrders = int(shortages.state->orders.size());
+    notCounted = std::move(shortages.state->needs.notCounted);
     return true;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class CJsonText;
 class IDatabaseConnection;
@@ -51,6 +54,33 @@ struct OrderNotCounted
 // error text when a read fails.
 bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,
                         QList<OrderNotCounted> &notCounted, QString &error);
+
+// The answer {"notCounted", "openOrders", "parts", "summary"} as JSON text, made a step at a time
+// so that many orders do not hold the server's one thread at once: each step reads, plans a
+// batch of orders or writes a batch of rows for about the time it is given. Its reads see one
+// state of the database as long as nothing writes between its steps (the caller's part).
+class COrderShortagesWriter
+{
+public:
+    explicit COrderShortagesWriter(IDatabaseConnection &db);
+    ~COrderShortagesWriter();
+    COrderShortagesWriter(const COrderShortagesWriter &) = delete;
+    COrderShortagesWriter &operator=(const COrderShortagesWriter &) = delete;
+
+    // Works for about ms milliseconds (one read or batch at least); false with the first
+    // failing read's error text.
+    bool Step(int ms, QString &error);
+    bool Done() const;
+    QByteArray TakeBody();
+    // How many orders or rows a batch takes; tests make it small.
+    void SetBatch(int size);
+
+private:
+    friend bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,
+                                   QList<OrderNotCounted> &notCounted, QString &error);
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 // "3 open orders need 5 parts; 2 are short." and its other forms.
 QString OrderShortageSummaryText(const QList<OrderShortageRow> &rows, int openOrders);

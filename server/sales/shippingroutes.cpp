@@ -13,7 +13,6 @@
 #include "server/sales/ordershortages.h"
 #include "server/sales/ordersummary.h"
 #include "server/sales/shippingbodies.h"
-#include "shared/jsontext.h"
 
 #include <QJsonArray>
 
@@ -58,37 +57,39 @@ HttpResponse getReturns(const RouteContext &context)
                                                &CDBAccess_CustomerReturns::ListForOrder);
 }
 
+// The shortages of hundreds of open orders plan every order's products down to their parts:
+// they are made in slices, and other requests are answered between them.
+class OrderShortagesSlices : public SlicedAnswer
+{
+public:
+    explicit OrderShortagesSlices(IDatabaseConnection &db) : shortages(db) { }
+    bool next() override
+    {
+        if (!shortages.Step(sliceMs, error)) {
+            failed = true;
+            return true;
+        }
+        return shortages.Done();
+    }
+    HttpResponse take() override
+    {
+        if (failed) {
+            qCWarning(lcApi).noquote()
+                << QStringLiteral("working out what the open orders are short of failed: %1").arg(error);
+            return errorResponse(500, QStringLiteral("The orders could not be read."));
+        }
+        return HttpResponse(QByteArrayLiteral("application/json"), shortages.TakeBody());
+    }
+
+private:
+    COrderShortagesWriter shortages;
+    QString error;
+    bool failed = false;
+};
+
 HttpResponse getOrderShortages(const RouteContext &context)
 {
-    QList<OrderShortageRow> rows;
-    int openOrders = 0;
-    QList<OrderNotCounted> notCounted;
-    QString error;
-    if (!OpenOrderShortages(context.database(), rows, openOrders, notCounted, error)) {
-        qCWarning(lcApi).noquote()
-            << QStringLiteral("working out what the open orders are short of failed: %1").arg(error);
-        return errorResponse(500, QStringLiteral("The orders could not be read."));
-    }
-    // Written straight as text, the keys in sorted order as a QJsonObject writes them: building
-    // the objects of a thousand parts first cost as much as working them out.
-    CJsonText json;
-    json.reserve(320 * (rows.size() + 1));
-    json.beginObject();
-    json.key(QLatin1StringView("notCounted"));
-    json.beginArray();
-    for (const OrderNotCounted &order : std::as_const(notCounted))
-        order.WriteJson(json);
-    json.endArray();
-    json.key(QLatin1StringView("openOrders"));
-    json.integer(openOrders);
-    json.key(QLatin1StringView("parts"));
-    json.beginArray();
-    for (const OrderShortageRow &row : std::as_const(rows))
-        row.WriteJson(json);
-    json.endArray();
-    json.stringField("summary", OrderShortageSummaryText(rows, openOrders));
-    json.endObject();
-    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+    return HttpResponse::sliced(std::make_shared<OrderShortagesSlices>(context.database()));
 }
 
 struct ReturnWork

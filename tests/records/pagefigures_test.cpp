@@ -228,6 +228,60 @@ TEST_P(PageFigures, TwoLinesForTheMainSupplierGiveOneEntry)
     EXPECT_EQ(byId.first().Pack.PackQuantity, QStringLiteral("9"));
 }
 
+// The list joins the suppliers, a search page reads them by subquery: for a part without a
+// main supplier, with two lines for it, with a supplier that is gone or of a blank name, each
+// read gives the part once, with the same pack and supplier.
+TEST_P(PageFigures, ListSearchAndReadByIdShowAPartAlike)
+{
+    run(QStringLiteral("INSERT INTO VL_PartSuppliers (ID, PartID, SupplierID, SupplierPartNumber, PackQuantity, "
+                       "PackPrice, Notes, DateAdded) VALUES ('L-extra', 'P-1', 'S-1', '', '9', '4.5', '', ''), "
+                       "('L-other', 'P-1', 'S-2', '', '50', '1', '', '')"));
+    QString error;
+    ASSERT_TRUE(CDBAccess_PartSuppliers::MainPackUnitCosts(*db, allPacks, error)) << error.toStdString();
+    QList<CPartListEntry> listed;
+    ASSERT_EQ(CDBAccess_PartList::List(*db, listed, error, 5000), DBResult::Done) << error.toStdString();
+    EXPECT_EQ(listed.size(), 1203); // no part twice
+    expectWholeReadFigures(listed);
+    const struct
+    {
+        const char *partId;
+        const char *supplierId;
+        bool found;
+    } cases[] = {
+        {"P-1", "S-1", true},  // two lines for its main supplier, one for another
+        {"P-4", "", false},    // no main supplier
+        {"P-5", "S-5", false}, // its supplier is gone, its line is not
+        {"P-3", "S-3", true},  // a supplier of a blank name, no line
+        {"P-10", "S-3", true}, // the same, with a line
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.partId);
+        const auto listedEntry = std::find_if(listed.cbegin(), listed.cend(), [&c](const CPartListEntry &entry) {
+            return entry.Part.PartID == QLatin1String(c.partId);
+        });
+        ASSERT_NE(listedEntry, listed.cend());
+        EXPECT_EQ(listedEntry->Part.SupplierID, QLatin1String(c.supplierId));
+        EXPECT_EQ(listedEntry->SupplierFound, c.found);
+        QList<CPartListEntry> byId;
+        ASSERT_EQ(CDBAccess_PartList::Read(*db, {QLatin1String(c.partId)}, byId, error), DBResult::Done)
+            << error.toStdString();
+        QList<CPartListEntry> searched;
+        int total = 0;
+        ASSERT_EQ(CDBAccess_PartList::Search(*db, QLatin1String(c.partId), 1000, searched, total, error), DBResult::Done)
+            << error.toStdString();
+        const auto searchedEntry = std::find_if(searched.cbegin(), searched.cend(), [&c](const CPartListEntry &entry) {
+            return entry.Part.PartID == QLatin1String(c.partId);
+        });
+        ASSERT_EQ(byId.size(), 1);
+        ASSERT_NE(searchedEntry, searched.cend());
+        for (const CPartListEntry *other : {&byId.constFirst(), &*searchedEntry}) {
+            EXPECT_EQ(other->Pack, listedEntry->Pack);
+            EXPECT_EQ(other->SupplierFound, listedEntry->SupplierFound);
+            EXPECT_EQ(other->SupplierName, listedEntry->SupplierName);
+        }
+    }
+}
+
 namespace {
 
 // The part list answer as the generic record list builds it: ToJson, the decoration, and

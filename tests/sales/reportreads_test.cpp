@@ -395,7 +395,23 @@ TEST_P(ReportReads, TheMarginsAreWhatWholeReadsGive)
     const QJsonObject expected{{"rows", array},
                                {"currency", QJsonDocument::fromJson(answer).object().value(QStringLiteral("currency"))},
                                {"summary", ProductMarginsSummary(rows)}};
-    EXPECT_EQ(answer, QJsonDocument(expected).toJson(QJsonDocument::Compact));
+    const QByteArray whole = QJsonDocument(expected).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(answer, whole);
+
+    // Made a batch of bills, lots or rows a step, across every edge of a batch.
+    const QString currency = expected.value(QStringLiteral("currency")).toString();
+    for (const int batch : {1, 2, 7, 1000}) {
+        CProductMarginsWriter margins(*db, currency);
+        margins.SetBatch(batch);
+        QString error;
+        int steps = 0;
+        while (!margins.Done()) {
+            ASSERT_TRUE(margins.Step(0, error)) << error.toStdString();
+            ++steps;
+        }
+        EXPECT_EQ(margins.TakeBody(), whole) << batch << " a batch";
+        EXPECT_GT(steps, batch == 1 ? 30 : 3) << batch << " a batch";
+    }
 }
 
 // The shortages of open orders with names that must be escaped, over parts of odd names and
@@ -441,7 +457,21 @@ TEST_P(ReportReads, TheOrderShortagesAreWhatTheirRowsWrite)
                                {"parts", parts},
                                {"notCounted", uncounted},
                                {"summary", OrderShortageSummaryText(rows, openOrders)}};
-    EXPECT_EQ(body("/api/order-shortages"), QJsonDocument(expected).toJson(QJsonDocument::Compact));
+    const QByteArray whole = QJsonDocument(expected).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(body("/api/order-shortages"), whole);
+
+    // Made a batch of orders or rows a step, across every edge of a batch.
+    for (const int batch : {1, 2, 7, 1000}) {
+        COrderShortagesWriter shortages(*db);
+        shortages.SetBatch(batch);
+        int steps = 0;
+        while (!shortages.Done()) {
+            ASSERT_TRUE(shortages.Step(0, error)) << error.toStdString();
+            ++steps;
+        }
+        EXPECT_EQ(shortages.TakeBody(), whole) << batch << " a batch";
+        EXPECT_GT(steps, batch == 1 ? 20 : 5) << batch << " a batch";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportReads, ::testing::ValuesIn(AllBackends()), BackendTestName);
