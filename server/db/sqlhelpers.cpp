@@ -112,6 +112,17 @@ bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, c
         error);
 }
 
+bool RunUnitsFor(int ms, const std::function<bool()> &unit, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!unit())
+            return false;
+    } while (!done() && clock.elapsed() < ms);
+    return true;
+}
+
 CDateWindows::CDateWindows(const QString &from, const QString &to) : fromText(from), toText(to), at(from) { }
 
 void CDateWindows::Restart()

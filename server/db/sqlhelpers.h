@@ -56,6 +56,10 @@ bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QS
 bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, const QStringList &keys,
                      const QVariantList &values, QHash<QString, int> &counts, QString &error);
 
+// Runs unit (a step of work, false on a failure) once, then again until done() or ms have
+// passed since the call: a long piece of work a slice of time at a time. False with unit's.
+bool RunUnitsFor(int ms, const std::function<bool()> &unit, const std::function<bool()> &done);
+
 // A range of stored dates, from one day ("YYYY-MM-DD") up to, not including, another (or with
 // no end), read a window of days at a time: a report over a long range can stop between two
 // windows. The windows follow each other in text order, with no gap and no overlap, so their

@@ -7,7 +7,6 @@
 #include "server/db/sqlhelpers.h"
 #include "server/machines/jobmachineload.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSet>
 
@@ -367,13 +366,8 @@ CWasteReportOfYear::~CWasteReportOfYear() = default;
 
 bool CWasteReportOfYear::Step(int ms, QString &error)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (!state->Unit(ms, error))
-            return false;
-    } while (!state->done && clock.elapsed() < ms);
-    return true;
+    return RunUnitsFor(
+        ms, [this, ms, &error] { return state->Unit(ms, error); }, [this] { return Done(); });
 }
 
 bool CWasteReportOfYear::Done() const

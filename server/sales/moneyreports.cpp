@@ -12,7 +12,6 @@
 #include "server/stock/productlots.h"
 #include "shared/jsontext.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
@@ -448,13 +447,8 @@ void CProductMarginsWriter::SetBatch(int size)
 
 bool CProductMarginsWriter::Step(int ms, QString &error)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (!state->Unit(error))
-            return false;
-    } while (state->stage != State::Stage::Done && clock.elapsed() < ms);
-    return true;
+    return RunUnitsFor(
+        ms, [this, &error] { return state->Unit(error); }, [this] { return Done(); });
 }
 
 bool CProductMarginsWriter::Done() const
@@ -825,13 +819,8 @@ CProductSalesOfYear::~CProductSalesOfYear() = default;
 
 bool CProductSalesOfYear::Step(int ms, QString &error)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (!state->Unit(ms, error))
-            return false;
-    } while (state->stage != State::Stage::Done && clock.elapsed() < ms);
-    return true;
+    return RunUnitsFor(
+        ms, [this, ms, &error] { return state->Unit(ms, error); }, [this] { return Done(); });
 }
 
 bool CProductSalesOfYear::Done() const

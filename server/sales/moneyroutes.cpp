@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
@@ -120,37 +121,12 @@ CommandRoute<CurrencyWork> putCurrencyCommand()
 
 // The margins of a large catalogue read the bills and lots of thousands of parts and write
 // thousands of rows: they are made in slices, and other requests are answered between them.
-class ProductMarginsSlices : public SlicedAnswer
-{
-public:
-    ProductMarginsSlices(IDatabaseConnection &db, const QString &currency) : margins(db, currency) { }
-    bool next() override
-    {
-        if (!margins.Step(sliceMs, error)) {
-            failed = true;
-            return true;
-        }
-        return margins.Done();
-    }
-    HttpResponse take() override
-    {
-        if (failed) {
-            qCWarning(lcApi).noquote() << QStringLiteral("working out the margins failed: %1").arg(error);
-            return errorResponse(500, QStringLiteral("The products could not be read."));
-        }
-        return HttpResponse(QByteArrayLiteral("application/json"), margins.TakeBody());
-    }
-
-private:
-    CProductMarginsWriter margins;
-    QString error;
-    bool failed = false;
-};
-
 HttpResponse getProductMargins(const RouteContext &context)
 {
     return HttpResponse::sliced(
-        std::make_shared<ProductMarginsSlices>(context.database(), context.api.currentCurrency()));
+        std::make_shared<BodySlices<CProductMarginsWriter>>(lcApi, QStringLiteral("the margins"),
+                                                            QStringLiteral("The products could not be read."),
+                                                            context.database(), context.api.currentCurrency()));
 }
 
 HttpResponse getProductStockValue(const RouteContext &context)

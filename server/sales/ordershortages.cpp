@@ -13,7 +13,6 @@
 #include "server/stock/stocktotals.h"
 #include "shared/jsontext.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 
@@ -405,13 +404,8 @@ void COrderShortagesWriter::SetBatch(int size)
 
 bool COrderShortagesWriter::Step(int ms, QString &error)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (!state->Unit(error))
-            return false;
-    } while (state->stage != State::Stage::Done && clock.elapsed() < ms);
-    return true;
+    return RunUnitsFor(
+        ms, [this, &error] { return state->Unit(error); }, [this] { return Done(); });
 }
 
 bool COrderShortagesWriter::Done() const

@@ -1,6 +1,7 @@
 #include "server/sales/purchaseroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/customer.h"
@@ -240,36 +241,12 @@ HttpResponse getReceipts(const RouteContext &context)
 
 // The reorder list of a large catalogue takes seconds to read, sort and write: it is made in
 // slices, and other requests are answered between them.
-class ReorderListSlices : public SlicedAnswer
-{
-public:
-    explicit ReorderListSlices(IDatabaseConnection &db) : list(db) { }
-    bool next() override
-    {
-        if (!list.Step(sliceMs, error)) {
-            failed = true;
-            return true;
-        }
-        return list.Done();
-    }
-    HttpResponse take() override
-    {
-        if (failed) {
-            qCWarning(lcPurchase).noquote() << QStringLiteral("working out the reorder list failed: %1").arg(error);
-            return errorResponse(500, QStringLiteral("The stock could not be read."));
-        }
-        return HttpResponse(QByteArrayLiteral("application/json"), list.TakeBody());
-    }
-
-private:
-    CReorderListWriter list;
-    QString error;
-    bool failed = false;
-};
-
 HttpResponse getReorderList(const RouteContext &context)
 {
-    return HttpResponse::sliced(std::make_shared<ReorderListSlices>(context.database()));
+    return HttpResponse::sliced(
+        std::make_shared<BodySlices<CReorderListWriter>>(lcPurchase, QStringLiteral("the reorder list"),
+                                                         QStringLiteral("The stock could not be read."),
+                                                         context.database()));
 }
 
 // Drafting purchase orders from the reorder list, for the parts the body names or for all.

@@ -7,6 +7,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/partialindexes.h"
 #include "server/db/recordlabel.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
 #include "server/production/assembly.h"
 #include "server/sales/onorder.h"
@@ -15,7 +16,6 @@
 #include "shared/jsontext.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSet>
 #include <QUuid>
@@ -556,13 +556,8 @@ void CReorderListWriter::SetSizes(int pageParts, int runParts)
 
 bool CReorderListWriter::Step(int ms, QString &error)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (!state->Unit(error))
-            return false;
-    } while (state->stage != State::Stage::Done && clock.elapsed() < ms);
-    return true;
+    return RunUnitsFor(
+        ms, [this, &error] { return state->Unit(error); }, [this] { return Done(); });
 }
 
 bool CReorderListWriter::Done() const

@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/db/rightsareas.h"
@@ -59,37 +60,12 @@ HttpResponse getReturns(const RouteContext &context)
 
 // The shortages of hundreds of open orders plan every order's products down to their parts:
 // they are made in slices, and other requests are answered between them.
-class OrderShortagesSlices : public SlicedAnswer
-{
-public:
-    explicit OrderShortagesSlices(IDatabaseConnection &db) : shortages(db) { }
-    bool next() override
-    {
-        if (!shortages.Step(sliceMs, error)) {
-            failed = true;
-            return true;
-        }
-        return shortages.Done();
-    }
-    HttpResponse take() override
-    {
-        if (failed) {
-            qCWarning(lcApi).noquote()
-                << QStringLiteral("working out what the open orders are short of failed: %1").arg(error);
-            return errorResponse(500, QStringLiteral("The orders could not be read."));
-        }
-        return HttpResponse(QByteArrayLiteral("application/json"), shortages.TakeBody());
-    }
-
-private:
-    COrderShortagesWriter shortages;
-    QString error;
-    bool failed = false;
-};
-
 HttpResponse getOrderShortages(const RouteContext &context)
 {
-    return HttpResponse::sliced(std::make_shared<OrderShortagesSlices>(context.database()));
+    return HttpResponse::sliced(
+        std::make_shared<BodySlices<COrderShortagesWriter>>(lcApi, QStringLiteral("what the open orders are short of"),
+                                                            QStringLiteral("The orders could not be read."),
+                                                            context.database()));
 }
 
 struct ReturnWork
