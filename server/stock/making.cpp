@@ -42,16 +42,6 @@ QString NewMakingId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// ExecOverKeys for keys without repeats, in their order: the index of the table read is then
-// walked from one end to the other, not looked up at random (on PostgreSQL, a bill of
-// thousands of parts read in about half the time of "IN (the keys)").
-bool ExecOverSortedKeys(IDatabaseConnection &db, const QString &sql, QStringList &keys,
-                        const std::function<bool(const QVariantList &row)> &visit, QString &error)
-{
-    std::sort(keys.begin(), keys.end());
-    return ExecOverKeys(db, sql, keys, {}, visit, error);
-}
-
 bool CaseBlindLess(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
@@ -226,7 +216,7 @@ int CDBAccess_ProductInventory::ReadMakeNeedsBill(IDatabaseConnection &db, const
 
     // The names of all the bill's parts, a few statements for the lot: a product of thousands
     // of part lines is read in as many groups, not a statement a line.
-    QStringList partIds = bill.keys();
+    const QStringList partIds = bill.keys();
     QHash<QString, QPair<QString, QString>> names; // name and unit
     QString ignored;
     if (!ExecOverSortedKeys(

@@ -460,10 +460,11 @@ std::shared_ptr<const CMakeListPartStock> ReadMakeListPartStock(IDatabaseConnect
             *part += lotFreeThousandths(row.value(1), row.value(2));
         return true;
     };
-    if (!partIds.isEmpty()
-        && !ExecForKeys(db,
-                        QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
-                        partIds, lot, error))
+    if (!ExecOverSortedKeys(
+            db,
+            QStringLiteral(
+                "SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON I.PartID = K.Key"),
+            partIds, lot, error))
         return nullptr;
     return stock;
 }

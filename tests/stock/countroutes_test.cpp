@@ -932,7 +932,11 @@ TEST_P(MakeList, ALotsNotesAndPlacesLeaveTheKeptAnswers)
 // removed on PostgreSQL (its versions name no row then). A part renamed reads none of it.
 TEST_P(MakeList, OneLotsChangeIsReadAloneIntoTheList)
 {
-    const QString wideRead = QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN");
+    const auto wideReads = [&] {
+        return std::count_if(failing->statements.cbegin(), failing->statements.cend(), [](const auto &statement) {
+            return statement.sql.contains(QLatin1String("FROM K JOIN VL_PartInventory"));
+        });
+    };
     const auto listEqualsFreshOne = [&](const char *after) {
         QString error;
         QList<MakeListRow> list;
@@ -964,9 +968,9 @@ TEST_P(MakeList, OneLotsChangeIsReadAloneIntoTheList)
     };
     for (const auto &w : writes) {
         ASSERT_NO_FATAL_FAILURE(write(w.write));
-        const int wideBefore = failing->count(wideRead);
+        const qsizetype wideBefore = wideReads();
         ASSERT_NO_FATAL_FAILURE(listEqualsFreshOne(w.write));
-        EXPECT_EQ(failing->count(wideRead) - wideBefore, w.wide ? 1 : 0) << w.write;
+        EXPECT_EQ(wideReads() - wideBefore, w.wide ? 1 : 0) << w.write;
     }
 }
 
