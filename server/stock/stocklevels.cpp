@@ -623,11 +623,27 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, cons
             return false;
     }
 
-    std::stable_sort(rows.begin(), rows.end(), [](const MakeListRow &a, const MakeListRow &b) {
-        if ((a.Below > 0) != (b.Below > 0))
-            return a.Below > 0;
-        return a.DisplayName().compare(b.DisplayName(), Qt::CaseInsensitive) < 0;
+    // Each row's name made once, not at each of the thousands of comparisons.
+    struct Place
+    {
+        bool below;
+        QString name;
+        qsizetype row;
+    };
+    std::vector<Place> order;
+    order.reserve(size_t(rows.size()));
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        order.push_back({rows.at(row).Below > 0, rows.at(row).DisplayName(), row});
+    std::stable_sort(order.begin(), order.end(), [](const Place &a, const Place &b) {
+        if (a.below != b.below)
+            return a.below;
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
+    QList<MakeListRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Place &place : order)
+        sorted.append(std::move(rows[place.row]));
+    rows = std::move(sorted);
     return true;
 }
 
