@@ -41,6 +41,7 @@ hol_cases=(
     "GET /api/stock-count?search=a&limit=1000|lot|GET|/api/stock-count?search=a&limit=1000|-|"
     "GET /api/stock-places|lot|GET|/api/stock-places|-|"
     "GET /api/make-list|lot|GET|/api/make-list|200|"
+    "GET /api/make-list (after a part rename)|part|GET|/api/make-list|200|"
     "GET /api/products/WIDE-1/make-needs|lot|GET|/api/products/WIDE-1/make-needs|200|"
     # Made in slices (the orders planned a batch at a time): the health beside it is the bound.
     "GET /api/order-shortages (500 orders)|lot|GET|/api/order-shortages|health 100|"

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
+
 int QueryInt(IDatabaseConnection &connection, const QString &sql, const QVariantList &values, QString &error)
 {
     const CDBQueryResult result = connection.Exec(sql, values);
@@ -89,6 +91,13 @@ bool ExecOverKeys(IDatabaseConnection &connection, const QString &sql, const QSt
             return connection.ExecEach(QStringLiteral("WITH K(Key) AS (%1) %2").arg(list, sql), bound + values,
                                        counting, error);
         });
+}
+
+bool ExecOverSortedKeys(IDatabaseConnection &connection, const QString &sql, QStringList keys,
+                        const std::function<bool(const QVariantList &row)> &visit, QString &error)
+{
+    std::sort(keys.begin(), keys.end());
+    return ExecOverKeys(connection, sql, keys, {}, visit, error);
 }
 
 bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,

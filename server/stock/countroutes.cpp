@@ -113,6 +113,55 @@ Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &e
     return MakeListAnswer(context.database(), work.answer, error) ? Outcome::Done : Outcome::Failed;
 }
 
+// What the make list reads of the catalogue, kept on its own through the writes of the stock.
+std::shared_ptr<const CMakeListStructure> keptMakeListStructure(IDatabaseConnection &db, QString &error)
+{
+    using Structure = std::shared_ptr<const CMakeListStructure>;
+    CKeptAnswer keptStructure(db, QStringLiteral("make-list structure"), MakeListStructureTables());
+    Structure structure = keptStructure.Kept().value<Structure>();
+    if (structure)
+        return structure;
+    // A part renamed (or one of another key, added or gone) since: the kept one with the names of
+    // that part's keys read again, not every bill and the names of all their parts.
+    QVariant before;
+    QString partId;
+    QVariantList was;
+    if (keptStructure.KeptBeforeOneRow(PartNamesVersion, before, partId, was) && before.value<Structure>()) {
+        QStringList partIds = {partId};
+        if (!was.isEmpty() && was.constFirst().toString() != partId)
+            partIds.append(was.constFirst().toString());
+        structure = RenamedInMakeListStructure(db, *before.value<Structure>(), partIds, error);
+    } else {
+        structure = ReadMakeListStructure(db, error);
+    }
+    if (structure)
+        keptStructure.Keep(QVariant::fromValue(structure), MakeListStructureBytes(*structure));
+    return structure;
+}
+
+// The free stock of the bills' parts, the list's widest read, kept on its own too: through a
+// part renamed and every write of the product side. A change of one lot brings it up to date
+// with that lot alone, not the lots of thousands of parts.
+std::shared_ptr<const CMakeListPartStock> keptMakeListPartStock(IDatabaseConnection &db,
+                                                                const CMakeListStructure &structure, QString &error)
+{
+    using PartStock = std::shared_ptr<const CMakeListPartStock>;
+    CKeptAnswer keptStock(db, QStringLiteral("make-list part stock"), MakeListPartStockTables());
+    PartStock stock = keptStock.Kept().value<PartStock>();
+    if (stock)
+        return stock;
+    QVariant before;
+    QString lotId;
+    QVariantList was;
+    if (keptStock.KeptBeforeOneRow(PartStockVersion, before, lotId, was) && before.value<PartStock>())
+        stock = LotChangedInMakeListPartStock(db, *before.value<PartStock>(), lotId, was, error);
+    else
+        stock = ReadMakeListPartStock(db, structure, error);
+    if (stock)
+        keptStock.Keep(QVariant::fromValue(stock), MakeListPartStockBytes(*stock));
+    return stock;
+}
+
 } // namespace
 
 bool MakeListAnswer(IDatabaseConnection &db, QByteArray &answer, QString &error)
@@ -125,33 +174,14 @@ bool MakeListAnswer(IDatabaseConnection &db, QByteArray &answer, QString &error)
         answer = known.toByteArray();
         return true;
     }
-    // What it reads of the catalogue is kept on its own, through the writes of the stock.
-    using Structure = std::shared_ptr<const CMakeListStructure>;
-    CKeptAnswer keptStructure(db, QStringLiteral("make-list structure"), MakeListStructureTables());
-    Structure structure = keptStructure.Kept().value<Structure>();
-    // A part renamed (or one of another key, added or gone) since: the kept one with the names of
-    // that part's keys read again, not every bill and the names of all their parts.
-    QVariant before;
-    QString partId;
-    QVariantList was;
-    if (!structure && keptStructure.KeptBeforeOneRow(PartNamesVersion, before, partId, was)
-        && before.value<Structure>()) {
-        QStringList partIds = {partId};
-        if (!was.isEmpty() && was.constFirst().toString() != partId)
-            partIds.append(was.constFirst().toString());
-        structure = RenamedInMakeListStructure(db, *before.value<Structure>(), partIds, error);
-        if (!structure)
-            return false;
-        keptStructure.Keep(QVariant::fromValue(structure), MakeListStructureBytes(*structure));
-    }
-    if (!structure) {
-        structure = ReadMakeListStructure(db, error);
-        if (!structure)
-            return false;
-        keptStructure.Keep(QVariant::fromValue(structure), MakeListStructureBytes(*structure));
-    }
+    const std::shared_ptr<const CMakeListStructure> structure = keptMakeListStructure(db, error);
+    if (!structure)
+        return false;
+    const std::shared_ptr<const CMakeListPartStock> stock = keptMakeListPartStock(db, *structure, error);
+    if (!stock)
+        return false;
     QList<MakeListRow> rows;
-    if (!BuildMakeList(db, *structure, rows, error))
+    if (!BuildMakeList(db, *structure, *stock, rows, error))
         return false;
     QJsonArray list;
     int below = 0;

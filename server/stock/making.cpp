@@ -219,8 +219,8 @@ int CDBAccess_ProductInventory::ReadMakeNeedsBill(IDatabaseConnection &db, const
     const QStringList partIds = bill.keys();
     QHash<QString, QPair<QString, QString>> names; // name and unit
     QString ignored;
-    if (!ExecForKeys(
-            db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+    if (!ExecOverSortedKeys(
+            db, QStringLiteral("SELECT P.PartID, P.Name, P.Unit FROM K JOIN VL_Parts P ON P.PartID = K.Key"), partIds,
             [&names](const QVariantList &row) {
                 names.insert(row.value(0).toString(),
                              {BindText(row.value(1).toString()), BindText(row.value(2).toString())});
@@ -253,8 +253,11 @@ int CDBAccess_ProductInventory::MakeNeedsOfBill(IDatabaseConnection &db, const M
     for (const MakeNeedsBill::Line &line : bill.Lines)
         partIds.append(line.PartID);
     QHash<QString, qint64> freeOf;
-    if (!ExecForKeys(
-            db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
+    if (!ExecOverSortedKeys(
+            db,
+            QStringLiteral(
+                "SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON I.PartID = K.Key"),
+            partIds,
             [&freeOf](const QVariantList &row) {
                 CDBRecord_PartInventory lot;
                 lot.Quantity = BindText(row.value(1).toString());

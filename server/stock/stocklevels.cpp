@@ -151,36 +151,25 @@ public:
     QHash<QString, Breakdown> bills;
 };
 
-// What the free part stock makes of the products, from a structure and the lots of its parts,
-// read by ID for the request.
+// The free stock of one lot in thousandths, from its quantity and what of it is reserved.
+qint64 lotFreeThousandths(const QVariant &quantity, const QVariant &reserved)
+{
+    CDBRecord_PartInventory partLot;
+    partLot.Quantity = quantity.toString();
+    partLot.Reserved = reserved.toString();
+    return QuantityThousandths(partLot.FreeQuantity());
+}
+
+// What the free part stock makes of the products, from a structure and the free stock of its
+// parts.
 class MakeCapacity
 {
 public:
-    explicit MakeCapacity(const MakeStructure &structure) : structure(structure) { }
-
-    bool readStock(IDatabaseConnection &db, QString &error)
+    MakeCapacity(const MakeStructure &structure, const QHash<QString, qint64> &freeById) : structure(structure)
     {
-        freeByPart.assign(size_t(structure.partIds.size()), 0);
-        if (structure.partIds.isEmpty())
-            return true;
-        QHash<QString, int> numbers;
-        numbers.reserve(structure.partIds.size());
-        for (int number = 0; number < structure.partIds.size(); ++number)
-            numbers.insert(structure.partIds.at(number), number);
-        const auto lot = [&](const QVariantList &row) {
-            const auto number = numbers.constFind(row.value(0).toString());
-            if (number == numbers.constEnd())
-                return true;
-            CDBRecord_PartInventory partLot;
-            partLot.Quantity = row.value(1).toString();
-            partLot.Reserved = row.value(2).toString();
-            freeByPart[size_t(number.value())] += QuantityThousandths(partLot.FreeQuantity());
-            return true;
-        };
-        return ExecForKeys(db,
-                           QStringLiteral(
-                               "SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
-                           structure.partIds, lot, error);
+        freeByPart.reserve(size_t(structure.partIds.size()));
+        for (const QString &partId : structure.partIds)
+            freeByPart.push_back(freeById.value(partId));
     }
 
     // The pieces the free part stock makes of the product: 0 for a product that is missing
@@ -356,6 +345,12 @@ struct CMakeListStructure
     MakeStructure read;
 };
 
+struct CMakeListPartStock
+{
+    // Thousandths, for every part of the bills (0 for one without a lot).
+    QHash<QString, qint64> freeByPart;
+};
+
 QString MakeListRow::DisplayName() const
 {
     const QString name = NameOrId(ProductName, ProductID);
@@ -450,13 +445,86 @@ const QStringList &MakeListStructureTables()
     return tables;
 }
 
+std::shared_ptr<const CMakeListPartStock> ReadMakeListPartStock(IDatabaseConnection &db,
+                                                                const CMakeListStructure &structure, QString &error)
+{
+    auto stock = std::make_shared<CMakeListPartStock>();
+    QHash<QString, qint64> &freeByPart = stock->freeByPart;
+    const QStringList &partIds = structure.read.partIds;
+    freeByPart.reserve(partIds.size());
+    for (const QString &partId : partIds)
+        freeByPart.insert(partId, 0);
+    const auto lot = [&](const QVariantList &row) {
+        const auto part = freeByPart.find(row.value(0).toString());
+        if (part != freeByPart.end())
+            *part += lotFreeThousandths(row.value(1), row.value(2));
+        return true;
+    };
+    if (!ExecOverSortedKeys(
+            db,
+            QStringLiteral(
+                "SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON I.PartID = K.Key"),
+            partIds, lot, error))
+        return nullptr;
+    return stock;
+}
+
+std::shared_ptr<const CMakeListPartStock> LotChangedInMakeListPartStock(IDatabaseConnection &db,
+                                                                        const CMakeListPartStock &kept,
+                                                                        const QString &lotId,
+                                                                        const QVariantList &before, QString &error)
+{
+    const CDBQueryResult now =
+        db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE InventoryID = ?"),
+                {BindText(lotId)});
+    if (!now.Ok) {
+        error = now.Error;
+        return nullptr;
+    }
+    auto changed = std::make_shared<CMakeListPartStock>(kept);
+    QHash<QString, qint64> &freeByPart = changed->freeByPart;
+    // The lot as it was (none when it was added) out, as it is (none when it was removed) in.
+    if (before.size() >= 4) {
+        const auto part = freeByPart.find(before.at(1).toString());
+        if (part != freeByPart.end())
+            *part -= lotFreeThousandths(before.at(2), before.at(3));
+    }
+    for (const QVariantList &row : now.Rows) {
+        const auto part = freeByPart.find(row.value(0).toString());
+        if (part != freeByPart.end())
+            *part += lotFreeThousandths(row.value(1), row.value(2));
+    }
+    return changed;
+}
+
+qsizetype MakeListPartStockBytes(const CMakeListPartStock &stock)
+{
+    qsizetype total = 0;
+    for (auto part = stock.freeByPart.cbegin(); part != stock.freeByPart.cend(); ++part)
+        total += 64 + 2 * part.key().size();
+    return total;
+}
+
+const QStringList &MakeListPartStockTables()
+{
+    // The bills name the parts; the parts' names play no part.
+    static const QStringList tables = {QStringLiteral("VL_Products"), QStringLiteral("VL_ProductVariants"),
+                                       QStringLiteral("VL_ProductParts"), QStringLiteral("VL_ProductComponents"),
+                                       PartStockVersion};
+    return tables;
+}
+
 bool BuildMakeList(IDatabaseConnection &db, QList<MakeListRow> &rows, QString &error)
 {
     const std::shared_ptr<const CMakeListStructure> structure = ReadMakeListStructure(db, error);
-    return structure && BuildMakeList(db, *structure, rows, error);
+    if (!structure)
+        return false;
+    const std::shared_ptr<const CMakeListPartStock> stock = ReadMakeListPartStock(db, *structure, error);
+    return stock && BuildMakeList(db, *structure, *stock, rows, error);
 }
 
-bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QList<MakeListRow> &rows, QString &error)
+bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, const CMakeListPartStock &partStock,
+                   QList<MakeListRow> &rows, QString &error)
 {
     rows.clear();
     const MakeStructure &structure = kept.read;
@@ -519,9 +587,7 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QLis
             templateOf.insert(key, {row.value(0).toString(), row.value(1).toString()});
     }
 
-    MakeCapacity capacity(structure);
-    if (!capacity.readStock(db, error))
-        return false;
+    const MakeCapacity capacity(structure, partStock.freeByPart);
     QHash<QString, qint64> canMake;
     QSet<QString> uncounted;
     const auto addRow = [&](MakeListRow row, const QString &key, const Totals &totals) {
@@ -557,11 +623,27 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, QLis
             return false;
     }
 
-    std::stable_sort(rows.begin(), rows.end(), [](const MakeListRow &a, const MakeListRow &b) {
-        if ((a.Below > 0) != (b.Below > 0))
-            return a.Below > 0;
-        return a.DisplayName().compare(b.DisplayName(), Qt::CaseInsensitive) < 0;
+    // Each row's name made once, not at each of the thousands of comparisons.
+    struct Place
+    {
+        bool below;
+        QString name;
+        qsizetype row;
+    };
+    std::vector<Place> order;
+    order.reserve(size_t(rows.size()));
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        order.push_back({rows.at(row).Below > 0, rows.at(row).DisplayName(), row});
+    std::stable_sort(order.begin(), order.end(), [](const Place &a, const Place &b) {
+        if (a.below != b.below)
+            return a.below;
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
+    QList<MakeListRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Place &place : order)
+        sorted.append(std::move(rows[place.row]));
+    rows = std::move(sorted);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 
@@ -60,7 +61,23 @@ std::shared_ptr<const CMakeListStructure> RenamedInMakeListStructure(IDatabaseCo
 // About the memory it holds.
 qsizetype MakeListStructureBytes(const CMakeListStructure &structure);
 const QStringList &MakeListStructureTables();
-bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &structure, QList<MakeListRow> &rows,
-                   QString &error);
+// The list's widest read, the free stock of the lots of every part the structure's bills take,
+// on its own: it reads only MakeListPartStockTables(), so it is kept through changes of the
+// parts' names and of all the list reads besides. Null with the error text on a database
+// failure.
+struct CMakeListPartStock;
+std::shared_ptr<const CMakeListPartStock> ReadMakeListPartStock(IDatabaseConnection &db,
+                                                                const CMakeListStructure &structure, QString &error);
+// A copy of a part stock brought up to date with a change of one lot (PartStockVersion): lotId
+// its key now (before when it was removed), before its InventoryID, PartID, Quantity and
+// Reserved as they were (empty: it was added). Null with the error text on a database failure.
+std::shared_ptr<const CMakeListPartStock> LotChangedInMakeListPartStock(IDatabaseConnection &db,
+                                                                        const CMakeListPartStock &kept,
+                                                                        const QString &lotId,
+                                                                        const QVariantList &before, QString &error);
+qsizetype MakeListPartStockBytes(const CMakeListPartStock &stock);
+const QStringList &MakeListPartStockTables();
+bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &structure, const CMakeListPartStock &partStock,
+                   QList<MakeListRow> &rows, QString &error);
 
 QString MakeListSummaryText(const QList<MakeListRow> &rows);

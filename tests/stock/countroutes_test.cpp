@@ -925,6 +925,55 @@ TEST_P(MakeList, ALotsNotesAndPlacesLeaveTheKeptAnswers)
         EXPECT_NE(call("GET", paths[i]).body, first.at(i)) << paths[i].constData();
 }
 
+// The free stock of the bills' parts is the make list's widest read: a change of one lot (its
+// quantity, what is reserved, its part, its key, the lot added or removed, a lot of no part of
+// a bill) brings the kept stock up to date with that lot alone, and the list equals the one
+// worked out afresh; several lots at once read the stock again, and so does a lot added or
+// removed on PostgreSQL (its versions name no row then). A part renamed reads none of it.
+TEST_P(MakeList, OneLotsChangeIsReadAloneIntoTheList)
+{
+    const auto wideReads = [&] {
+        return std::count_if(failing->statements.cbegin(), failing->statements.cend(), [](const auto &statement) {
+            return statement.sql.contains(QLatin1String("FROM K JOIN VL_PartInventory"));
+        });
+    };
+    const auto listEqualsFreshOne = [&](const char *after) {
+        QString error;
+        QList<MakeListRow> list;
+        ASSERT_TRUE(BuildMakeList(db(), list, error)) << error.toStdString();
+        QJsonArray rows;
+        for (const MakeListRow &row : list)
+            rows.append(row.ToJson());
+        EXPECT_EQ(call("GET", "/api/make-list").json().value("rows").toArray(), rows) << after;
+    };
+    ASSERT_NO_FATAL_FAILURE(listEqualsFreshOne("at first"));
+    const bool postgres = GetParam() == testsupport::DbBackend::Postgres;
+    const struct
+    {
+        const char *write;
+        bool wide; // the lots of every part read again
+    } writes[] = {
+        {"UPDATE VL_PartInventory SET Quantity = '3' WHERE InventoryID = 'L-1'", false},
+        {"UPDATE VL_PartInventory SET Reserved = '2.5' WHERE InventoryID = 'L-1'", false},
+        {"INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, Notes, "
+         "DateAdded) VALUES ('L-3', 'P-BOLT', '', '20', '0', '', '', '2026-01-01T00:00:00Z')",
+         postgres},
+        {"UPDATE VL_PartInventory SET PartID = 'P-WIRE' WHERE InventoryID = 'L-3'", false},
+        {"UPDATE VL_PartInventory SET InventoryID = 'L-4' WHERE InventoryID = 'L-3'", false},
+        {"UPDATE VL_PartInventory SET PartID = 'P-NONE' WHERE InventoryID = 'L-4'", false},
+        {"UPDATE VL_PartInventory SET PartID = 'P-BOLT', Quantity = '7' WHERE InventoryID = 'L-4'", false},
+        {"DELETE FROM VL_PartInventory WHERE InventoryID = 'L-2'", postgres},
+        {"UPDATE VL_PartInventory SET Quantity = '40'", true},
+        {"UPDATE VL_Parts SET Name = 'Bolt M6' WHERE PartID = 'P-BOLT'", false},
+    };
+    for (const auto &w : writes) {
+        ASSERT_NO_FATAL_FAILURE(write(w.write));
+        const qsizetype wideBefore = wideReads();
+        ASSERT_NO_FATAL_FAILURE(listEqualsFreshOne(w.write));
+        EXPECT_EQ(wideReads() - wideBefore, w.wide ? 1 : 0) << w.write;
+    }
+}
+
 // The candidates kept for a filter are brought up to date with one changed part: with more
 // matches than an answer holds, a part renamed into the first ones, out of them, within them
 // and past them, its key changed, a part added and one removed, and several changed at once
