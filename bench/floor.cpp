@@ -1,13 +1,17 @@
 // The floor of the side-by-side benchmark: a bare Qt HTTP server over TLS that answers the
 // measured routes with the bare statements their answers need and nothing else (no
-// authentication, no limits, no log, no decorations). What VellartServer does beyond this
-// is what the ratios of bench/run.sh price.
+// authentication, no limits, no log); the figures a list answers with (the parts' costs and
+// main suppliers) are read and worked out too, so that it reads what the server reads. What
+// VellartServer does beyond this is what the ratios of bench/run.sh price.
 //
 //   bench_floor --db FILE --cert PEM --key PEM [--port N]
 //   bench_floor --db DATABASE --driver QPSQL --db-host H --db-port P --db-user U --cert ... --key ...
 //
 // The PostgreSQL password comes from VELLART_BENCH_PG_PASSWORD.
 // Prints "listening on <port>" once it accepts connections.
+#include "server/catalogue/mainsupplier.h"
+#include "server/catalogue/partsupplier.h"
+#include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 
 #include <QCommandLineParser>
@@ -36,9 +40,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -111,6 +117,65 @@ QString searchFilter(const QString &search, QVariantList &values, const QStringL
     return QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
 }
 
+bool forKeyArray(QSqlQuery &query, const QString &sql, const QStringList &keys,
+                 const std::function<void(const QSqlQuery &)> &visit);
+
+// The server's list figures of a part read with it: its main supplier line's pack (of several
+// lines for that supplier the largest pack and price) and the supplier's name, NULL when the
+// supplier does not exist.
+const QString kPartFigureColumns = QStringLiteral(
+    "(SELECT L.PackQuantity FROM VL_PartSuppliers L WHERE L.PartID = VL_Parts.PartID AND L.SupplierID = "
+    "VL_Parts.SupplierID AND VL_Parts.SupplierID <> '' ORDER BY L.PackQuantity DESC, L.PackPrice DESC LIMIT 1), "
+    "(SELECT L.PackPrice FROM VL_PartSuppliers L WHERE L.PartID = VL_Parts.PartID AND L.SupplierID = "
+    "VL_Parts.SupplierID AND VL_Parts.SupplierID <> '' ORDER BY L.PackQuantity DESC, L.PackPrice DESC LIMIT 1), "
+    "MainSupplierName");
+const QString kPartFigureJoin = QStringLiteral(
+    " LEFT JOIN (SELECT ID AS MainSupplierID, COALESCE(Name, '') AS MainSupplierName FROM VL_Suppliers) MainSupplier "
+    "ON MainSupplier.MainSupplierID = VL_Parts.SupplierID");
+
+// The average unit cost of the lots of parts (their summed value over their summed quantity,
+// six decimals), for the parts whose lots have a cost: one statement for all of them.
+bool averageCosts(QSqlQuery &query, const QStringList &partIds, QHash<QString, QString> &averages)
+{
+    struct Sums
+    {
+        qint64 thousandths = 0, cents = 0;
+        bool overflowed = false;
+    };
+    QHash<QString, Sums> sums;
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const auto addLot = [&sums](const QSqlQuery &lot) {
+        const QString quantity = lot.value(1).toString().trimmed();
+        const QString unitCost = lot.value(2).toString().trimmed();
+        qint64 thousandths = 0, cents = 0;
+        if (unitCost.isEmpty() || !ParseFixedDecimal(quantity, 3, thousandths) || thousandths <= 0
+            || !LineValueCents(quantity, unitCost, cents))
+            return;
+        Sums &sum = sums[lot.value(0).toString()];
+        if (sum.thousandths > kMax - thousandths || sum.cents > kMax - cents) {
+            sum.overflowed = true;
+            return;
+        }
+        sum.thousandths += thousandths;
+        sum.cents += cents;
+    };
+    const QString lots = QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)");
+    if (!forKeyArray(query, lots, partIds, addLot))
+        return false;
+    constexpr qint64 kScale = 10000000; // cents per thousandth to millionths per unit
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        const Sums &sum = it.value();
+        if (sum.overflowed || sum.thousandths <= 0 || sum.cents < 0 || sum.cents > kMax / kScale
+            || sum.cents * kScale > kMax - sum.thousandths / 2)
+            continue;
+        averages.insert(it.key(), FormatFixedDecimal((sum.cents * kScale + sum.thousandths / 2) / sum.thousandths, 6));
+    }
+    return true;
+}
+
+// The parts as the server lists them: a page of a search (with its total) or the first 1000,
+// each with its figures: the average cost of its lots where it has none stored, the pack it is
+// bought by through its main supplier, its own pack's unit cost and that supplier's name.
 QHttpServerResponse listParts(const QHttpServerRequest &request)
 {
     const QUrlQuery url(request.url());
@@ -131,23 +196,57 @@ QHttpServerResponse listParts(const QHttpServerRequest &request)
         answer.insert(QStringLiteral("total"), query.value(0).toInt());
         answer.insert(QStringLiteral("limit"), limit);
     }
-    const QString page =
-        QStringLiteral("SELECT %1 FROM VL_Parts%2 ORDER BY %3 LIMIT %4").arg(kColumns, filter, kOrder).arg(limit);
+    const QString page = QStringLiteral("SELECT %1, %2 FROM VL_Parts%3%4 ORDER BY %5 LIMIT %6")
+                             .arg(kColumns, kPartFigureColumns, kPartFigureJoin, filter, kOrder)
+                             .arg(limit);
     if (!run(query, page, values))
         return fail(query.lastError().text());
-    QJsonArray parts;
+    // Read whole before the lots' statement: on PostgreSQL a statement started on the
+    // connection ends the reading of the one before.
+    const int figures = int(std::size(kKeys));
+    QList<QJsonObject> parts;
+    QStringList partIds;
+    QList<std::array<QString, 3>> lines; // the main line's pack quantity and price, the supplier's name
+    QList<bool> supplierFound;
     while (query.next()) {
         QJsonObject part;
-        for (int i = 0; i < int(std::size(kKeys)); ++i) {
+        for (int i = 0; i < figures; ++i) {
             const QString key = QLatin1String(kKeys[i]);
             if (i == 7 || i == 10)
                 part.insert(key, query.isNull(i) || query.value(i).toInt() != 0);
             else
                 part.insert(key, query.isNull(i) ? QString(QLatin1String("")) : query.value(i).toString());
         }
+        partIds.append(query.value(0).toString());
+        lines.append({query.value(figures).toString(), query.value(figures + 1).toString(),
+                      query.value(figures + 2).toString()});
+        supplierFound.append(!query.isNull(figures + 2));
         parts.append(part);
     }
-    answer.insert(QStringLiteral("parts"), parts);
+    QHash<QString, QString> averages;
+    if (!averageCosts(query, partIds, averages))
+        return fail(query.lastError().text());
+    QJsonArray list;
+    for (qsizetype row = 0; row < parts.size(); ++row) {
+        QJsonObject &part = parts[row];
+        const QString packQuantity = part.value(QStringLiteral("packQuantity")).toString();
+        const QString packPrice = part.value(QStringLiteral("packPrice")).toString();
+        const CPackCost buy = EffectivePackCost(lines.at(row)[0], lines.at(row)[1], packQuantity, packPrice);
+        part.insert(QStringLiteral("buyQuantity"), buy.PackQuantity);
+        part.insert(QStringLiteral("buyUnitCost"), buy.PackUnitCost);
+        part.insert(QStringLiteral("packUnitCost"), PackUnitCostText(packQuantity, packPrice));
+        if (part.value(QStringLiteral("averageCost")).toString().trimmed().isEmpty()
+            && averages.contains(partIds.at(row)))
+            part.insert(QStringLiteral("averageCost"), averages.value(partIds.at(row)));
+        const QString supplierId = part.value(QStringLiteral("supplierId")).toString();
+        const QString &name = lines.at(row)[2];
+        QString preferred = QStringLiteral("");
+        if (!supplierId.isEmpty() && supplierFound.at(row))
+            preferred = name.trimmed().isEmpty() ? supplierId : name;
+        part.insert(QStringLiteral("preferredSupplier"), preferred);
+        list.append(part);
+    }
+    answer.insert(QStringLiteral("parts"), list);
     return QHttpServerResponse(answer);
 }
 
