@@ -40,7 +40,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -202,46 +201,45 @@ QHttpServerResponse listParts(const QHttpServerRequest &request)
     if (!run(query, page, values))
         return fail(query.lastError().text());
     // Read whole before the lots' statement: on PostgreSQL a statement started on the
-    // connection ends the reading of the one before.
+    // connection ends the reading of the one before. Each row: the part's columns, then its
+    // main line's pack quantity and price and its supplier's name (null when not found).
     const int figures = int(std::size(kKeys));
-    QList<QJsonObject> parts;
+    QList<QVariantList> rows;
     QStringList partIds;
-    QList<std::array<QString, 3>> lines; // the main line's pack quantity and price, the supplier's name
-    QList<bool> supplierFound;
     while (query.next()) {
-        QJsonObject part;
-        for (int i = 0; i < figures; ++i) {
-            const QString key = QLatin1String(kKeys[i]);
-            if (i == 7 || i == 10)
-                part.insert(key, query.isNull(i) || query.value(i).toInt() != 0);
-            else
-                part.insert(key, query.isNull(i) ? QString(QLatin1String("")) : query.value(i).toString());
-        }
-        partIds.append(query.value(0).toString());
-        lines.append({query.value(figures).toString(), query.value(figures + 1).toString(),
-                      query.value(figures + 2).toString()});
-        supplierFound.append(!query.isNull(figures + 2));
-        parts.append(part);
+        QVariantList row;
+        row.reserve(figures + 3);
+        for (int i = 0; i < figures + 3; ++i)
+            row.append(query.value(i));
+        partIds.append(row.at(0).toString());
+        rows.append(std::move(row));
     }
     QHash<QString, QString> averages;
     if (!averageCosts(query, partIds, averages))
         return fail(query.lastError().text());
     QJsonArray list;
-    for (qsizetype row = 0; row < parts.size(); ++row) {
-        QJsonObject &part = parts[row];
-        const QString packQuantity = part.value(QStringLiteral("packQuantity")).toString();
-        const QString packPrice = part.value(QStringLiteral("packPrice")).toString();
-        const CPackCost buy = EffectivePackCost(lines.at(row)[0], lines.at(row)[1], packQuantity, packPrice);
+    for (const QVariantList &row : std::as_const(rows)) {
+        QJsonObject part;
+        for (int i = 0; i < figures; ++i) {
+            const QString key = QLatin1String(kKeys[i]);
+            if (i == 7 || i == 10)
+                part.insert(key, row.at(i).isNull() || row.at(i).toInt() != 0);
+            else
+                part.insert(key, row.at(i).isNull() ? QString(QLatin1String("")) : row.at(i).toString());
+        }
+        const QString packQuantity = row.at(13).toString(), packPrice = row.at(14).toString();
+        const CPackCost buy =
+            EffectivePackCost(row.at(figures).toString(), row.at(figures + 1).toString(), packQuantity, packPrice);
         part.insert(QStringLiteral("buyQuantity"), buy.PackQuantity);
         part.insert(QStringLiteral("buyUnitCost"), buy.PackUnitCost);
         part.insert(QStringLiteral("packUnitCost"), PackUnitCostText(packQuantity, packPrice));
-        if (part.value(QStringLiteral("averageCost")).toString().trimmed().isEmpty()
-            && averages.contains(partIds.at(row)))
-            part.insert(QStringLiteral("averageCost"), averages.value(partIds.at(row)));
-        const QString supplierId = part.value(QStringLiteral("supplierId")).toString();
-        const QString &name = lines.at(row)[2];
+        const QString average = averages.value(partIds.at(list.size()));
+        if (row.at(9).toString().trimmed().isEmpty() && !average.isEmpty())
+            part.insert(QStringLiteral("averageCost"), average);
+        const QString supplierId = row.at(12).toString();
+        const QString name = row.at(figures + 2).toString();
         QString preferred = QStringLiteral("");
-        if (!supplierId.isEmpty() && supplierFound.at(row))
+        if (!supplierId.isEmpty() && !row.at(figures + 2).isNull())
             preferred = name.trimmed().isEmpty() ? supplierId : name;
         part.insert(QStringLiteral("preferredSupplier"), preferred);
         list.append(part);
