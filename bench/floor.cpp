@@ -1,13 +1,17 @@
 // The floor of the side-by-side benchmark: a bare Qt HTTP server over TLS that answers the
 // measured routes with the bare statements their answers need and nothing else (no
-// authentication, no limits, no log, no decorations). What VellartServer does beyond this
-// is what the ratios of bench/run.sh price.
+// authentication, no limits, no log); the figures a list answers with (the parts' costs and
+// main suppliers) are read and worked out too, so that it reads what the server reads. What
+// VellartServer does beyond this is what the ratios of bench/run.sh price.
 //
 //   bench_floor --db FILE --cert PEM --key PEM [--port N]
 //   bench_floor --db DATABASE --driver QPSQL --db-host H --db-port P --db-user U --cert ... --key ...
 //
 // The PostgreSQL password comes from VELLART_BENCH_PG_PASSWORD.
 // Prints "listening on <port>" once it accepts connections.
+#include "server/catalogue/mainsupplier.h"
+#include "server/catalogue/partsupplier.h"
+#include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 
 #include <QCommandLineParser>
@@ -39,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -111,6 +116,65 @@ QString searchFilter(const QString &search, QVariantList &values, const QStringL
     return QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
 }
 
+bool forKeyArray(QSqlQuery &query, const QString &sql, const QStringList &keys,
+                 const std::function<void(const QSqlQuery &)> &visit);
+
+// The server's list figures of a part read with it: its main supplier line's pack (of several
+// lines for that supplier the largest pack and price) and the supplier's name, NULL when the
+// supplier does not exist.
+const QString kPartFigureColumns = QStringLiteral(
+    "(SELECT L.PackQuantity FROM VL_PartSuppliers L WHERE L.PartID = VL_Parts.PartID AND L.SupplierID = "
+    "VL_Parts.SupplierID AND VL_Parts.SupplierID <> '' ORDER BY L.PackQuantity DESC, L.PackPrice DESC LIMIT 1), "
+    "(SELECT L.PackPrice FROM VL_PartSuppliers L WHERE L.PartID = VL_Parts.PartID AND L.SupplierID = "
+    "VL_Parts.SupplierID AND VL_Parts.SupplierID <> '' ORDER BY L.PackQuantity DESC, L.PackPrice DESC LIMIT 1), "
+    "MainSupplierName");
+const QString kPartFigureJoin = QStringLiteral(
+    " LEFT JOIN (SELECT ID AS MainSupplierID, COALESCE(Name, '') AS MainSupplierName FROM VL_Suppliers) MainSupplier "
+    "ON MainSupplier.MainSupplierID = VL_Parts.SupplierID");
+
+// The average unit cost of the lots of parts (their summed value over their summed quantity,
+// six decimals), for the parts whose lots have a cost: one statement for all of them.
+bool averageCosts(QSqlQuery &query, const QStringList &partIds, QHash<QString, QString> &averages)
+{
+    struct Sums
+    {
+        qint64 thousandths = 0, cents = 0;
+        bool overflowed = false;
+    };
+    QHash<QString, Sums> sums;
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const auto addLot = [&sums](const QSqlQuery &lot) {
+        const QString quantity = lot.value(1).toString().trimmed();
+        const QString unitCost = lot.value(2).toString().trimmed();
+        qint64 thousandths = 0, cents = 0;
+        if (unitCost.isEmpty() || !ParseFixedDecimal(quantity, 3, thousandths) || thousandths <= 0
+            || !LineValueCents(quantity, unitCost, cents))
+            return;
+        Sums &sum = sums[lot.value(0).toString()];
+        if (sum.thousandths > kMax - thousandths || sum.cents > kMax - cents) {
+            sum.overflowed = true;
+            return;
+        }
+        sum.thousandths += thousandths;
+        sum.cents += cents;
+    };
+    const QString lots = QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)");
+    if (!forKeyArray(query, lots, partIds, addLot))
+        return false;
+    constexpr qint64 kScale = 10000000; // cents per thousandth to millionths per unit
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        const Sums &sum = it.value();
+        if (sum.overflowed || sum.thousandths <= 0 || sum.cents < 0 || sum.cents > kMax / kScale
+            || sum.cents * kScale > kMax - sum.thousandths / 2)
+            continue;
+        averages.insert(it.key(), FormatFixedDecimal((sum.cents * kScale + sum.thousandths / 2) / sum.thousandths, 6));
+    }
+    return true;
+}
+
+// The parts as the server lists them: a page of a search (with its total) or the first 1000,
+// each with its figures: the average cost of its lots where it has none stored, the pack it is
+// bought by through its main supplier, its own pack's unit cost and that supplier's name.
 QHttpServerResponse listParts(const QHttpServerRequest &request)
 {
     const QUrlQuery url(request.url());
@@ -131,23 +195,56 @@ QHttpServerResponse listParts(const QHttpServerRequest &request)
         answer.insert(QStringLiteral("total"), query.value(0).toInt());
         answer.insert(QStringLiteral("limit"), limit);
     }
-    const QString page =
-        QStringLiteral("SELECT %1 FROM VL_Parts%2 ORDER BY %3 LIMIT %4").arg(kColumns, filter, kOrder).arg(limit);
+    const QString page = QStringLiteral("SELECT %1, %2 FROM VL_Parts%3%4 ORDER BY %5 LIMIT %6")
+                             .arg(kColumns, kPartFigureColumns, kPartFigureJoin, filter, kOrder)
+                             .arg(limit);
     if (!run(query, page, values))
         return fail(query.lastError().text());
-    QJsonArray parts;
+    // Read whole before the lots' statement: on PostgreSQL a statement started on the
+    // connection ends the reading of the one before. Each row: the part's columns, then its
+    // main line's pack quantity and price and its supplier's name (null when not found).
+    const int figures = int(std::size(kKeys));
+    QList<QVariantList> rows;
+    QStringList partIds;
     while (query.next()) {
+        QVariantList row;
+        row.reserve(figures + 3);
+        for (int i = 0; i < figures + 3; ++i)
+            row.append(query.value(i));
+        partIds.append(row.at(0).toString());
+        rows.append(std::move(row));
+    }
+    QHash<QString, QString> averages;
+    if (!averageCosts(query, partIds, averages))
+        return fail(query.lastError().text());
+    QJsonArray list;
+    for (const QVariantList &row : std::as_const(rows)) {
         QJsonObject part;
-        for (int i = 0; i < int(std::size(kKeys)); ++i) {
+        for (int i = 0; i < figures; ++i) {
             const QString key = QLatin1String(kKeys[i]);
             if (i == 7 || i == 10)
-                part.insert(key, query.isNull(i) || query.value(i).toInt() != 0);
+                part.insert(key, row.at(i).isNull() || row.at(i).toInt() != 0);
             else
-                part.insert(key, query.isNull(i) ? QString(QLatin1String("")) : query.value(i).toString());
+                part.insert(key, row.at(i).isNull() ? QString(QLatin1String("")) : row.at(i).toString());
         }
-        parts.append(part);
+        const QString packQuantity = row.at(13).toString(), packPrice = row.at(14).toString();
+        const CPackCost buy =
+            EffectivePackCost(row.at(figures).toString(), row.at(figures + 1).toString(), packQuantity, packPrice);
+        part.insert(QStringLiteral("buyQuantity"), buy.PackQuantity);
+        part.insert(QStringLiteral("buyUnitCost"), buy.PackUnitCost);
+        part.insert(QStringLiteral("packUnitCost"), PackUnitCostText(packQuantity, packPrice));
+        const QString average = averages.value(partIds.at(list.size()));
+        if (row.at(9).toString().trimmed().isEmpty() && !average.isEmpty())
+            part.insert(QStringLiteral("averageCost"), average);
+        const QString supplierId = row.at(12).toString();
+        const QString name = row.at(figures + 2).toString();
+        QString preferred = QStringLiteral("");
+        if (!supplierId.isEmpty() && !row.at(figures + 2).isNull())
+            preferred = name.trimmed().isEmpty() ? supplierId : name;
+        part.insert(QStringLiteral("preferredSupplier"), preferred);
+        list.append(part);
     }
-    answer.insert(QStringLiteral("parts"), parts);
+    answer.insert(QStringLiteral("parts"), list);
     return QHttpServerResponse(answer);
 }
 

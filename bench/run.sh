@@ -324,6 +324,13 @@ for entry in "${cases[@]}"; do
         printf '%-42s %s\n' "$label" "not measured: the server answers $(status_of "$server_port" "$path")"
         continue
     fi
+    # The part list's floor answers exactly what the server does (figures included): a run whose
+    # answers differ does not compare the same reads.
+    if [[ "$path" == /api/parts || "$path" == /api/parts\?* ]] && ! cmp -s \
+        <(curl -sk -H "Authorization: Bearer $token" "https://127.0.0.1:$server_port$path" | jq -S .) \
+        <(curl -sk "https://127.0.0.1:$floor_port$path" | jq -S .); then
+        echo "  $label: the floor's answer differs from the server's"
+    fi
     read -r s_rps s_p99 s_bad s_cpu <<<"$(measure "$server_pid" "$server_port" "$path")"
     read -r f_rps f_p99 f_bad f_cpu <<<"$(measure "$floor_pid" "$floor_port" "$path")"
     ratio="$(awk -v s="$s_rps" -v f="$f_rps" 'BEGIN { if (f > 0) printf "%.2f", s / f; else print "-" }')"

@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/recordaccess.h"
+#include "server/db/rowsets.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/engine.h"
 
@@ -87,14 +88,10 @@ bool CDBAccess_Assemblies::AveragePartCosts(IDatabaseConnection &db, const QStri
 {
     costs.clear();
     QHash<QString, CostedStock> stock;
-    const bool read = DBAccess::ForIdBatches(partIds, [&](const QString &marks, const QVariantList &values) {
-        return AddLots(db.Exec(QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory "
-                                              "WHERE PartID IN (%1)")
-                                   .arg(marks),
-                               values),
-                       stock, error);
-    });
-    if (!read)
+    // One statement for all the parts (a list page's thousand): in groups of a hundred, each
+    // was planned and sent on its own.
+    const QString lots = QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)");
+    if (!partIds.isEmpty() && !AddLots(ReadForKeys(db, lots, partIds), stock, error))
         return false;
     AveragesOf(stock, costs);
     return true;

@@ -135,6 +135,21 @@ TEST_P(PageFigures, AreTheWholeReadsFiguresOfTheListedParts)
     }
 }
 
+// A list page's thousand parts have their lots read by one statement, not one per hundred
+// parts (each planned and sent on its own).
+TEST_P(PageFigures, TheLotsOfAPageAreReadAtOnce)
+{
+    FailingConnection counting(*db);
+    QStringList ids;
+    for (int i = 0; i < 1000; ++i)
+        ids.append(QStringLiteral("P-%1").arg(i));
+    PartAverageCosts averages;
+    QString error;
+    ASSERT_TRUE(CDBAccess_Assemblies::AveragePartCosts(counting, ids, averages, error)) << error.toStdString();
+    EXPECT_GT(averages.size(), 500);
+    EXPECT_EQ(counting.sqlTexts().filter(QStringLiteral("VL_PartInventory")).size(), 1);
+}
+
 // The whole list and a search page carry the same figures, in the order and with the total
 // of the plain part reads.
 TEST_P(PageFigures, ListsAndSearchesReadTheirFiguresWithTheParts)
@@ -176,7 +191,7 @@ TEST_P(PageFigures, ListsAndSearchesReadTheirFiguresWithTheParts)
 TEST_P(PageFigures, AFailedReadIsReported)
 {
     FailingConnection broken(*db);
-    broken.failOn(QStringLiteral("VL_PartInventory"), 1, 1); // the second batch
+    broken.failOn(QStringLiteral("VL_PartInventory"), 1); // the one statement of the lots
     QStringList ids;
     for (int i = 0; i < 700; ++i)
         ids.append(QStringLiteral("P-%1").arg(i));
