@@ -27,6 +27,20 @@ QString HeldTableName(const QString &table);
 // their counts ("Counts": the table of them) still hold, each row's as a JSON array (Pieces).
 QString GoneTableName(const QString &table);
 extern const QString PiecesGoneTable;
+// PostgreSQL: the same queues. A text table's trigger notes the keys of its rows deleted in
+// GoneTableName (their text and its pieces stay until ApplySearchDeletes); the counts of names
+// and of related columns note the text each row deleted was counted with (Pieces: its pieces
+// are those of the text, as PostgresGramCounts makes them), one row each (QueueID), as the
+// counts' delete triggers would have taken it off.
+// The condition the trigger functions read: true while DeleteWithSearchDeletesHeld holds the
+// deletes (a setting of the connection's session).
+extern const QString PostgresSearchDeletesHeld;
+// The setting it reads.
+extern const QString PostgresHoldSearchDeletesSetting;
+QString PostgresGoneTableSql(const QString &table);
+QString PostgresPiecesGoneTableSql();
+// The statement that queues the text of each of rows (RowKey, SearchText) for grams.
+QString PostgresQueuePiecesSql(const QString &grams, const QString &rows);
 
 // Words of one or two characters have no trigram, so the index cannot count them. For each
 // such piece of text, "<table>_SearchGrams" keeps how many rows hold it in one of their

@@ -1005,14 +1005,24 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
                                        PostgresRelatedRowsWithParts(searched, oldRows, changed(oldRows, newRows)),
                                        PostgresRelatedRowsWithParts(searched, newRows, changed(newRows, oldRows)))),
          QString()},
+        // Held (a delete of several records), the text each row was counted with is queued;
+        // ApplySearchDeletes takes the pieces of all of them off at once.
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
-         remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString()), QString()},
+         QStringLiteral("IF %1 THEN %2; ELSE %3; END IF")
+                 .arg(PostgresSearchDeletesHeld,
+                      PostgresQueuePiecesSql(grams, PostgresRelatedRows(searched, oldRows, QString())),
+                      remove(PostgresRelatedRows(searched, oldRows, QString())))
+             + dropRows(oldRows, QString()),
+         QString()},
     };
     triggers += PostgresRelatedTableTriggers(searched);
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
         QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL%2)")
             .arg(grams, leads ? QStringLiteral(", First TEXT") : QString()),
+        // What was queued for the counts goes with them: they are counted again from the rows.
+        PostgresPiecesGoneTableSql(),
+        QStringLiteral("DELETE FROM %1 WHERE Counts = '%2'").arg(PiecesGoneTable, grams),
     };
     if (leads)
         statements += {
