@@ -63,7 +63,7 @@ QString PostgresGoneTableSql(const QString &table)
 
 QString PostgresPiecesGoneTableSql()
 {
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (QueueID BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (QueueID BIGINT GENERATED ALWAYS AS IDENTITY, "
                           "Counts TEXT NOT NULL, Pieces TEXT NOT NULL)")
         .arg(PiecesGoneTable);
 }
