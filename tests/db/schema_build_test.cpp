@@ -167,6 +167,9 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
                 names.append(searched.Table + QStringLiteral("_SearchGone"));
             if (searched.OrderBy.isEmpty() && !searched.Related.isEmpty()) {
                 names.append(searched.Table + QStringLiteral("_SearchGrams"));
+                // The related rows deleted while held, made with the first such table's counts.
+                if (!names.contains(QStringLiteral("VL_SearchRelatedGone")))
+                    names.append(QStringLiteral("VL_SearchRelatedGone"));
                 names.append(searched.Table + QStringLiteral("_SearchBlocks"));
                 names.append(searched.Table + QStringLiteral("_SearchBlockGrams"));
                 names.append(searched.Table + QStringLiteral("_SearchRows"));

@@ -825,12 +825,19 @@ TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
     const QString queued = QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone), (SELECT COUNT(*) FROM "
                                           "VL_SearchPiecesGone WHERE Counts = 'VL_PartInventory_SearchGrams')");
     QString queuedWhileHeld;
+    QString relatedWhileHeld;
     QString error;
     ASSERT_TRUE(DeleteWithSearchDeletesHeld(
         *Db,
         [&] {
             deleteParts({QStringLiteral("P-0"), QStringLiteral("P-1")});
             Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'P-9'"));
+            // PostgreSQL: the lots naming a part deleted stay counted with its name until the queue
+            // is applied (or the key is written again).
+            if (Postgres())
+                relatedWhileHeld =
+                    testsupport::QueryRows(*Db, QStringLiteral("SELECT RowKey FROM VL_SearchRelatedGone WHERE Counts = "
+                                                               "'VL_PartInventory_SearchGrams_Related1' ORDER BY 1"));
             // Written again under a key whose text waits in the queue.
             Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
                                 "('P-1', 'Spring Nut', 'yy', 'SN-4', '2024-01-01T00:00:00Z')"));
@@ -841,8 +848,10 @@ TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
         },
         error))
         << error.toStdString();
-    if (Postgres())
+    if (Postgres()) {
         EXPECT_NE(queuedWhileHeld.toStdString(), "0|0");
+        EXPECT_EQ(relatedWhileHeld.toStdString(), "P-0;P-1;P-9");
+    }
     QList<QPair<QString, int>> searches;
     for (const char *search : {"washer", "bolt", "hall", "rack 3", "a", "l-0", "p-", "w", "zz", "ring", "yard", "sp",
                                "spring", "nut", "sn-", "shelf", "y"})

@@ -298,7 +298,8 @@ bool DropSearchIndexes(IDatabaseConnection &connection, QString &error)
     statements += DropNamePieceCounts(connection);
     // What was queued for the counts goes with them.
     if (postgres)
-        statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(PiecesGoneTable));
+        statements += {QStringLiteral("DROP TABLE IF EXISTS %1").arg(PiecesGoneTable),
+                       QStringLiteral("DROP TABLE IF EXISTS %1").arg(RelatedGoneTable)};
     // After the tables whose masks it made.
     if (postgres)
         statements.append(QStringLiteral("DROP FUNCTION IF EXISTS %1(text)").arg(SearchMaskFunction));

@@ -56,6 +56,20 @@ const QString PostgresHoldSearchDeletesSetting = QStringLiteral("vellart.hold_se
 const QString PostgresSearchDeletesHeld =
     QStringLiteral("current_setting('%1', true) = '1'").arg(PostgresHoldSearchDeletesSetting);
 
+const QString RelatedGoneTable = QStringLiteral("VL_SearchRelatedGone");
+
+QString RelatedGoneKey(const CDatabaseSearchedTable &searched, qsizetype related)
+{
+    return GramsTableName(searched.Table) + QStringLiteral("_Related%1").arg(related + 1);
+}
+
+QString PostgresRelatedGoneTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Counts TEXT NOT NULL, RowKey TEXT NOT NULL, Value TEXT, "
+                          "PRIMARY KEY (Counts, RowKey))")
+        .arg(RelatedGoneTable);
+}
+
 QString PostgresGoneTableSql(const QString &table)
 {
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (RowKey TEXT PRIMARY KEY)").arg(GoneTableName(table));

@@ -37,6 +37,12 @@ extern const QString PiecesGoneTable;
 extern const QString PostgresSearchDeletesHeld;
 // The setting it reads.
 extern const QString PostgresHoldSearchDeletesSetting;
+// And the related rows deleted while held whose value the rows naming them are still counted with
+// (Counts: RelatedGoneKey of the counts and the related column; RowKey, Value: the related row's
+// key and value): ApplySearchDeletes moves the rows still naming them.
+extern const QString RelatedGoneTable;
+QString RelatedGoneKey(const CDatabaseSearchedTable &searched, qsizetype related);
+QString PostgresRelatedGoneTableSql();
 QString PostgresGoneTableSql(const QString &table);
 QString PostgresPiecesGoneTableSql();
 // The statement that queues the text of each of rows (RowKey, SearchText) for grams.

@@ -636,14 +636,15 @@ bool SetSearchDeletesHeld(IDatabaseConnection &connection, int state, QString &e
 
 // The queue tables there are that hold rows: the searched tables' (GoneTableName) and whether
 // the pieces' one does. None without an index (dropped for a bulk load).
-bool QueuedSearchDeletes(IDatabaseConnection &connection, QStringList &queued, bool &pieces, QString &error)
+bool QueuedSearchDeletes(IDatabaseConnection &connection, QStringList &queued, bool &pieces, bool &related,
+                         QString &error)
 {
     const bool postgres = IsPostgres(connection);
     const CDBQueryResult present =
         postgres ? connection.Exec(QStringLiteral("SELECT relname FROM pg_class WHERE relkind = 'r' AND relnamespace = "
-                                                  "to_regnamespace(current_schema())::oid AND (relname = ? OR relname "
-                                                  "LIKE '%!_searchgone' ESCAPE '!')"),
-                                   {PiecesGoneTable.toLower()})
+                                                  "to_regnamespace(current_schema())::oid AND (relname IN (?, ?) OR "
+                                                  "relname LIKE '%!_searchgone' ESCAPE '!')"),
+                                   {PiecesGoneTable.toLower(), RelatedGoneTable.toLower()})
                  : connection.Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = ? "
                                                   "OR name LIKE '%!_SearchGone' ESCAPE '!')"),
                                    {PiecesGoneTable});
@@ -663,6 +664,8 @@ bool QueuedSearchDeletes(IDatabaseConnection &connection, QStringList &queued, b
             continue;
         if (name.compare(PiecesGoneTable, Qt::CaseInsensitive) == 0)
             pieces = true;
+        else if (name.compare(RelatedGoneTable, Qt::CaseInsensitive) == 0)
+            related = true;
         else
             queued.append(name);
     }
@@ -682,11 +685,34 @@ bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
     const bool postgres = IsPostgres(connection);
     QStringList queued;
     bool pieces = false;
-    if (!QueuedSearchDeletes(connection, queued, pieces, error))
+    bool related = false;
+    if (!QueuedSearchDeletes(connection, queued, pieces, related, error))
         return false;
-    if (queued.isEmpty() && !pieces)
+    if (queued.isEmpty() && !pieces && !related)
         return true;
     QStringList statements;
+    // PostgreSQL: the rows still naming a related row deleted move from the value they were
+    // counted with.
+    if (related) {
+        const CDBQueryResult keys =
+            connection.Exec(QStringLiteral("SELECT DISTINCT Counts FROM %1").arg(RelatedGoneTable));
+        if (!keys.Ok) {
+            error = QStringLiteral("reading the search index's queue: %1").arg(keys.Error);
+            return false;
+        }
+        QStringList counts;
+        for (const QVariantList &row : keys.Rows)
+            counts.append(row.value(0).toString());
+        for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+            if (!CountsRelatedPieces(searched))
+                continue;
+            for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+                if (counts.contains(RelatedGoneKey(searched, i)))
+                    statements += PostgresSettleRelatedGone(searched, i);
+            }
+        }
+        statements.append(QStringLiteral("DELETE FROM %1").arg(RelatedGoneTable));
+    }
     // SQLite: the rows naming a deleted related row first, while its text is there to be read
     // (PostgreSQL moves them at the delete itself).
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {

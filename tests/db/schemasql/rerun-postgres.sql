@@ -254,7 +254,7 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
-SELECT relname FROM pg_class WHERE relkind = 'r' AND relnamespace = to_regnamespace(current_schema())::oid AND (relname = ? OR relname LIKE '%!_searchgone' ESCAPE '!')
+SELECT relname FROM pg_class WHERE relkind = 'r' AND relnamespace = to_regnamespace(current_schema())::oid AND (relname IN (?, ?) OR relname LIKE '%!_searchgone' ESCAPE '!')
 --
 SELECT EXISTS (SELECT 1 FROM vl_searchpiecesgone)
 --
@@ -277,6 +277,8 @@ SELECT EXISTS (SELECT 1 FROM vl_machineattributegroups_searchgone)
 SELECT EXISTS (SELECT 1 FROM vl_customers_searchgone)
 --
 SELECT EXISTS (SELECT 1 FROM vl_suppliers_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_searchrelatedgone)
 --
 SELECT EXISTS (SELECT 1 FROM vl_jobs_searchgone)
 --
