@@ -811,6 +811,10 @@ TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
     SeedFourPartsAndSixtyLots();
     Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-9', "
                         "'Ring Washer', 'zz', '', '2024-01-01T00:00:00Z')"));
+    // Letters beyond ASCII, one beyond 16 bits: its pieces are counted character by character.
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-8', "
+                        "?, '\u00d6lring', '', '2024-01-01T00:00:00Z')"),
+         {QStringLiteral("Zahnrad \u00d8 12 \U0001F529")});
     const auto deleteParts = [&](const QStringList &ids) {
         for (const QString &id : ids) {
             Begin();
@@ -830,7 +834,7 @@ TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
     ASSERT_TRUE(DeleteWithSearchDeletesHeld(
         *Db,
         [&] {
-            deleteParts({QStringLiteral("P-0"), QStringLiteral("P-1")});
+            deleteParts({QStringLiteral("P-0"), QStringLiteral("P-1"), QStringLiteral("P-8")});
             Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'P-9'"));
             // PostgreSQL: the lots naming a part deleted stay counted with its name until the queue
             // is applied (or the key is written again).
@@ -850,7 +854,7 @@ TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
         << error.toStdString();
     if (Postgres()) {
         EXPECT_NE(queuedWhileHeld.toStdString(), "0|0");
-        EXPECT_EQ(relatedWhileHeld.toStdString(), "P-0;P-1;P-9");
+        EXPECT_EQ(relatedWhileHeld.toStdString(), "P-0;P-1;P-8;P-9");
     }
     QList<QPair<QString, int>> searches;
     for (const char *search : {"washer", "bolt", "hall", "rack 3", "a", "l-0", "p-", "w", "zz", "ring", "yard", "sp",

@@ -8,6 +8,11 @@
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
 #include <algorithm>
 
 namespace searchindex {
@@ -345,20 +350,18 @@ QString PostgresVersionChange(const CDatabaseSearchedTable &searched)
 }
 
 // PostgreSQL: the statements that take the text of the keys queued as deleted (GoneTableName)
-// out of the text table, and its pieces off the counts, then the keys off the queue: those
-// source (a transition table) names, or all (source empty).
+// that source (a transition table) names out of the text table, and its pieces off the counts,
+// then the keys off the queue.
 QStringList PostgresTakeOutGone(const CDatabaseSearchedTable &searched, const QString &source)
 {
     const QString gone = GoneTableName(searched.Table);
     const QString grams = GramsTableName(searched.Table);
-    const QString named = source.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" WHERE RowKey IN (SELECT %1 FROM %2)").arg(searched.KeyColumn, source);
+    const QString named = QStringLiteral("RowKey IN (SELECT %1 FROM %2)").arg(searched.KeyColumn, source);
     return {
-        QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT RowKey FROM %2%3) RETURNING RowKey, "
-                       "SearchText) UPDATE %4 SET Rows = %4.Rows - C.N FROM (%5) AS C WHERE %4.Gram = C.Gram")
+        QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT RowKey FROM %2 WHERE %3) RETURNING "
+                       "RowKey, SearchText) UPDATE %4 SET Rows = %4.Rows - C.N FROM (%5) AS C WHERE %4.Gram = C.Gram")
             .arg(TextTableName(searched.Table), gone, named, grams, PostgresGramCounts(QStringLiteral("Gone"))),
-        QStringLiteral("DELETE FROM %1%2").arg(gone, named),
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(gone, named),
     };
 }
 
@@ -605,14 +608,9 @@ QStringList ApplyGoneStatements(const CDatabaseSearchedTable &searched)
     return statements;
 }
 
-// The statement that takes the queued pieces of the rows of one counts table off them.
-QString ApplyPiecesStatement(const QString &grams, bool postgres)
+// SQLite: the statement that takes the queued pieces of the rows of one counts table off them.
+QString ApplyPiecesStatement(const QString &grams)
 {
-    if (postgres)
-        return QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (%2) AS C WHERE %1.Gram = C.Gram")
-            .arg(grams, PostgresGramCounts(QStringLiteral("(SELECT CAST(QueueID AS TEXT) AS RowKey, Pieces AS "
-                                                          "SearchText FROM %1 WHERE Counts = '%2')")
-                                               .arg(PiecesGoneTable, grams)));
     return QStringLiteral(
                "UPDATE %1 SET Rows = Rows - C.N FROM (SELECT P.value AS Gram, COUNT(*) AS N FROM %2 Q CROSS "
                "JOIN json_each(Q.Pieces) AS P WHERE Q.Counts = '%1' AND P.value <> '' GROUP BY P.value) AS C "
@@ -678,6 +676,85 @@ bool IsGoneTableOf(const QStringList &queued, const QString &table)
     return queued.contains(GoneTableName(table), Qt::CaseInsensitive);
 }
 
+// PostgreSQL: adds to counts each distinct piece of one or two characters of text, as
+// PostgresGramCounts makes them (a character and the one after it, at every place).
+void AddPieces(QHash<QString, qint64> &counts, const QString &text)
+{
+    const QList<uint> characters = text.toUcs4();
+    const auto *at = reinterpret_cast<const char32_t *>(characters.constData());
+    QSet<QString> pieces;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        pieces.insert(QString::fromUcs4(at + i, 1));
+        if (i + 1 < characters.size())
+            pieces.insert(QString::fromUcs4(at + i, 2));
+    }
+    for (const QString &piece : std::as_const(pieces))
+        ++counts[piece];
+}
+
+// PostgreSQL: takes the texts of the keys queued by the text tables' triggers out of them, and
+// the pieces of those and of the texts queued for the other counts off the counts. The pieces
+// are counted here: the database grouped every piece of every text (160,000 for 1,255 lots) in
+// a fifth of a second per table.
+bool ApplyPostgresPieces(IDatabaseConnection &connection, const QStringList &queued, bool piecesQueued, QString &error)
+{
+    QHash<QString, QHash<QString, qint64>> counts;
+    QStringList after;
+    const auto read = [&](const QString &sql, const std::function<void(const QVariantList &)> &each) {
+        const CDBQueryResult rows = connection.Exec(sql);
+        if (!rows.Ok)
+            error = rows.Error;
+        for (const QVariantList &row : rows.Rows)
+            each(row);
+        return rows.Ok;
+    };
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        if (!IsGoneTableOf(queued, searched.Table))
+            continue;
+        // Only a table with a text table queues its keys; its version changes with the text.
+        const QString text = TextTableName(searched.Table);
+        const QString gone = QStringLiteral("RowKey IN (SELECT RowKey FROM %1)").arg(GoneTableName(searched.Table));
+        QHash<QString, qint64> &grams = counts[GramsTableName(searched.Table)];
+        if (!read(QStringLiteral("SELECT SearchText FROM %1 WHERE %2").arg(text, gone),
+                  [&](const QVariantList &row) { AddPieces(grams, row.value(0).toString()); }))
+            return false;
+        after += {PostgresVersionChange(searched), QStringLiteral("DELETE FROM %1 WHERE %2").arg(text, gone),
+                  QStringLiteral("DELETE FROM %1").arg(GoneTableName(searched.Table))};
+    }
+    if (piecesQueued) {
+        // Only the counts tables the triggers name: the name goes into the statement.
+        QStringList known;
+        for (const CDatabaseSearchedTable &searched : SearchedTables())
+            known.append(GramsTableName(searched.Table));
+        for (const CDatabaseNamedColumns &named : NamePieceTables())
+            known.append(NameGramsTableName(named.Table));
+        if (!read(QStringLiteral("SELECT Counts, Pieces FROM %1").arg(PiecesGoneTable), [&](const QVariantList &row) {
+                const QString grams = row.value(0).toString();
+                if (known.contains(grams))
+                    AddPieces(counts[grams], row.value(1).toString());
+            }))
+            return false;
+        after.append(QStringLiteral("DELETE FROM %1").arg(PiecesGoneTable));
+    }
+    for (auto table = counts.cbegin(); table != counts.cend(); ++table) {
+        if (table.value().isEmpty())
+            continue;
+        QJsonObject taken;
+        for (auto piece = table.value().cbegin(); piece != table.value().cend(); ++piece)
+            taken.insert(piece.key(), piece.value());
+        const CDBQueryResult result = connection.Exec(
+            QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (SELECT key AS Gram, CAST(value AS BIGINT) AS N "
+                           "FROM json_each_text(CAST(? AS json))) AS C WHERE %1.Gram = C.Gram")
+                .arg(table.key()),
+            {QString::fromUtf8(QJsonDocument(taken).toJson(QJsonDocument::Compact))});
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return ExecInOrder(connection, after, error);
+}
+
 } // namespace
 
 bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
@@ -726,16 +803,10 @@ bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
         }
     }
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
-        if (!IsGoneTableOf(queued, searched.Table))
-            continue;
-        // PostgreSQL: only a table with a text table queues its keys; its version changes with
-        // the text.
-        if (postgres)
-            statements += QStringList{PostgresVersionChange(searched)} + PostgresTakeOutGone(searched, QString());
-        else
+        if (!postgres && IsGoneTableOf(queued, searched.Table))
             statements += ApplyGoneStatements(searched);
     }
-    if (pieces) {
+    if (pieces && !postgres) {
         const CDBQueryResult counts =
             connection.Exec(QStringLiteral("SELECT DISTINCT Counts FROM %1").arg(PiecesGoneTable));
         if (!counts.Ok) {
@@ -751,7 +822,7 @@ bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
         for (const QVariantList &row : counts.Rows) {
             const QString grams = row.value(0).toString();
             if (known.contains(grams))
-                statements.append(ApplyPiecesStatement(grams, postgres));
+                statements.append(ApplyPiecesStatement(grams));
         }
         statements.append(QStringLiteral("DELETE FROM %1").arg(PiecesGoneTable));
     }
@@ -761,6 +832,7 @@ bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
     // SQLite, 2: the text tables' own triggers leave the counts to the statements here.
     done = done && (postgres || SetSearchDeletesHeld(connection, 2, reason));
     done = done && ExecInOrder(connection, statements, reason);
+    done = done && (!postgres || ApplyPostgresPieces(connection, queued, pieces, reason));
     QString ignored;
     if (!postgres)
         SetSearchDeletesHeld(connection, 0, ignored);
