@@ -713,7 +713,9 @@ bool ApplyPostgresPieces(IDatabaseConnection &connection, const QStringList &que
             continue;
         // Only a table with a text table queues its keys; its version changes with the text.
         const QString text = TextTableName(searched.Table);
-        const QString gone = QStringLiteral("RowKey IN (SELECT RowKey FROM %1)").arg(GoneTableName(searched.Table));
+        // By the text table's key, for the few keys there are (the queue has no statistics).
+        const QString gone =
+            QStringLiteral("RowKey = ANY (ARRAY(SELECT RowKey FROM %1))").arg(GoneTableName(searched.Table));
         QHash<QString, qint64> &grams = counts[GramsTableName(searched.Table)];
         if (!read(QStringLiteral("SELECT SearchText FROM %1 WHERE %2").arg(text, gone),
                   [&](const QVariantList &row) { AddPieces(grams, row.value(0).toString()); }))
