@@ -970,8 +970,7 @@ QStringList PostgresSettleRelatedGone(const CDatabaseSearchedTable &searched, qs
 {
     const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
     const QString gone = RelatedGoneKey(searched, i);
-    // By the index of the naming column, for the few keys there are (the queue has no statistics).
-    const QString rowsNaming = QStringLiteral(" WHERE L.%1 = ANY (ARRAY(SELECT RowKey FROM %2 WHERE Counts = '%3'))")
+    const QString rowsNaming = QStringLiteral(" WHERE L.%1 IN (SELECT RowKey FROM %2 WHERE Counts = '%3')")
                                    .arg(relation.KeyColumn, RelatedGoneTable, gone);
     const QString queued = QStringLiteral("(SELECT Q.Value FROM %1 Q WHERE Q.Counts = '%2' AND Q.RowKey = L.%3)")
                                .arg(RelatedGoneTable, gone, relation.KeyColumn);
