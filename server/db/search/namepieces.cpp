@@ -200,7 +200,6 @@ QStringList TableStatements(const CDatabaseNamedColumns &named, bool postgres)
                               .arg(grams),
                postgres ? QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY)").arg(others)
                         : QStringLiteral("CREATE TABLE %1 (RowKey TEXT PRIMARY KEY) WITHOUT ROWID").arg(others),
-
                QStringLiteral("INSERT INTO %1 (RowKey) SELECT %2 FROM %3 AS S WHERE %4")
                    .arg(others, named.KeyColumn, named.Table,
                         Other(named, postgres, postgres ? QString() : QStringLiteral("S"))),

@@ -921,7 +921,8 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
         // Held (a delete of several records), a related row deleted only queues its key and value:
         // the rows naming it (a cascade deletes them right after) stay counted with that value,
         // and ApplySearchDeletes moves those still there. A key written again first has them
-        // moved (to no value: the statement's own move then counts them with the new one).
+        // moved (to no value: the statement's own move then counts them with the new one); an
+        // update that moves nothing (a part's average cost) leaves them.
         const QString gone = RelatedGoneKey(searched, i);
         const QString held = QStringLiteral("IF %1 THEN INSERT INTO %2 (Counts, RowKey, Value) SELECT '%3', %4, %5 "
                                             "FROM SearchOld ORDER BY 2 ON CONFLICT DO NOTHING; RETURN NULL; END IF; ")
@@ -937,7 +938,7 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
              PostgresRelatedKeyedOptions()},
             {name + QStringLiteral("Update"), relation.Table, QStringLiteral("UPDATE"),
              QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
-             settle + unchanged + move({oldRows, newRows}), declared, PostgresRelatedKeyedOptions()},
+             unchanged + settle + move({oldRows, newRows}), declared, PostgresRelatedKeyedOptions()},
             {name + QStringLiteral("Delete"), relation.Table, QStringLiteral("DELETE"),
              QStringLiteral("OLD TABLE AS SearchOld"), held + move({oldRows}), declared, PostgresRelatedKeyedOptions()},
         };
