@@ -91,20 +91,23 @@ bool WriteWithWordIndexHeld(IDatabaseConnection &connection, const QString &tabl
                             QString &error);
 
 // Runs deletes, deletes of rows each in a transaction of its own (the keys of a delete of
-// several records), with the search index's work of the rows they delete queued (SQLite): each
-// deleted row's key is noted beside its indexed text, and the pieces its counts hold beside
-// them, in the row's own transaction, and after the last one all of it leaves the index in a
-// few statements of one transaction (ApplySearchDeletes). Row by row, every commit wrote out
-// again the pages of the word index and of the counts that the row had changed, the same ones
-// for most rows. Other writes in between (updates, inserts) keep the index as they always do.
-// On PostgreSQL deletes just runs. False with error when the queue could not be applied: the
-// deletes are done and stay done, and the queue is applied at the next start or delete.
+// several records), with the search index's work of the rows they delete queued: each deleted
+// row's key is noted beside its indexed text, and the pieces its counts hold beside them
+// (PostgreSQL: the text they were counted from, and a deleted related row's value, which the
+// rows naming it stay counted with), in the row's own transaction, and after the last one all of
+// it leaves the index in a few statements of one transaction (ApplySearchDeletes). Row by row,
+// every commit wrote out again the pages of the word index and of the counts that the row had
+// changed, the same ones for most rows. Other writes in between (updates, inserts) keep the
+// index as they always do. Held by a flag of the connection (SQLite: its function; PostgreSQL:
+// a setting of its session), let go after deletes whatever they did. False with error when the
+// queue could not be applied: the deletes are done and stay done, and the queue is applied at
+// the next start or delete.
 bool DeleteWithSearchDeletesHeld(IDatabaseConnection &connection, const std::function<void()> &deletes, QString &error);
 
-// SQLite: takes the rows queued by DeleteWithSearchDeletesHeld out of the index, in one
-// transaction; also what a server stopped in the middle of such a delete left. Until then the
-// index still holds those rows, which no search may read: the schema build applies it at the
-// start, before any request. True with nothing queued (or no index).
+// Takes the rows queued by DeleteWithSearchDeletesHeld out of the index, in one transaction;
+// also what a server stopped in the middle of such a delete left. Until then the index still
+// holds those rows, which no search may read: the schema build applies it at the start, before
+// any request. True with nothing queued (or no index).
 bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error);
 
 // The LIKE pattern (ESCAPE '!') that finds word, in lower case, anywhere in a text, with the

@@ -150,17 +150,26 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         names.append(NameOthersTableName(named.Table));
     }
     if (db.IsPostgres()) {
-        // The piece counts and folded text of each table with a list order, and the version of
-        // every table's rows; a table without one that counts its related columns' pieces keeps
-        // them after its version, with the blocks of its list.
+        // The texts of rows deleted while a delete of several records held their pieces back,
+        // beside the counts of names.
+        names.append(QStringLiteral("VL_SearchPiecesGone"));
+        // The piece counts and folded text of each table with a list order (and the keys of its
+        // rows deleted while held), and the version of every table's rows; a table without one
+        // that counts its related columns' pieces keeps them after its version, with the blocks
+        // of its list.
         for (const CDatabaseSearchedTable &searched : SearchedTables()) {
             if (!searched.OrderBy.isEmpty()) {
                 names.append(searched.Table + QStringLiteral("_SearchGrams"));
                 names.append(searched.Table + QStringLiteral("_SearchText"));
             }
             names.append(searched.Table + QStringLiteral("_SearchOrder"));
+            if (!searched.OrderBy.isEmpty())
+                names.append(searched.Table + QStringLiteral("_SearchGone"));
             if (searched.OrderBy.isEmpty() && !searched.Related.isEmpty()) {
                 names.append(searched.Table + QStringLiteral("_SearchGrams"));
+                // The related rows deleted while held, made with the first such table's counts.
+                if (!names.contains(QStringLiteral("VL_SearchRelatedGone")))
+                    names.append(QStringLiteral("VL_SearchRelatedGone"));
                 names.append(searched.Table + QStringLiteral("_SearchBlocks"));
                 names.append(searched.Table + QStringLiteral("_SearchBlockGrams"));
                 names.append(searched.Table + QStringLiteral("_SearchRows"));

@@ -802,7 +802,8 @@ TEST_P(SearchIndex, SqliteLotChangeWritesOnlyThePiecesItChanged)
 
 // Parts deleted one by one, each with its lots in a transaction of its own, while the search
 // deletes are held (a delete of several parts): after the queue is applied the searches give the
-// plain statement's answers and the piece counts are those of an index made from the rows. A
+// plain statement's answers and the piece counts are those of an index made from the rows. A key
+// deleted and written again before the queue is applied keeps its new text and pieces alone. A
 // server stopped before the queue was applied leaves it to the next schema build, and until
 // then the index still holds the rows deleted.
 TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
@@ -810,6 +811,10 @@ TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
     SeedFourPartsAndSixtyLots();
     Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-9', "
                         "'Ring Washer', 'zz', '', '2024-01-01T00:00:00Z')"));
+    // Letters beyond ASCII, one beyond 16 bits: its pieces are counted character by character.
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES ('P-8', "
+                        "?, '\u00d6lring', '', '2024-01-01T00:00:00Z')"),
+         {QStringLiteral("Zahnrad \u00d8 12 \U0001F529")});
     const auto deleteParts = [&](const QStringList &ids) {
         for (const QString &id : ids) {
             Begin();
@@ -820,17 +825,40 @@ TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
     };
     // A lot of P-2 stays (its part gone): it is counted without the name from then on.
     Exec(QStringLiteral("UPDATE VL_PartInventory SET PartID = 'P-9' WHERE InventoryID = 'L-02'"));
+    // Held on PostgreSQL: the search index's queues fill, row by row (checked inside the deletes).
+    const QString queued = QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone), (SELECT COUNT(*) FROM "
+                                          "VL_SearchPiecesGone WHERE Counts = 'VL_PartInventory_SearchGrams')");
+    QString queuedWhileHeld;
+    QString relatedWhileHeld;
     QString error;
     ASSERT_TRUE(DeleteWithSearchDeletesHeld(
         *Db,
         [&] {
-            deleteParts({QStringLiteral("P-0"), QStringLiteral("P-1")});
+            deleteParts({QStringLiteral("P-0"), QStringLiteral("P-1"), QStringLiteral("P-8")});
             Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'P-9'"));
+            // PostgreSQL: the lots naming a part deleted stay counted with its name until the queue
+            // is applied (or the key is written again).
+            if (Postgres())
+                relatedWhileHeld =
+                    testsupport::QueryRows(*Db, QStringLiteral("SELECT RowKey FROM VL_SearchRelatedGone WHERE Counts = "
+                                                               "'VL_PartInventory_SearchGrams_Related1' ORDER BY 1"));
+            // Written again under a key whose text waits in the queue.
+            Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
+                                "('P-1', 'Spring Nut', 'yy', 'SN-4', '2024-01-01T00:00:00Z')"));
+            Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                                "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES ('L-99', 'P-1', "
+                                "'Shelf', '', '', '', '1', '0', '0.00', '', '2024-01-01T00:00:00Z')"));
+            queuedWhileHeld = testsupport::QueryRows(*Db, queued);
         },
         error))
         << error.toStdString();
+    if (Postgres()) {
+        EXPECT_NE(queuedWhileHeld.toStdString(), "0|0");
+        EXPECT_EQ(relatedWhileHeld.toStdString(), "P-0;P-1;P-8;P-9");
+    }
     QList<QPair<QString, int>> searches;
-    for (const char *search : {"washer", "bolt", "hall", "rack 3", "a", "l-0", "p-", "w", "zz", "ring", "yard", "sp"})
+    for (const char *search : {"washer", "bolt", "hall", "rack 3", "a", "l-0", "p-", "w", "zz", "ring", "yard", "sp",
+                               "spring", "nut", "sn-", "shelf", "y"})
         searches.append({QLatin1String(search), 100});
     const auto compare = [&](const char *when) {
         SCOPED_TRACE(when);
@@ -838,29 +866,36 @@ TEST_P(SearchIndex, DeletesOfSeveralRowsHeldLeaveTheIndexAsMadeFromTheRows)
         EXPECT_EQ(Answers(searches, true, Lots), Answers(searches, false, Lots));
     };
     compare("held deletes applied");
-    if (Postgres())
-        return;
     const QString counts = QStringLiteral("SELECT 'P', Gram, Rows FROM VL_Parts_SearchGrams WHERE Rows > 0 UNION ALL "
                                           "SELECT 'L', Gram, Rows FROM VL_PartInventory_SearchGrams WHERE Rows > 0 "
                                           "UNION ALL SELECT 'N', Gram, Rows FROM VL_Parts_NameGrams WHERE Rows > 0 "
                                           "ORDER BY 1, 2");
     const QString rows = QStringLiteral("SELECT RowKey, Lead, Text FROM VL_PartInventory_SearchRows ORDER BY RowKey");
-    const QString texts = QStringLiteral("SELECT RowKey FROM VL_Parts_SearchText UNION ALL SELECT RowKey FROM "
-                                         "VL_PartInventory_SearchText ORDER BY 1");
+    // PostgreSQL keeps a text table for the parts alone (the lots' is their search rows).
+    const QString texts = Postgres() ? QStringLiteral("SELECT RowKey, SearchText FROM VL_Parts_SearchText ORDER BY 1")
+                                     : QStringLiteral("SELECT RowKey FROM VL_Parts_SearchText UNION ALL SELECT RowKey "
+                                                      "FROM VL_PartInventory_SearchText ORDER BY 1");
     const auto state = [&] {
         return testsupport::QueryRows(*Db, counts) + QLatin1Char('\n') + testsupport::QueryRows(*Db, rows)
                + QLatin1Char('\n') + testsupport::QueryRows(*Db, texts);
     };
     const QString applied = state();
+    EXPECT_EQ(testsupport::QueryRows(*Db, queued).toStdString(), "0|0");
     EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_SearchPiecesGone")).toStdString(),
               "0");
 
     // Stopped before the queue was applied: the deletes are there, the index still holds the rows.
-    ASSERT_TRUE(Exec(QStringLiteral("SELECT VL_HoldSearchDeletes(1)")));
+    const QString hold = Postgres() ? QStringLiteral("SELECT set_config('vellart.hold_search_deletes', '%1', false)")
+                                    : QStringLiteral("SELECT VL_HoldSearchDeletes(%1)");
+    ASSERT_TRUE(Exec(hold.arg(1)));
     deleteParts({QStringLiteral("P-3")});
-    ASSERT_TRUE(Exec(QStringLiteral("SELECT VL_HoldSearchDeletes(0)")));
+    ASSERT_TRUE(Exec(hold.arg(Postgres() ? QString() : QStringLiteral("0"))));
     EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT RowKey FROM VL_Parts_SearchGone")).toStdString(),
               "P-3");
+    EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts_SearchText WHERE RowKey = "
+                                                         "'P-3'"))
+                  .toStdString(),
+              "1");
     QStringList messages;
     ASSERT_TRUE(PrepareDatabaseSchema(*Db, error, &messages)) << error.toStdString();
     EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts_SearchGone")).toStdString(),

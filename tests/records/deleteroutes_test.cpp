@@ -752,11 +752,13 @@ TEST_P(DeleteRoutes, DeleteSeveralLeavesTheSearchesFindingWhatIsLeft)
     EXPECT_EQ(found("/api/part-inventory?limit=50&search=qz", "id").toStdString(),
               "6:LWB-1,LWB-2,LWC-1,LWC-2,LWD-1,LWD-2");
     EXPECT_EQ(found("/api/part-inventory?limit=50&search=lwa", "id").toStdString(), "0:");
-    if (GetParam() == testsupport::DbBackend::Sqlite) {
-        EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone) + (SELECT COUNT(*) FROM "
-                                       "VL_PartInventory_SearchGone) + (SELECT COUNT(*) FROM VL_SearchPiecesGone)")),
-                  QStringLiteral("0"));
-    }
+    // PostgreSQL queues the keys of the rows of a text table alone (the lots have none).
+    EXPECT_EQ(value(GetParam() == testsupport::DbBackend::Sqlite
+                        ? QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone) + (SELECT COUNT(*) FROM "
+                                         "VL_PartInventory_SearchGone) + (SELECT COUNT(*) FROM VL_SearchPiecesGone)")
+                        : QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone) + (SELECT COUNT(*) FROM "
+                                         "VL_SearchPiecesGone)")),
+              QStringLiteral("0"));
 }
 
 // 1 to 500 keys, counted before the database is asked; the database before the delete.

@@ -108,9 +108,15 @@ bool RefreshTriggers(IDatabaseConnection &connection, const CDatabaseSearchedTab
                 renew.prepend(statement);
         }
     } else {
+        // The tables a trigger of now writes that an index made before may not have (the queues
+        // of a delete of several records), first.
         for (const QString &statement : statements) {
             if (statement.startsWith(QLatin1String("SET LOCAL "))
-                || statement.startsWith(QLatin1String("DROP TRIGGER "))
+                || statement.startsWith(QLatin1String("CREATE TABLE IF NOT EXISTS ")))
+                renew.append(statement);
+        }
+        for (const QString &statement : statements) {
+            if (statement.startsWith(QLatin1String("DROP TRIGGER "))
                 || statement.startsWith(QLatin1String("DROP FUNCTION "))
                 || statement.startsWith(QLatin1String("CREATE FUNCTION "))
                 || statement.startsWith(QLatin1String("CREATE OR REPLACE FUNCTION "))
@@ -286,10 +292,14 @@ bool DropSearchIndexes(IDatabaseConnection &connection, QString &error)
             }
         }
         for (const QString &dropped : {TextTableName(table), OrderTableName(table), grams, BlocksTableName(table),
-                                       BlockGramsTableName(table), RowsTableName(table)})
+                                       BlockGramsTableName(table), RowsTableName(table), GoneTableName(table)})
             statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(dropped));
     }
     statements += DropNamePieceCounts(connection);
+    // What was queued for the counts goes with them.
+    if (postgres)
+        statements += {QStringLiteral("DROP TABLE IF EXISTS %1").arg(PiecesGoneTable),
+                       QStringLiteral("DROP TABLE IF EXISTS %1").arg(RelatedGoneTable)};
     // After the tables whose masks it made.
     if (postgres)
         statements.append(QStringLiteral("DROP FUNCTION IF EXISTS %1(text)").arg(SearchMaskFunction));

@@ -133,10 +133,17 @@ QList<QPair<QString, QString>> PostgresFunctions(const CDatabaseNamedColumns &na
                        "%1 AS S); INSERT INTO %3 (RowKey) SELECT %4 FROM %5 AS S WHERE %6")
             .arg(gone, PostgresGramCountChange(grams, PostgresRows(named, gone), PostgresRows(named, came)), others,
                  named.KeyColumn, came, Other(named, true, QString()));
+    // Held (a delete of several records), the text each plain row was counted with is queued;
+    // ApplySearchDeletes takes the pieces of all of them off at once.
+    const QString deleted =
+        QStringLiteral("IF %1 THEN %2; DELETE FROM %3 WHERE RowKey IN (SELECT %4 FROM SearchOld AS S); ELSE %5; END IF")
+            .arg(PostgresSearchDeletesHeld,
+                 PostgresQueuePiecesSql(grams, PostgresRows(named, QStringLiteral("SearchOld"))), others,
+                 named.KeyColumn, remove(QStringLiteral("SearchOld")));
     return {
         {TriggerName(named, "Insert"), add(QStringLiteral("SearchNew"))},
         {TriggerName(named, "Update"), update},
-        {TriggerName(named, "Delete"), remove(QStringLiteral("SearchOld"))},
+        {TriggerName(named, "Delete"), deleted},
     };
 }
 
@@ -196,7 +203,11 @@ QStringList TableStatements(const CDatabaseNamedColumns &named, bool postgres)
                QStringLiteral("INSERT INTO %1 (RowKey) SELECT %2 FROM %3 AS S WHERE %4")
                    .arg(others, named.KeyColumn, named.Table,
                         Other(named, postgres, postgres ? QString() : QStringLiteral("S"))),
-           };
+           }
+           // What was queued for the counts goes with them: they are counted again from the rows.
+           + (postgres ? QStringList{PostgresPiecesGoneTableSql(),
+                                     QStringLiteral("DELETE FROM %1 WHERE Counts = '%2'").arg(PiecesGoneTable, grams)}
+                       : QStringList());
 }
 
 QStringList TriggerStatements(const CDatabaseNamedColumns &named, bool postgres)

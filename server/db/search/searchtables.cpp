@@ -50,6 +50,44 @@ QString GoneTableName(const QString &table)
 
 const QString PiecesGoneTable = QStringLiteral("VL_SearchPiecesGone");
 
+const QString PostgresHoldSearchDeletesSetting = QStringLiteral("vellart.hold_search_deletes");
+
+// Not set (NULL) or set empty: not held.
+const QString PostgresSearchDeletesHeld =
+    QStringLiteral("current_setting('%1', true) = '1'").arg(PostgresHoldSearchDeletesSetting);
+
+const QString RelatedGoneTable = QStringLiteral("VL_SearchRelatedGone");
+
+QString RelatedGoneKey(const CDatabaseSearchedTable &searched, qsizetype related)
+{
+    return GramsTableName(searched.Table) + QStringLiteral("_Related%1").arg(related + 1);
+}
+
+QString PostgresRelatedGoneTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Counts TEXT NOT NULL, RowKey TEXT NOT NULL, Value TEXT, "
+                          "PRIMARY KEY (Counts, RowKey))")
+        .arg(RelatedGoneTable);
+}
+
+QString PostgresGoneTableSql(const QString &table)
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (RowKey TEXT PRIMARY KEY)").arg(GoneTableName(table));
+}
+
+QString PostgresPiecesGoneTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (QueueID BIGINT GENERATED ALWAYS AS IDENTITY, "
+                          "Counts TEXT NOT NULL, Pieces TEXT NOT NULL)")
+        .arg(PiecesGoneTable);
+}
+
+QString PostgresQueuePiecesSql(const QString &grams, const QString &rows)
+{
+    return QStringLiteral("INSERT INTO %1 (Counts, Pieces) SELECT '%2', Q.SearchText FROM (%3) AS Q")
+        .arg(PiecesGoneTable, grams, rows);
+}
+
 QString GramsTableName(const QString &table)
 {
     return table + QStringLiteral("_SearchGrams");

@@ -22,11 +22,29 @@ QString TextTableName(const QString &table);
 QString OrderTableName(const QString &table);
 // SQLite: the keys of the rows whose text a write holding the word index back has changed.
 QString HeldTableName(const QString &table);
-// SQLite, while the search deletes are held (HoldSearchDeletes): the keys of the rows deleted
+// While the search deletes are held (DeleteWithSearchDeletesHeld): the keys of the rows deleted
 // whose indexed text is still there, and, for all tables, the pieces of the rows deleted that
-// their counts ("Counts": the table of them) still hold, each row's as a JSON array (Pieces).
+// their counts ("Counts": the table of them) still hold: SQLite each row's as a JSON array
+// (Pieces); PostgreSQL (only tables with a text table note keys) the text each row was counted
+// with (Pieces: its pieces are those of the text, as PostgresGramCounts makes them), one row
+// each (QueueID).
 QString GoneTableName(const QString &table);
 extern const QString PiecesGoneTable;
+// PostgreSQL: the related rows deleted while held whose value the rows naming them are still
+// counted with (Counts: RelatedGoneKey of the counts and the related column; RowKey, Value: the
+// related row's key and value); ApplySearchDeletes moves the rows still naming them.
+extern const QString RelatedGoneTable;
+QString RelatedGoneKey(const CDatabaseSearchedTable &searched, qsizetype related);
+// PostgreSQL: the statements that make those queues where they are missing.
+QString PostgresGoneTableSql(const QString &table);
+QString PostgresPiecesGoneTableSql();
+QString PostgresRelatedGoneTableSql();
+// PostgreSQL: the statement that queues the text of each of rows (RowKey, SearchText) for grams.
+QString PostgresQueuePiecesSql(const QString &grams, const QString &rows);
+// PostgreSQL: the setting of the session that holds the deletes, and the condition the trigger
+// functions read it by.
+extern const QString PostgresHoldSearchDeletesSetting;
+extern const QString PostgresSearchDeletesHeld;
 
 // Words of one or two characters have no trigram, so the index cannot count them. For each
 // such piece of text, "<table>_SearchGrams" keeps how many rows hold it in one of their

@@ -593,7 +593,8 @@ QString PostgresGramCountChange(const QString &grams, const QString &oldRows, co
 namespace {
 
 // PostgreSQL: the parts a row's search text is made of, over a row named L: its own and related
-// columns, lowered; related column givenAt's value given as an expression over L.
+// columns, lowered; related column givenAt's value given as an expression over L. A related row
+// deleted while held gives the value it had (queued) until the rows naming it are moved.
 QStringList PostgresRowParts(const CDatabaseSearchedTable &searched, int givenAt = -1, const QString &given = QString())
 {
     QStringList parts;
@@ -601,10 +602,12 @@ QStringList PostgresRowParts(const CDatabaseSearchedTable &searched, int givenAt
         parts.append(QStringLiteral("LOWER(L.%1)").arg(column));
     for (qsizetype i = 0; i < searched.Related.size(); ++i) {
         const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
-        parts.append(i == givenAt ? QStringLiteral("LOWER(%1)").arg(given)
-                                  : QStringLiteral("LOWER((SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4))")
-                                        .arg(relation.Column, relation.Table,
-                                             FindSearchedTable(relation.Table)->KeyColumn, relation.KeyColumn));
+        parts.append(i == givenAt
+                         ? QStringLiteral("LOWER(%1)").arg(given)
+                         : QStringLiteral("LOWER(COALESCE((SELECT R.%1 FROM %2 R WHERE R.%3 = L.%4), (SELECT "
+                                          "Q.Value FROM %5 Q WHERE Q.Counts = '%6' AND Q.RowKey = L.%4)))")
+                               .arg(relation.Column, relation.Table, FindSearchedTable(relation.Table)->KeyColumn,
+                                    relation.KeyColumn, RelatedGoneTable, RelatedGoneKey(searched, i)));
     }
     return parts;
 }
@@ -915,16 +918,29 @@ QList<PostgresGramTrigger> PostgresRelatedTableTriggers(const CDatabaseSearchedT
                            "EXISTS (SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; "
                            "END IF; ")
                 .arg(pair);
+        // Held (a delete of several records), a related row deleted only queues its key and value:
+        // the rows naming it (a cascade deletes them right after) stay counted with that value,
+        // and ApplySearchDeletes moves those still there. A key written again first has them
+        // moved (to no value: the statement's own move then counts them with the new one); an
+        // update that moves nothing (a part's average cost) leaves them.
+        const QString gone = RelatedGoneKey(searched, i);
+        const QString held = QStringLiteral("IF %1 THEN INSERT INTO %2 (Counts, RowKey, Value) SELECT '%3', %4, %5 "
+                                            "FROM SearchOld ORDER BY 2 ON CONFLICT DO NOTHING; RETURN NULL; END IF; ")
+                                 .arg(PostgresSearchDeletesHeld, RelatedGoneTable, gone, relatedKey, relation.Column);
+        const QString settle =
+            QStringLiteral("IF EXISTS (SELECT 1 FROM %1 WHERE Counts = '%2') THEN %3; END IF; ")
+                .arg(RelatedGoneTable, gone, PostgresSettleRelatedGone(searched, i).join(QStringLiteral("; ")));
         // Keys are text in every table that names another's rows.
         const QString declared = QStringLiteral("DECLARE NamedKeys text[]; NamingKeys text[]; ");
         triggers += {
             {name + QStringLiteral("Insert"), relation.Table, QStringLiteral("INSERT"),
-             QStringLiteral("NEW TABLE AS SearchNew"), move({newRows}), declared, PostgresRelatedKeyedOptions()},
+             QStringLiteral("NEW TABLE AS SearchNew"), settle + move({newRows}), declared,
+             PostgresRelatedKeyedOptions()},
             {name + QStringLiteral("Update"), relation.Table, QStringLiteral("UPDATE"),
-             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"), unchanged + move({oldRows, newRows}),
-             declared, PostgresRelatedKeyedOptions()},
+             QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
+             unchanged + settle + move({oldRows, newRows}), declared, PostgresRelatedKeyedOptions()},
             {name + QStringLiteral("Delete"), relation.Table, QStringLiteral("DELETE"),
-             QStringLiteral("OLD TABLE AS SearchOld"), move({oldRows}), declared, PostgresRelatedKeyedOptions()},
+             QStringLiteral("OLD TABLE AS SearchOld"), held + move({oldRows}), declared, PostgresRelatedKeyedOptions()},
         };
     }
     return triggers;
@@ -950,6 +966,22 @@ QString PlannedForTheirRows(const QStringList &statements)
 }
 
 } // namespace
+
+QStringList PostgresSettleRelatedGone(const CDatabaseSearchedTable &searched, qsizetype i)
+{
+    const CDatabaseRelatedSearchColumn &relation = searched.Related.at(i);
+    const QString gone = RelatedGoneKey(searched, i);
+    const QString rowsNaming = QStringLiteral(" WHERE L.%1 IN (SELECT RowKey FROM %2 WHERE Counts = '%3')")
+                                   .arg(relation.KeyColumn, RelatedGoneTable, gone);
+    const QString queued = QStringLiteral("(SELECT Q.Value FROM %1 Q WHERE Q.Counts = '%2' AND Q.RowKey = L.%3)")
+                               .arg(RelatedGoneTable, gone, relation.KeyColumn);
+    return {
+        PostgresMovePieces(searched, PostgresRelatedRowsWithParts(searched, searched.Table, rowsNaming, int(i), queued),
+                           PostgresRelatedRowsWithParts(searched, searched.Table, rowsNaming, int(i),
+                                                        QStringLiteral("NULL"))),
+        QStringLiteral("DELETE FROM %1 WHERE Counts = '%2'").arg(RelatedGoneTable, gone),
+    };
+}
 
 // PostgreSQL, a table without a list order whose searches name its related columns too (a lot
 // by its part's name): the piece counts of each row's own and related columns folded into one
@@ -1005,15 +1037,29 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
                                        PostgresRelatedRowsWithParts(searched, oldRows, changed(oldRows, newRows)),
                                        PostgresRelatedRowsWithParts(searched, newRows, changed(newRows, oldRows)))),
          QString()},
+        // Held (a delete of several records), the text each row was counted with is queued;
+        // ApplySearchDeletes takes the pieces of all of them off at once.
         {QStringLiteral("RowDelete"), table, QStringLiteral("DELETE"), QStringLiteral("OLD TABLE AS SearchOld"),
-         remove(PostgresRelatedRows(searched, oldRows, QString())) + dropRows(oldRows, QString()), QString()},
+         QStringLiteral("IF %1 THEN %2; ELSE %3; END IF")
+                 .arg(PostgresSearchDeletesHeld,
+                      PostgresQueuePiecesSql(grams, PostgresRelatedRows(searched, oldRows, QString())),
+                      remove(PostgresRelatedRows(searched, oldRows, QString())))
+             + dropRows(oldRows, QString()),
+         QString()},
     };
     triggers += PostgresRelatedTableTriggers(searched);
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(grams),
         QStringLiteral("CREATE TABLE %1 (Gram TEXT PRIMARY KEY, Rows BIGINT NOT NULL%2)")
             .arg(grams, leads ? QStringLiteral(", First TEXT") : QString()),
+        // What was queued for the counts goes with them: they are counted again from the rows.
+        PostgresPiecesGoneTableSql(),
+        QStringLiteral("DELETE FROM %1 WHERE Counts = '%2'").arg(PiecesGoneTable, grams),
+        PostgresRelatedGoneTableSql(),
     };
+    for (qsizetype i = 0; i < searched.Related.size(); ++i)
+        statements.append(
+            QStringLiteral("DELETE FROM %1 WHERE Counts = '%2'").arg(RelatedGoneTable, RelatedGoneKey(searched, i)));
     if (leads)
         statements += {
             QStringLiteral("DROP TABLE IF EXISTS %1").arg(BlocksTableName(table)),

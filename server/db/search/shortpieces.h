@@ -51,6 +51,10 @@ QString PostgresGramCountChange(const QString &grams, const QString &oldRows, co
 // PostgreSQL, a table without a list order that counts its related columns' pieces: the
 // counts, blocks and search rows with the statement triggers that keep them.
 QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched);
+// PostgreSQL, such a table: the statements that move its rows naming a row of its related
+// column i deleted while held (RelatedGoneTable) from the value queued with it, which they are
+// still counted with, to none, and take those keys off the queue.
+QStringList PostgresSettleRelatedGone(const CDatabaseSearchedTable &searched, qsizetype i);
 // Makes the blocks of a table that has outgrown them again from its rows.
 bool RenewBlocks(IDatabaseConnection &connection, const CDatabaseSearchedTable &searched, QString &error);
 

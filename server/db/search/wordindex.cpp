@@ -8,6 +8,11 @@
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
 #include <algorithm>
 
 namespace searchindex {
@@ -344,6 +349,22 @@ QString PostgresVersionChange(const CDatabaseSearchedTable &searched)
         .arg(OrderTableName(searched.Table));
 }
 
+// PostgreSQL: the statements that take the text of the keys queued as deleted (GoneTableName)
+// that source (a transition table) names out of the text table, and its pieces off the counts,
+// then the keys off the queue.
+QStringList PostgresTakeOutGone(const CDatabaseSearchedTable &searched, const QString &source)
+{
+    const QString gone = GoneTableName(searched.Table);
+    const QString grams = GramsTableName(searched.Table);
+    const QString named = QStringLiteral("RowKey IN (SELECT %1 FROM %2)").arg(searched.KeyColumn, source);
+    return {
+        QStringLiteral("WITH Gone AS (DELETE FROM %1 WHERE RowKey IN (SELECT RowKey FROM %2 WHERE %3) RETURNING "
+                       "RowKey, SearchText) UPDATE %4 SET Rows = %4.Rows - C.N FROM (%5) AS C WHERE %4.Gram = C.Gram")
+            .arg(TextTableName(searched.Table), gone, named, grams, PostgresGramCounts(QStringLiteral("Gone"))),
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(gone, named),
+    };
+}
+
 } // namespace
 
 // PostgreSQL, for a table with a list order: a text table of each row's folded text and order
@@ -382,6 +403,17 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
                  PostgresGramCounts(QStringLiteral("Added")));
     };
     const QString changed = PostgresVersionChange(searched);
+    // Held (a delete of several records), a delete notes its keys alone: ApplySearchDeletes takes
+    // their text and its pieces out for all of them at once. A key written again before that
+    // first has the text it left taken out, as a delete would have.
+    const QString gone = GoneTableName(table);
+    const QString deleted =
+        QStringLiteral("%1; IF %2 THEN INSERT INTO %3 (RowKey) SELECT %4 FROM SearchOld ORDER BY 1 ON CONFLICT DO "
+                       "NOTHING; ELSE %5; END IF")
+            .arg(changed, PostgresSearchDeletesHeld, gone, searched.KeyColumn, removeOld(QString()));
+    const QString regone =
+        QStringLiteral("IF EXISTS (SELECT 1 FROM %1) THEN %2; END IF; ")
+            .arg(gone, PostgresTakeOutGone(searched, QStringLiteral("SearchNew")).join(QStringLiteral("; ")));
     // An update writes the changed rows' text again and changes the counts of the pieces they
     // gained or lost alone: a renamed part keeps most of its pieces.
     const QString oldChanged = unmatched(searched.Table, QStringLiteral("SearchOld"), QStringLiteral("SearchNew"));
@@ -389,12 +421,13 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
     const QString updated =
         QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
                        "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; %2; "
-                       "DELETE FROM %3 WHERE RowKey IN (SELECT L.%4 FROM SearchOld AS L%5); INSERT INTO %3 %6%7; %8")
+                       "%9DELETE FROM %3 WHERE RowKey IN (SELECT L.%4 FROM SearchOld AS L%5); INSERT INTO %3 %6%7; %8")
             .arg(indexed, changed, text, searched.KeyColumn,
                  unmatched(QStringLiteral("L"), QStringLiteral("SearchOld"), QStringLiteral("SearchNew")),
                  FoldedRowsSelect(searched, "SearchNew"), newChanged,
                  PostgresGramCountChange(grams, FoldedRowsSelect(searched, "SearchOld") + oldChanged,
-                                         FoldedRowsSelect(searched, "SearchNew") + newChanged));
+                                         FoldedRowsSelect(searched, "SearchNew") + newChanged),
+                 regone);
     QStringList statements = {
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(text),
         QStringLiteral("DROP TABLE IF EXISTS %1").arg(order),
@@ -405,6 +438,9 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (RowKey)").arg(text),
         QStringLiteral("CREATE TABLE %1 (Version BIGINT NOT NULL, ChangedIn BIGINT)").arg(order),
         QStringLiteral("INSERT INTO %1 (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))").arg(order),
+        // What was queued for the text goes with it: it is made again from the rows.
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(gone),
+        PostgresGoneTableSql(table),
     };
     const struct
     {
@@ -412,9 +448,9 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
         const char *transition;
         QString body;
     } triggers[] = {
-        {"Insert", "NEW TABLE AS SearchNew", changed + QStringLiteral("; ") + addNew(QString())},
+        {"Insert", "NEW TABLE AS SearchNew", changed + QStringLiteral("; ") + regone + addNew(QString())},
         {"Update", "OLD TABLE AS SearchOld NEW TABLE AS SearchNew", updated},
-        {"Delete", "OLD TABLE AS SearchOld", changed + QStringLiteral("; ") + removeOld(QString())},
+        {"Delete", "OLD TABLE AS SearchOld", deleted},
     };
     for (const auto &trigger : triggers) {
         const QString event = QLatin1String(trigger.event);
@@ -572,7 +608,7 @@ QStringList ApplyGoneStatements(const CDatabaseSearchedTable &searched)
     return statements;
 }
 
-// The statement that takes the queued pieces of the rows of one counts table off them.
+// SQLite: the statement that takes the queued pieces of the rows of one counts table off them.
 QString ApplyPiecesStatement(const QString &grams)
 {
     return QStringLiteral(
@@ -582,82 +618,212 @@ QString ApplyPiecesStatement(const QString &grams)
         .arg(grams, PiecesGoneTable);
 }
 
+// SQLite: 0, 1 or 2 (see ApplySearchDeletes); PostgreSQL: held or not, a setting of the
+// session (not of a transaction: each key's commits or rolls back alone).
 bool SetSearchDeletesHeld(IDatabaseConnection &connection, int state, QString &error)
 {
     const CDBQueryResult result =
-        connection.Exec(QStringLiteral("SELECT %1(%2)").arg(SqliteHoldSearchDeletesFunction).arg(state));
+        IsPostgres(connection)
+            ? connection.Exec(QStringLiteral("SELECT set_config(?, ?, false)"),
+                              {PostgresHoldSearchDeletesSetting, state == 1 ? QStringLiteral("1") : QStringLiteral("")})
+            : connection.Exec(QStringLiteral("SELECT %1(%2)").arg(SqliteHoldSearchDeletesFunction).arg(state));
     if (!result.Ok)
         error = result.Error;
     return result.Ok;
+}
+
+// The queue tables there are that hold rows: the searched tables' (GoneTableName) and whether
+// the pieces' one does. None without an index (dropped for a bulk load).
+bool QueuedSearchDeletes(IDatabaseConnection &connection, QStringList &queued, bool &pieces, bool &related,
+                         QString &error)
+{
+    const bool postgres = IsPostgres(connection);
+    const CDBQueryResult present =
+        postgres ? connection.Exec(QStringLiteral("SELECT relname FROM pg_class WHERE relkind = 'r' AND relnamespace = "
+                                                  "to_regnamespace(current_schema())::oid AND (relname IN (?, ?) OR "
+                                                  "relname LIKE '%!_searchgone' ESCAPE '!')"),
+                                   {PiecesGoneTable.toLower(), RelatedGoneTable.toLower()})
+                 : connection.Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = ? "
+                                                  "OR name LIKE '%!_SearchGone' ESCAPE '!')"),
+                                   {PiecesGoneTable});
+    if (!present.Ok) {
+        error = QStringLiteral("looking for the search index's queue: %1").arg(present.Error);
+        return false;
+    }
+    for (const QVariantList &row : present.Rows) {
+        const QString name = row.value(0).toString();
+        const QString probe = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(name);
+        const CDBQueryResult any = connection.Exec(probe);
+        if (!any.Ok) {
+            error = QStringLiteral("looking for the search index's queue: %1").arg(any.Error);
+            return false;
+        }
+        if (any.Value(0, 0).toInt() == 0)
+            continue;
+        if (name.compare(PiecesGoneTable, Qt::CaseInsensitive) == 0)
+            pieces = true;
+        else if (name.compare(RelatedGoneTable, Qt::CaseInsensitive) == 0)
+            related = true;
+        else
+            queued.append(name);
+    }
+    return true;
+}
+
+// Whether a queue table's name (as the database gives it) is table's.
+bool IsGoneTableOf(const QStringList &queued, const QString &table)
+{
+    return queued.contains(GoneTableName(table), Qt::CaseInsensitive);
+}
+
+// PostgreSQL: adds to counts each distinct piece of one or two characters of text, as
+// PostgresGramCounts makes them (a character and the one after it, at every place).
+void AddPieces(QHash<QString, qint64> &counts, const QString &text)
+{
+    const QList<uint> characters = text.toUcs4();
+    const auto *at = reinterpret_cast<const char32_t *>(characters.constData());
+    QSet<QString> pieces;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        pieces.insert(QString::fromUcs4(at + i, 1));
+        if (i + 1 < characters.size())
+            pieces.insert(QString::fromUcs4(at + i, 2));
+    }
+    for (const QString &piece : std::as_const(pieces))
+        ++counts[piece];
+}
+
+// PostgreSQL: takes the texts of the keys queued by the text tables' triggers out of them, and
+// the pieces of those and of the texts queued for the other counts off the counts. The pieces
+// are counted here: the database grouped every piece of every text (160,000 for 1,255 lots) in
+// a fifth of a second per table.
+bool ApplyPostgresPieces(IDatabaseConnection &connection, const QStringList &queued, bool piecesQueued, QString &error)
+{
+    QHash<QString, QHash<QString, qint64>> counts;
+    QStringList after;
+    const auto read = [&](const QString &sql, const std::function<void(const QVariantList &)> &each) {
+        const CDBQueryResult rows = connection.Exec(sql);
+        if (!rows.Ok)
+            error = rows.Error;
+        for (const QVariantList &row : rows.Rows)
+            each(row);
+        return rows.Ok;
+    };
+    for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+        if (!IsGoneTableOf(queued, searched.Table))
+            continue;
+        // Only a table with a text table queues its keys; its version changes with the text.
+        const QString text = TextTableName(searched.Table);
+        // By the text table's key, for the few keys there are (the queue has no statistics).
+        const QString gone =
+            QStringLiteral("RowKey = ANY (ARRAY(SELECT RowKey FROM %1))").arg(GoneTableName(searched.Table));
+        QHash<QString, qint64> &grams = counts[GramsTableName(searched.Table)];
+        if (!read(QStringLiteral("SELECT SearchText FROM %1 WHERE %2").arg(text, gone),
+                  [&](const QVariantList &row) { AddPieces(grams, row.value(0).toString()); }))
+            return false;
+        after += {PostgresVersionChange(searched), QStringLiteral("DELETE FROM %1 WHERE %2").arg(text, gone),
+                  QStringLiteral("DELETE FROM %1").arg(GoneTableName(searched.Table))};
+    }
+    if (piecesQueued) {
+        // Only the counts tables the triggers name: the name goes into the statement.
+        QStringList known;
+        for (const CDatabaseSearchedTable &searched : SearchedTables())
+            known.append(GramsTableName(searched.Table));
+        for (const CDatabaseNamedColumns &named : NamePieceTables())
+            known.append(NameGramsTableName(named.Table));
+        if (!read(QStringLiteral("SELECT Counts, Pieces FROM %1").arg(PiecesGoneTable), [&](const QVariantList &row) {
+                const QString grams = row.value(0).toString();
+                if (known.contains(grams))
+                    AddPieces(counts[grams], row.value(1).toString());
+            }))
+            return false;
+        after.append(QStringLiteral("DELETE FROM %1").arg(PiecesGoneTable));
+    }
+    for (auto table = counts.cbegin(); table != counts.cend(); ++table) {
+        if (table.value().isEmpty())
+            continue;
+        QJsonObject taken;
+        for (auto piece = table.value().cbegin(); piece != table.value().cend(); ++piece)
+            taken.insert(piece.key(), piece.value());
+        const CDBQueryResult result = connection.Exec(
+            QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (SELECT key AS Gram, CAST(value AS BIGINT) AS N "
+                           "FROM json_each_text(CAST(? AS json))) AS C WHERE %1.Gram = C.Gram")
+                .arg(table.key()),
+            {QString::fromUtf8(QJsonDocument(taken).toJson(QJsonDocument::Compact))});
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return ExecInOrder(connection, after, error);
 }
 
 } // namespace
 
 bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
 {
-    if (IsPostgres(connection))
-        return true;
-    // Which searched tables have rows queued: none without an index (dropped for a bulk load).
+    const bool postgres = IsPostgres(connection);
     QStringList queued;
     bool pieces = false;
-    {
-        const CDBQueryResult present =
-            connection.Exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = ? OR name "
-                                           "LIKE '%!_SearchGone' ESCAPE '!')"),
-                            {PiecesGoneTable});
-        if (!present.Ok) {
-            error = QStringLiteral("looking for the search index's queue: %1").arg(present.Error);
-            return false;
-        }
-        for (const QVariantList &row : present.Rows) {
-            const QString name = row.value(0).toString();
-            const QString probe = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(name);
-            const CDBQueryResult any = connection.Exec(probe);
-            if (!any.Ok) {
-                error = QStringLiteral("looking for the search index's queue: %1").arg(any.Error);
-                return false;
-            }
-            if (any.Value(0, 0).toInt() == 0)
-                continue;
-            if (name == PiecesGoneTable)
-                pieces = true;
-            else
-                queued.append(name);
-        }
-    }
-    if (queued.isEmpty() && !pieces)
+    bool related = false;
+    if (!QueuedSearchDeletes(connection, queued, pieces, related, error))
+        return false;
+    if (queued.isEmpty() && !pieces && !related)
         return true;
     QStringList statements;
-    // The rows naming a deleted related row first, while its text is there to be read.
+    // PostgreSQL: the rows still naming a related row deleted move from the value they were
+    // counted with.
+    if (related) {
+        const CDBQueryResult keys =
+            connection.Exec(QStringLiteral("SELECT DISTINCT Counts FROM %1").arg(RelatedGoneTable));
+        if (!keys.Ok) {
+            error = QStringLiteral("reading the search index's queue: %1").arg(keys.Error);
+            return false;
+        }
+        QStringList counts;
+        for (const QVariantList &row : keys.Rows)
+            counts.append(row.value(0).toString());
+        for (const CDatabaseSearchedTable &searched : SearchedTables()) {
+            if (!CountsRelatedPieces(searched))
+                continue;
+            for (qsizetype i = 0; i < searched.Related.size(); ++i) {
+                if (counts.contains(RelatedGoneKey(searched, i)))
+                    statements += PostgresSettleRelatedGone(searched, i);
+            }
+        }
+        statements.append(QStringLiteral("DELETE FROM %1").arg(RelatedGoneTable));
+    }
+    // SQLite: the rows naming a deleted related row first, while its text is there to be read
+    // (PostgreSQL moves them at the delete itself).
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
-        if (!CountsRelatedPieces(searched))
+        if (postgres || !CountsRelatedPieces(searched))
             continue;
         for (const CDatabaseRelatedSearchColumn &relation : searched.Related) {
-            if (queued.contains(GoneTableName(relation.Table))) {
+            if (IsGoneTableOf(queued, relation.Table)) {
                 statements += SqliteRelatedGoneStatements(searched);
                 break;
             }
         }
     }
     for (const CDatabaseSearchedTable &searched : SearchedTables()) {
-        if (queued.contains(GoneTableName(searched.Table)))
+        if (!postgres && IsGoneTableOf(queued, searched.Table))
             statements += ApplyGoneStatements(searched);
     }
-    if (pieces) {
+    if (pieces && !postgres) {
         const CDBQueryResult counts =
             connection.Exec(QStringLiteral("SELECT DISTINCT Counts FROM %1").arg(PiecesGoneTable));
         if (!counts.Ok) {
             error = QStringLiteral("reading the search index's queue: %1").arg(counts.Error);
             return false;
         }
+        // Only the counts tables the triggers name: the name goes into the statement.
+        QStringList known;
+        for (const CDatabaseSearchedTable &searched : SearchedTables())
+            known.append(GramsTableName(searched.Table));
+        for (const CDatabaseNamedColumns &named : NamePieceTables())
+            known.append(NameGramsTableName(named.Table));
         for (const QVariantList &row : counts.Rows) {
             const QString grams = row.value(0).toString();
-            // Only the counts tables the triggers name: the name goes into the statement.
-            const bool known = std::any_of(SearchedTables().cbegin(), SearchedTables().cend(),
-                                           [&](const CDatabaseSearchedTable &searched) {
-                                               return GramsTableName(searched.Table) == grams;
-                                           });
-            if (known)
+            if (known.contains(grams))
                 statements.append(ApplyPiecesStatement(grams));
         }
         statements.append(QStringLiteral("DELETE FROM %1").arg(PiecesGoneTable));
@@ -665,11 +831,13 @@ bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
     CDBTransaction transaction(connection);
     bool done = transaction.Ok();
     QString reason = transaction.Reason();
-    // 2: the text tables' own triggers leave the counts to the statements here.
-    done = done && SetSearchDeletesHeld(connection, 2, reason);
+    // SQLite, 2: the text tables' own triggers leave the counts to the statements here.
+    done = done && (postgres || SetSearchDeletesHeld(connection, 2, reason));
     done = done && ExecInOrder(connection, statements, reason);
+    done = done && (!postgres || ApplyPostgresPieces(connection, queued, pieces, reason));
     QString ignored;
-    SetSearchDeletesHeld(connection, 0, ignored);
+    if (!postgres)
+        SetSearchDeletesHeld(connection, 0, ignored);
     done = done && transaction.Commit();
     if (!done)
         error =
@@ -679,10 +847,6 @@ bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
 
 bool DeleteWithSearchDeletesHeld(IDatabaseConnection &connection, const std::function<void()> &deletes, QString &error)
 {
-    if (IsPostgres(connection)) {
-        deletes();
-        return true;
-    }
     // A queue left by a server stopped in the middle goes first, so the new one starts empty.
     if (!ApplySearchDeletes(connection, error)) {
         deletes();
@@ -690,6 +854,8 @@ bool DeleteWithSearchDeletesHeld(IDatabaseConnection &connection, const std::fun
     }
     const bool held = SetSearchDeletesHeld(connection, 1, error);
     deletes();
+    // Always let go, whatever the deletes did: every later write of the connection keeps the
+    // index itself again.
     QString ignored;
     SetSearchDeletesHeld(connection, 0, ignored);
     if (!held)

@@ -254,6 +254,42 @@ SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
 SELECT COUNT(*) FROM VL_UserGroupPermissions WHERE TableName = ?
 --
+SELECT relname FROM pg_class WHERE relkind = 'r' AND relnamespace = to_regnamespace(current_schema())::oid AND (relname IN (?, ?) OR relname LIKE '%!_searchgone' ESCAPE '!')
+--
+SELECT EXISTS (SELECT 1 FROM vl_searchpiecesgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_parts_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_products_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_categories_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_manufacturers_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_manufacturerpartnumbers_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_partattributegroups_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_productattributegroups_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_machineattributegroups_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_customers_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_suppliers_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_searchrelatedgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_jobs_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_jobtemplates_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_machines_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_machinegroups_searchgone)
+--
+SELECT EXISTS (SELECT 1 FROM vl_wastetypes_searchgone)
+--
 SELECT CASE WHEN to_regclass(?) IS NOT NULL AND to_regclass(?) IS NOT NULL THEN 1 ELSE 0 END
 --
 SELECT prosrc FROM pg_proc WHERE proname = ?
