@@ -31,6 +31,10 @@
 #include "server/stock/stockmovements.h"
 #include "server/stock/stocktotals.h"
 
+#include "server/db/queryresult.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
+
 #include <type_traits>
 
 namespace {
@@ -329,6 +333,28 @@ QList<CCascadeStep> PartAndGroupSteps()
     };
 }
 
+// "EXISTS (...)" of the rows of the reference that may name a record of the owner key, the
+// values to bind beside it; empty for a table without a description. An owner's ID column is
+// read with the collections its rows may name (its index leads with them): every one of them,
+// so that no step reads rows of another the condition would miss.
+QString RowsOfReference(const CDeleteStepReference &reference, QVariantList &values)
+{
+    const CDBTableDescription *table = FindTableDescription(reference.Table);
+    if (!table)
+        return QString();
+    const CDBOwnerColumns &owner = table->Owner;
+    QString condition = QStringLiteral("%1 = ?").arg(reference.Column);
+    if (owner.Owned() && !owner.Single() && reference.Column == owner.IdColumn && !owner.Tables.isEmpty()) {
+        QStringList marks;
+        for (const QString &collection : owner.Tables) {
+            marks.append(QStringLiteral("?"));
+            values.append(collection);
+        }
+        condition.prepend(QStringLiteral("%1 IN (%2) AND ").arg(owner.TableColumn, marks.join(QLatin1Char(','))));
+    }
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(reference.Table, condition);
+}
+
 } // namespace
 
 const QList<CCascadeStep> &CascadeSteps()
@@ -340,15 +366,67 @@ const QList<CCascadeStep> &CascadeSteps()
 
 bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
 {
+    return DeleteDependents(db, ownerTable, id, nullptr, error);
+}
+
+bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, const QSet<int> *steps,
+                      QString &error)
+{
     CCascadeRun run;
     for (const CCascadeStep &step : CascadeSteps()) {
-        if (!step.AppliesTo(ownerTable))
+        if (!step.AppliesTo(ownerTable) || (steps && !steps->contains(step.Number)))
             continue;
         QString reason;
         if (!step.Operation(db, run, ownerTable, id, reason)) {
             error = QStringLiteral("%1: %2").arg(step.Label, reason);
             return false;
         }
+    }
+    return true;
+}
+
+bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QSet<int> &steps,
+                   QString &error)
+{
+    steps.clear();
+    QStringList columns;
+    QVariantList values;
+    QList<int> asked;
+    for (const CCascadeStep &step : CascadeSteps()) {
+        if (!step.AppliesTo(ownerTable))
+            continue;
+        QStringList rows;
+        bool described = !step.References.isEmpty();
+        for (const CDeleteStepReference &reference : step.References) {
+            QVariantList bound;
+            const QString exists = RowsOfReference(reference, bound);
+            if (exists.isEmpty()) {
+                described = false;
+                break;
+            }
+            if (rows.contains(exists))
+                continue;
+            rows.append(exists);
+            values += bound;
+            values.append(BindText(id));
+        }
+        if (!described) {
+            steps.insert(step.Number);
+            continue;
+        }
+        columns.append(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(rows.join(QLatin1String(" OR "))));
+        asked.append(step.Number);
+    }
+    if (columns.isEmpty())
+        return true;
+    const CDBQueryResult found = db.Exec(QStringLiteral("SELECT %1").arg(columns.join(QLatin1String(", "))), values);
+    if (!found.Ok || found.Rows.size() != 1) {
+        error = found.Ok ? QStringLiteral("no row") : found.Error;
+        return false;
+    }
+    for (int column = 0; column < asked.size(); ++column) {
+        if (found.Rows.first().value(column).toInt() != 0)
+            steps.insert(asked.at(column));
     }
     return true;
 }

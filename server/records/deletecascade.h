@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,20 @@ const QList<CCascadeStep> &CascadeSteps();
 // runs inside the caller's, so a failure there leaves everything as it was.
 bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error);
 
+// The numbers of the steps that apply to the owner key and find a row of the record to touch:
+// one statement that asks each step's references (an owner's rows through its owner columns)
+// whether any row names the ID. False with the error; a step that names a table without a
+// description is always in. For a delete of several records each key commits alone, and most
+// steps find nothing: on PostgreSQL each of them was a round trip.
+bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QSet<int> &steps,
+                   QString &error);
+
+// DeleteDependents that runs only the steps given (all of them for null). For steps looked up
+// by StepsWithRows just before, with nothing written in between: no step adds rows that name
+// the record being deleted, so a step that found none has nothing to do.
+bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, const QSet<int> *steps,
+                      QString &error);
+
 // The same for many records of one owner key at once (their own rows are the caller's): each
 // step for all of them before the next, in one statement where the step has an operation for
 // many IDs, so that the work grows with the rows deleted, not with statements per record.
@@ -69,8 +84,10 @@ bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, c
 // Deletes the record's own row through its data access A, then its dependants, in one
 // transaction where the driver has them. The row comes first: a record that is not there is
 // answered NotThere before anything else is looked at.
+// With steps (StepsWithRows of the record) only those of the cascade run; null: all.
 template <typename A>
-int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
+int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id,
+                         const QSet<int> *steps, QString &error)
 {
     std::optional<CDBTransaction> transaction;
     if (!CDBTransaction::BeginIfSupported(db, transaction, error))
@@ -83,9 +100,15 @@ int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, con
         error = QStringLiteral("deleting the record: %1").arg(reason);
         return CascadeResult::Failed;
     }
-    if (!DeleteDependents(db, ownerTable, id, error))
+    if (!DeleteDependents(db, ownerTable, id, steps, error))
         return CascadeResult::Failed;
     if (!CDBTransaction::CommitIfActive(transaction, error))
         return CascadeResult::Failed;
     return CascadeResult::Deleted;
+}
+
+template <typename A>
+int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
+{
+    return DeleteWithDependents<A>(db, ownerTable, id, nullptr, error);
 }
