@@ -86,8 +86,8 @@ bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, c
 // answered NotThere before anything else is looked at.
 // With steps (StepsWithRows of the record) only those of the cascade run; null: all.
 template <typename A>
-int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id,
-                         const QSet<int> *steps, QString &error)
+int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, const QSet<int> *steps,
+                         QString &error)
 {
     std::optional<CDBTransaction> transaction;
     if (!CDBTransaction::BeginIfSupported(db, transaction, error))

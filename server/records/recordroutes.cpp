@@ -525,8 +525,8 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
                 QSet<int> found;
                 QString notLooked;
                 const bool looked = StepsWithRows(db, key, id, found, notLooked);
-                switch (answerDeleteWithDependents(deleteCascade, db, key, name, id, looked ? &found : nullptr,
-                                                   failure)) {
+                switch (
+                    answerDeleteWithDependents(deleteCascade, db, key, name, id, looked ? &found : nullptr, failure)) {
                 case Outcome::Done:
                     work.deleted.append(id);
                     continue;

@@ -431,8 +431,9 @@ TEST_P(Cascade, TheStepsThatFindRowsTakeWhatAllStepsTake)
     QString error;
     ASSERT_TRUE(StepsWithRows(*db, QStringLiteral("parts"), QStringLiteral("P1"), found, error)) << error.toStdString();
     EXPECT_EQ(found, QSet<int>{1});
-    EXPECT_EQ(Deletes().value(QStringLiteral("parts")).WithSteps(*db, QStringLiteral("parts"), QStringLiteral("P1"),
-                                                                  &found, error),
+    EXPECT_EQ(Deletes()
+                  .value(QStringLiteral("parts"))
+                  .WithSteps(*db, QStringLiteral("parts"), QStringLiteral("P1"), &found, error),
               CascadeResult::Deleted)
         << error.toStdString();
     EXPECT_TRUE(exists({"VL_Images", "RI"}));

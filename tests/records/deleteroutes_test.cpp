@@ -705,7 +705,8 @@ TEST_P(DeleteRoutes, DeleteSeveralRunsOnlyTheStepsThatFindRowsOfEachKey)
         insert(QStringLiteral("VL_Parts"), Row{col("PartID", id), col("Name", id)});
     insert(QStringLiteral("VL_Assemblies"), Row{col("ID", "AS1"), col("PartID", "A"), col("Status", "Planned")});
     insert(QStringLiteral("VL_AssemblyParts"), Row{col("ID", "AS1-B"), col("AssemblyID", "AS1"), col("PartID", "B")});
-    insert(QStringLiteral("VL_Images"), Row{col("ImageID", "B-picture"), col("OwnerTable", "parts"), col("OwnerID", "B")});
+    insert(QStringLiteral("VL_Images"),
+           Row{col("ImageID", "B-picture"), col("OwnerTable", "parts"), col("OwnerID", "B")});
     const int before = faulty->statements.size();
     const HttpReply reply =
         deleteSeveral("/api/parts", QJsonObject{{"keys", QJsonArray{"A", "B", "C"}}, {"cascade", true}});
