@@ -35,6 +35,7 @@
 #include "server/db/sqlhelpers.h"
 #include "server/db/tabledescription.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -333,24 +334,27 @@ QList<CCascadeStep> PartAndGroupSteps()
     };
 }
 
-// "EXISTS (...)" of the rows of the reference that may name a record of the owner key, the
-// values to bind beside it; empty for a table without a description. An owner's ID column is
-// read with the collections its rows may name (its index leads with them): every one of them,
-// so that no step reads rows of another the condition would miss.
-QString RowsOfReference(const CDeleteStepReference &reference, QVariantList &values)
+// "EXISTS (...)" of the rows of the reference that may name the record K.Key; empty for a table
+// without a description. An owner's ID column is read with every collection its rows may name
+// (its index leads with them), so that no step reads rows the condition misses; they are
+// written into the statement (words of letters of the code), so the ID stays its one bound value.
+QString RowsOfReference(const CDeleteStepReference &reference)
 {
     const CDBTableDescription *table = FindTableDescription(reference.Table);
     if (!table)
         return QString();
     const CDBOwnerColumns &owner = table->Owner;
-    QString condition = QStringLiteral("%1 = ?").arg(reference.Column);
+    QString condition = QStringLiteral("%1 = K.Key").arg(reference.Column);
     if (owner.Owned() && !owner.Single() && reference.Column == owner.IdColumn && !owner.Tables.isEmpty()) {
-        QStringList marks;
+        QStringList collections;
         for (const QString &collection : owner.Tables) {
-            marks.append(QStringLiteral("?"));
-            values.append(collection);
+            if (collection.isEmpty() || !std::all_of(collection.cbegin(), collection.cend(), [](QChar c) {
+                    return c.unicode() < 128 && c.isLetter();
+                }))
+                return QString();
+            collections.append(QStringLiteral("'%1'").arg(collection));
         }
-        condition.prepend(QStringLiteral("%1 IN (%2) AND ").arg(owner.TableColumn, marks.join(QLatin1Char(','))));
+        condition.prepend(QStringLiteral("%1 IN (%2) AND ").arg(owner.TableColumn, collections.join(QLatin1Char(','))));
     }
     return QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(reference.Table, condition);
 }
@@ -390,7 +394,6 @@ bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QSt
 {
     steps.clear();
     QStringList columns;
-    QVariantList values;
     QList<int> asked;
     for (const CCascadeStep &step : CascadeSteps()) {
         if (!step.AppliesTo(ownerTable))
@@ -398,17 +401,10 @@ bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QSt
         QStringList rows;
         bool described = !step.References.isEmpty();
         for (const CDeleteStepReference &reference : step.References) {
-            QVariantList bound;
-            const QString exists = RowsOfReference(reference, bound);
-            if (exists.isEmpty()) {
-                described = false;
-                break;
-            }
-            if (rows.contains(exists))
-                continue;
-            rows.append(exists);
-            values += bound;
-            values.append(BindText(id));
+            const QString exists = RowsOfReference(reference);
+            described = described && !exists.isEmpty();
+            if (!rows.contains(exists))
+                rows.append(exists);
         }
         if (!described) {
             steps.insert(step.Number);
@@ -419,16 +415,16 @@ bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QSt
     }
     if (columns.isEmpty())
         return true;
-    const CDBQueryResult found = db.Exec(QStringLiteral("SELECT %1").arg(columns.join(QLatin1String(", "))), values);
-    if (!found.Ok || found.Rows.size() != 1) {
-        error = found.Ok ? QStringLiteral("no row") : found.Error;
-        return false;
-    }
-    for (int column = 0; column < asked.size(); ++column) {
-        if (found.Rows.first().value(column).toInt() != 0)
-            steps.insert(asked.at(column));
-    }
-    return true;
+    return ExecOverKeys(
+        db, QStringLiteral("SELECT %1 FROM K").arg(columns.join(QLatin1String(", "))), {id}, {},
+        [&](const QVariantList &row) {
+            for (int column = 0; column < asked.size() && column < row.size(); ++column) {
+                if (row.at(column).toInt() != 0)
+                    steps.insert(asked.at(column));
+            }
+            return true;
+        },
+        error);
 }
 
 bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error)

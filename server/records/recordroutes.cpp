@@ -544,7 +544,8 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
         // The search index's work of the rows deleted is done for all keys at once after the
         // last; what is deleted stays deleted if that fails, and is taken out at the next try.
         QString held;
-        if (!DeleteWithSearchDeletesHeld(db, deleteEach, held))
+        if (!DeleteWithSearchDeletesHeld(
+                db, [&] { CDBTransaction::RunWithCheckpointAfter(db, deleteEach); }, held))
             qCWarning(lcRecords).noquote()
                 << QStringLiteral("deleting several %1 records: the search index - %2").arg(name, held);
         return Outcome::Done;

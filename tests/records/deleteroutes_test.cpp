@@ -722,7 +722,7 @@ TEST_P(DeleteRoutes, DeleteSeveralRunsOnlyTheStepsThatFindRowsOfEachKey)
     QHash<QString, QStringList> ran;
     for (int i = before; i < faulty->statements.size(); ++i) {
         const QString &sql = faulty->statements.at(i).sql;
-        if (sql.startsWith(QLatin1String("SELECT CASE")) || sql.contains(QLatin1String("FROM VL_Parts WHERE")))
+        if (sql.contains(QLatin1String("FROM VL_Parts WHERE")))
             continue;
         for (const QVariant &value : faulty->statements.at(i).values)
             ran[value.toString()].append(sql.left(50));
