@@ -415,16 +415,19 @@ bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QSt
     }
     if (columns.isEmpty())
         return true;
-    return ExecOverKeys(
-        db, QStringLiteral("SELECT %1 FROM K").arg(columns.join(QLatin1String(", "))), {id}, {},
-        [&](const QVariantList &row) {
-            for (int column = 0; column < asked.size() && column < row.size(); ++column) {
-                if (row.at(column).toInt() != 0)
-                    steps.insert(asked.at(column));
-            }
-            return true;
-        },
-        error);
+    // The ID bound once as K.Key; the same text for every ID of the key, so it stays prepared.
+    const CDBQueryResult found = db.Exec(QStringLiteral("WITH K(Key) AS (SELECT CAST(? AS TEXT)) SELECT %1 FROM K")
+                                             .arg(columns.join(QLatin1String(", "))),
+                                         {BindText(id)});
+    if (!found.Ok) {
+        error = found.Error;
+        return false;
+    }
+    for (int column = 0; column < asked.size() && !found.Rows.isEmpty(); ++column) {
+        if (found.Value(0, column).toInt() != 0)
+            steps.insert(asked.at(column));
+    }
+    return true;
 }
 
 bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error)

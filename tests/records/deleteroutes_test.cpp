@@ -722,7 +722,8 @@ TEST_P(DeleteRoutes, DeleteSeveralRunsOnlyTheStepsThatFindRowsOfEachKey)
     QHash<QString, QStringList> ran;
     for (int i = before; i < faulty->statements.size(); ++i) {
         const QString &sql = faulty->statements.at(i).sql;
-        if (sql.contains(QLatin1String("FROM VL_Parts WHERE")))
+        if (sql.startsWith(QLatin1String("WITH K(Key) AS (SELECT CAST"))
+            || sql.contains(QLatin1String("FROM VL_Parts WHERE")))
             continue;
         for (const QVariant &value : faulty->statements.at(i).values)
             ran[value.toString()].append(sql.left(50));
