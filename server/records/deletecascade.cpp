@@ -389,12 +389,16 @@ bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const 
     return true;
 }
 
-bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QSet<int> &steps,
-                   QString &error)
+bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
+                   QHash<QString, QSet<int>> &steps, QString &error)
 {
     steps.clear();
-    QStringList columns;
-    QList<int> asked;
+    QSet<int> always;
+    // One part of the statement for each reference: the keys its rows name, with the step's
+    // number. A filter of its own each, so that each database joins the keys with the table in
+    // the way it finds cheapest (as an EXISTS in the list of what is selected, PostgreSQL read a
+    // table of assemblies through for each key, guessing one would be found at once).
+    QStringList parts;
     for (const CCascadeStep &step : CascadeSteps()) {
         if (!step.AppliesTo(ownerTable))
             continue;
@@ -407,27 +411,23 @@ bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QSt
                 rows.append(exists);
         }
         if (!described) {
-            steps.insert(step.Number);
+            always.insert(step.Number);
             continue;
         }
-        columns.append(QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(rows.join(QLatin1String(" OR "))));
-        asked.append(step.Number);
+        for (const QString &exists : std::as_const(rows))
+            parts.append(QStringLiteral("SELECT %1, K.Key FROM K WHERE %2").arg(step.Number).arg(exists));
     }
-    if (columns.isEmpty())
+    for (const QString &id : ids)
+        steps.insert(id, always);
+    if (parts.isEmpty())
         return true;
-    // The ID bound once as K.Key; the same text for every ID of the key, so it stays prepared.
-    const CDBQueryResult found = db.Exec(QStringLiteral("WITH K(Key) AS (SELECT CAST(? AS TEXT)) SELECT %1 FROM K")
-                                             .arg(columns.join(QLatin1String(", "))),
-                                         {BindText(id)});
-    if (!found.Ok) {
-        error = found.Error;
-        return false;
-    }
-    for (int column = 0; column < asked.size() && !found.Rows.isEmpty(); ++column) {
-        if (found.Value(0, column).toInt() != 0)
-            steps.insert(asked.at(column));
-    }
-    return true;
+    return ExecOverKeys(
+        db, parts.join(QLatin1String(" UNION ALL ")), ids, {},
+        [&](const QVariantList &row) {
+            steps[row.value(1).toString()].insert(row.value(0).toInt());
+            return true;
+        },
+        error);
 }
 
 bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error)

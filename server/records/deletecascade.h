@@ -62,17 +62,20 @@ const QList<CCascadeStep> &CascadeSteps();
 // runs inside the caller's, so a failure there leaves everything as it was.
 bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error);
 
-// The numbers of the steps that apply to the owner key and find a row of the record to touch:
-// one statement that asks each step's references (an owner's rows through its owner columns)
-// whether any row names the ID. False with the error; a step that names a table without a
-// description is always in. For a delete of several records each key commits alone, and most
-// steps find nothing: on PostgreSQL each of them was a round trip.
-bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QSet<int> &steps,
-                   QString &error);
+// For each of the IDs (records of that owner key), the numbers of the steps that apply to it
+// and find a row of it to touch: one statement for all of them that asks each step's references
+// (an owner's rows through its owner columns) whether any row names the ID. Every ID gets an
+// entry; a step that names a table without a description is always in. False with the error.
+// For a delete of several records, each key committed alone: most steps find nothing, and on
+// PostgreSQL each of them was a round trip for each key.
+bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
+                   QHash<QString, QSet<int>> &steps, QString &error);
 
-// DeleteDependents that runs only the steps given (all of them for null). For steps looked up
-// by StepsWithRows just before, with nothing written in between: no step adds rows that name
-// the record being deleted, so a step that found none has nothing to do.
+// DeleteDependents that runs only the steps given (all of them for null). For steps that
+// StepsWithRows found before the record's delete and those of other records of its key before
+// it: no step adds a row that names a record of the key being deleted (they delete, detach,
+// release and settle), so a step that found nothing then has nothing to do later. What the
+// records before it took away is simply not found by the step that runs.
 bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, const QSet<int> *steps,
                       QString &error);
 

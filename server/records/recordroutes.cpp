@@ -515,18 +515,18 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
             }
         }
         const auto deleteEach = [&]() {
+            // The steps that find rows of each key, looked up for all of them at once before the
+            // first: the others are not run (most find nothing). A look-up that fails runs them
+            // all, so that a failing step is the one named; outside any transaction it spoils none.
+            QHash<QString, QSet<int>> found;
+            QString notLooked;
+            const bool looked = StepsWithRows(db, key, work.keys, found, notLooked);
             for (const QString &id : std::as_const(work.keys)) {
                 QString failure;
                 QString message;
-                // The steps that find rows of this key, looked up after the keys before it are
-                // committed and before its own transaction: the others are not run (most find
-                // nothing). A look-up that fails runs them all, so the failing step is the one
-                // named; outside the transaction it cannot spoil it.
-                QSet<int> found;
-                QString notLooked;
-                const bool looked = StepsWithRows(db, key, id, found, notLooked);
-                switch (
-                    answerDeleteWithDependents(deleteCascade, db, key, name, id, looked ? &found : nullptr, failure)) {
+                const auto steps = found.constFind(id);
+                switch (answerDeleteWithDependents(deleteCascade, db, key, name, id,
+                                                   looked && steps != found.cend() ? &*steps : nullptr, failure)) {
                 case Outcome::Done:
                     work.deleted.append(id);
                     continue;

@@ -389,8 +389,9 @@ TEST_P(Cascade, EachOwnerKeyTakesItsDependantsAndLeavesTheRest)
 }
 
 // Only the steps that find rows of the record run: they take, keep and empty what all of them
-// do. A record that nothing names finds no step, and one whose rows name it under another
-// collection's ID finds only a step of those rows' table.
+// do. A record that nothing names finds no step. The cascade adds no row that a step finds for
+// any other record its rows name (what a delete of several records relies on when it looks up
+// all keys' steps before the first), and an ID of no record finds nothing.
 TEST_P(Cascade, TheStepsThatFindRowsTakeWhatAllStepsTake)
 {
     for (const CascadeCase &c : CascadeCases()) {
@@ -399,18 +400,30 @@ TEST_P(Cascade, TheStepsThatFindRowsTakeWhatAllStepsTake)
         const QString id = QString::fromLatin1(c.record.id);
         clear();
         insert(c.record);
-        QSet<int> found;
+        QHash<QString, QSet<int>> found;
         QString error;
-        ASSERT_TRUE(StepsWithRows(*db, ownerKey, id, found, error)) << error.toStdString();
-        EXPECT_EQ(found, QSet<int>());
+        ASSERT_TRUE(StepsWithRows(*db, ownerKey, {id}, found, error)) << error.toStdString();
+        EXPECT_EQ(found, (QHash<QString, QSet<int>>{{id, {}}}));
 
-        for (const CascadeRow &row : c.gone + c.kept)
-            insert(row);
+        // The other records the case's rows name (or any value of theirs).
+        QStringList others = {QStringLiteral("NOPE")};
+        QList<CascadeRow> rows = c.gone + c.kept;
         for (const Emptied &row : c.emptied)
-            insert(row.row);
-        ASSERT_TRUE(StepsWithRows(*db, ownerKey, id, found, error)) << error.toStdString();
-        EXPECT_EQ(found.isEmpty(), c.gone.isEmpty() && c.emptied.isEmpty());
-        ASSERT_EQ(Deletes().value(ownerKey).WithSteps(*db, ownerKey, id, &found, error), CascadeResult::Deleted)
+            rows.append(row.row);
+        for (const CascadeRow &row : rows) {
+            insert(row);
+            for (const auto &column : row.columns) {
+                const QString value = QString::fromUtf8(column.second);
+                if (value != id && !others.contains(value))
+                    others.append(value);
+            }
+        }
+        ASSERT_TRUE(StepsWithRows(*db, ownerKey, QStringList{id} + others, found, error)) << error.toStdString();
+        const QHash<QString, QSet<int>> before = found;
+        EXPECT_EQ(before.value(id).isEmpty(), c.gone.isEmpty() && c.emptied.isEmpty());
+        EXPECT_EQ(before.value(QStringLiteral("NOPE")), QSet<int>());
+        const QSet<int> steps = before.value(id);
+        ASSERT_EQ(Deletes().value(ownerKey).WithSteps(*db, ownerKey, id, &steps, error), CascadeResult::Deleted)
             << error.toStdString();
         EXPECT_FALSE(exists(c.record));
         for (const CascadeRow &row : c.gone)
@@ -421,19 +434,23 @@ TEST_P(Cascade, TheStepsThatFindRowsTakeWhatAllStepsTake)
             EXPECT_TRUE(exists(row.row)) << row.row.table << " " << row.row.id;
             EXPECT_EQ(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
         }
+        ASSERT_TRUE(StepsWithRows(*db, ownerKey, others, found, error)) << error.toStdString();
+        for (const QString &other : std::as_const(others))
+            EXPECT_TRUE(before.value(other).contains(found.value(other))) << other.toStdString();
     }
 
     // A picture of a product under the part's ID: the pictures' step is asked to look, no other.
     clear();
     insert({"VL_Parts", "P1"});
     insert({"VL_Images", "RI", {{"OwnerTable", "products"}, {"OwnerID", "P1"}}});
-    QSet<int> found;
+    QHash<QString, QSet<int>> found;
     QString error;
-    ASSERT_TRUE(StepsWithRows(*db, QStringLiteral("parts"), QStringLiteral("P1"), found, error)) << error.toStdString();
-    EXPECT_EQ(found, QSet<int>{1});
+    ASSERT_TRUE(StepsWithRows(*db, QStringLiteral("parts"), {QStringLiteral("P1")}, found, error))
+        << error.toStdString();
+    EXPECT_EQ(found.value(QStringLiteral("P1")), QSet<int>{1});
     EXPECT_EQ(Deletes()
                   .value(QStringLiteral("parts"))
-                  .WithSteps(*db, QStringLiteral("parts"), QStringLiteral("P1"), &found, error),
+                  .WithSteps(*db, QStringLiteral("parts"), QStringLiteral("P1"), &found[QStringLiteral("P1")], error),
               CascadeResult::Deleted)
         << error.toStdString();
     EXPECT_TRUE(exists({"VL_Images", "RI"}));

@@ -696,9 +696,9 @@ TEST_P(DeleteRoutes, DeleteSeveralGoesOnPastAFailingKey)
     EXPECT_FALSE(exists(QStringLiteral("VL_StockMovements"), QStringLiteral("D-moved")));
 }
 
-// Each key runs only the steps that find rows of it, looked up after the keys before it: B's
-// line of the assembly went with A's cascade, so B finds nothing of the assemblies' step any
-// more, and a part without dependants runs none of the steps.
+// Each key runs only the steps that find rows of it, looked up for all keys before the first: a
+// part without dependants runs none of the steps. B's line of the assembly went with A's
+// cascade before B's turn: B's step finds nothing then, and B goes all the same.
 TEST_P(DeleteRoutes, DeleteSeveralRunsOnlyTheStepsThatFindRowsOfEachKey)
 {
     for (const char *id : {"A", "B", "C"})
@@ -722,7 +722,7 @@ TEST_P(DeleteRoutes, DeleteSeveralRunsOnlyTheStepsThatFindRowsOfEachKey)
     QHash<QString, QStringList> ran;
     for (int i = before; i < faulty->statements.size(); ++i) {
         const QString &sql = faulty->statements.at(i).sql;
-        if (sql.startsWith(QLatin1String("WITH K(Key) AS (SELECT CAST"))
+        if (sql.contains(QLatin1String(", K.Key FROM K WHERE EXISTS"))
             || sql.contains(QLatin1String("FROM VL_Parts WHERE")))
             continue;
         for (const QVariant &value : faulty->statements.at(i).values)
@@ -736,7 +736,6 @@ TEST_P(DeleteRoutes, DeleteSeveralRunsOnlyTheStepsThatFindRowsOfEachKey)
         return false;
     };
     EXPECT_TRUE(ranOn("A", "SELECT ID, JobID FROM VL_Assemblies")) << ran.value("A").join('\n').toStdString();
-    EXPECT_FALSE(ranOn("B", "SELECT ID, JobID FROM VL_Assemblies")) << ran.value("B").join('\n').toStdString();
     EXPECT_TRUE(ranOn("B", "DELETE FROM VL_Images")) << ran.value("B").join('\n').toStdString();
     EXPECT_FALSE(ranOn("A", "DELETE FROM VL_Images")) << ran.value("A").join('\n').toStdString();
     EXPECT_EQ(ran.value("C"), QStringList());
