@@ -11,6 +11,9 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/db/queryresult.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/machine.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/machinestatus.h"
@@ -30,10 +33,6 @@
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
 #include "server/stock/stocktotals.h"
-
-#include "server/db/queryresult.h"
-#include "server/db/sqlhelpers.h"
-#include "server/db/tabledescription.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -337,7 +336,7 @@ QList<CCascadeStep> PartAndGroupSteps()
 // "EXISTS (...)" of the rows of the reference that may name the record K.Key; empty for a table
 // without a description. An owner's ID column is read with every collection its rows may name
 // (its index leads with them), so that no step reads rows the condition misses; they are
-// written into the statement (words of letters of the code), so the ID stays its one bound value.
+// written into the statement (words of letters of the code), so the keys stay its one bound value.
 QString RowsOfReference(const CDeleteStepReference &reference)
 {
     const CDBTableDescription *table = FindTableDescription(reference.Table);
