@@ -1,6 +1,7 @@
 #include "server/db/transaction.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/queryresult.h"
 
 namespace {
 
@@ -114,4 +115,23 @@ bool CDBTransaction::CommitIfActive(std::optional<CDBTransaction> &slot, QString
         return true;
     error = QStringLiteral("completing the transaction: %1").arg(slot->Reason());
     return false;
+}
+
+void CDBTransaction::RunWithCheckpointAfter(IDatabaseConnection &connection, const std::function<void()> &work)
+{
+    // Not inside a caller's transaction: its own commit is the one that would checkpoint.
+    if (connection.DriverName() != QLatin1String("QSQLITE") || connection.m_nesting.Depth > 0) {
+        work();
+        return;
+    }
+    const CDBQueryResult pages = connection.Exec(QStringLiteral("PRAGMA wal_autocheckpoint"), {});
+    const int every = pages.Ok && !pages.Rows.isEmpty() ? pages.Value(0, 0).toInt() : 0;
+    if (every <= 0 || !connection.Exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"), {}).Ok) {
+        work();
+        return;
+    }
+    work();
+    connection.Exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(every), {});
+    // What the next commit would do, now: the log is copied back once, as far as no read holds it.
+    connection.Exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), {});
 }

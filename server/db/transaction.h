@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class IDatabaseConnection;
@@ -48,6 +49,15 @@ public:
     // Commits the slot's guard, true for an empty slot; false with "completing the
     // transaction: %1", also for a guard that was committed before.
     static bool CommitIfActive(std::optional<CDBTransaction> &slot, QString &error);
+
+    // Runs work, a run of small transactions each committed alone (the keys of a delete of several
+    // records), and only then lets SQLite's write-ahead log be copied back into the file. Every
+    // thousand pages logged a commit copied them and waited for the disk twice, the same pages of
+    // counts and indexes again and again; after the run one checkpoint copies each page once. The
+    // log holds every commit meanwhile (a kill loses none of them: the next open reads the log
+    // back), and grows by the pages the run changes. Nothing else on other databases, or where the
+    // log's setting cannot be read.
+    static void RunWithCheckpointAfter(IDatabaseConnection &connection, const std::function<void()> &work);
 
 private:
     enum class State { Unused, Active, Committed, Ended, Failed };

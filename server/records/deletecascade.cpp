@@ -11,6 +11,9 @@
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productsupplier.h"
 #include "server/catalogue/productvariant.h"
+#include "server/db/queryresult.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/machine.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/machinestatus.h"
@@ -31,6 +34,7 @@
 #include "server/stock/stockmovements.h"
 #include "server/stock/stocktotals.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -329,6 +333,31 @@ QList<CCascadeStep> PartAndGroupSteps()
     };
 }
 
+// "EXISTS (...)" of the rows of the reference that may name the record K.Key; empty for a table
+// without a description. An owner's ID column is read with every collection its rows may name
+// (its index leads with them), so that no step reads rows the condition misses; they are
+// written into the statement (words of letters of the code), so the keys stay its one bound value.
+QString RowsOfReference(const CDeleteStepReference &reference)
+{
+    const CDBTableDescription *table = FindTableDescription(reference.Table);
+    if (!table)
+        return QString();
+    const CDBOwnerColumns &owner = table->Owner;
+    QString condition = QStringLiteral("%1 = K.Key").arg(reference.Column);
+    if (owner.Owned() && !owner.Single() && reference.Column == owner.IdColumn && !owner.Tables.isEmpty()) {
+        QStringList collections;
+        for (const QString &collection : owner.Tables) {
+            if (collection.isEmpty() || !std::all_of(collection.cbegin(), collection.cend(), [](QChar c) {
+                    return c.unicode() < 128 && c.isLetter();
+                }))
+                return QString();
+            collections.append(QStringLiteral("'%1'").arg(collection));
+        }
+        condition.prepend(QStringLiteral("%1 IN (%2) AND ").arg(owner.TableColumn, collections.join(QLatin1Char(','))));
+    }
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(reference.Table, condition);
+}
+
 } // namespace
 
 const QList<CCascadeStep> &CascadeSteps()
@@ -340,9 +369,15 @@ const QList<CCascadeStep> &CascadeSteps()
 
 bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
 {
+    return DeleteDependents(db, ownerTable, id, nullptr, error);
+}
+
+bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, const QSet<int> *steps,
+                      QString &error)
+{
     CCascadeRun run;
     for (const CCascadeStep &step : CascadeSteps()) {
-        if (!step.AppliesTo(ownerTable))
+        if (!step.AppliesTo(ownerTable) || (steps && !steps->contains(step.Number)))
             continue;
         QString reason;
         if (!step.Operation(db, run, ownerTable, id, reason)) {
@@ -351,6 +386,47 @@ bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const 
         }
     }
     return true;
+}
+
+bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
+                   QHash<QString, QSet<int>> &steps, QString &error)
+{
+    steps.clear();
+    QSet<int> always;
+    // One part of the statement for each reference: the keys its rows name, with the step's
+    // number. A filter of its own each, so that each database joins the keys with the table in
+    // the way it finds cheapest (as an EXISTS in the list of what is selected, PostgreSQL read a
+    // table of assemblies through for each key, guessing one would be found at once).
+    QStringList parts;
+    for (const CCascadeStep &step : CascadeSteps()) {
+        if (!step.AppliesTo(ownerTable))
+            continue;
+        QStringList rows;
+        bool described = !step.References.isEmpty();
+        for (const CDeleteStepReference &reference : step.References) {
+            const QString exists = RowsOfReference(reference);
+            described = described && !exists.isEmpty();
+            if (!rows.contains(exists))
+                rows.append(exists);
+        }
+        if (!described) {
+            always.insert(step.Number);
+            continue;
+        }
+        for (const QString &exists : std::as_const(rows))
+            parts.append(QStringLiteral("SELECT %1, K.Key FROM K WHERE %2").arg(step.Number).arg(exists));
+    }
+    for (const QString &id : ids)
+        steps.insert(id, always);
+    if (parts.isEmpty())
+        return true;
+    return ExecOverKeys(
+        db, parts.join(QLatin1String(" UNION ALL ")), ids, {},
+        [&](const QVariantList &row) {
+            steps[row.value(1).toString()].insert(row.value(0).toInt());
+            return true;
+        },
+        error);
 }
 
 bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error)

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,23 @@ const QList<CCascadeStep> &CascadeSteps();
 // runs inside the caller's, so a failure there leaves everything as it was.
 bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error);
 
+// For each of the IDs (records of that owner key), the numbers of the steps that apply to it
+// and find a row of it to touch: one statement for all of them that asks each step's references
+// (an owner's rows through its owner columns) whether any row names the ID. Every ID gets an
+// entry; a step that names a table without a description is always in. False with the error.
+// For a delete of several records, each key committed alone: most steps find nothing, and on
+// PostgreSQL each of them was a round trip for each key.
+bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
+                   QHash<QString, QSet<int>> &steps, QString &error);
+
+// DeleteDependents that runs only the steps given (all of them for null). For steps that
+// StepsWithRows found before the record's delete and those of other records of its key before
+// it: no step adds a row that names a record of the key being deleted (they delete, detach,
+// release and settle), so a step that found nothing then has nothing to do later. What the
+// records before it took away is simply not found by the step that runs.
+bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, const QSet<int> *steps,
+                      QString &error);
+
 // The same for many records of one owner key at once (their own rows are the caller's): each
 // step for all of them before the next, in one statement where the step has an operation for
 // many IDs, so that the work grows with the rows deleted, not with statements per record.
@@ -69,8 +87,10 @@ bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, c
 // Deletes the record's own row through its data access A, then its dependants, in one
 // transaction where the driver has them. The row comes first: a record that is not there is
 // answered NotThere before anything else is looked at.
+// With steps (StepsWithRows of the record) only those of the cascade run; null: all.
 template <typename A>
-int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
+int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, const QSet<int> *steps,
+                         QString &error)
 {
     std::optional<CDBTransaction> transaction;
     if (!CDBTransaction::BeginIfSupported(db, transaction, error))
@@ -83,9 +103,15 @@ int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, con
         error = QStringLiteral("deleting the record: %1").arg(reason);
         return CascadeResult::Failed;
     }
-    if (!DeleteDependents(db, ownerTable, id, error))
+    if (!DeleteDependents(db, ownerTable, id, steps, error))
         return CascadeResult::Failed;
     if (!CDBTransaction::CommitIfActive(transaction, error))
         return CascadeResult::Failed;
     return CascadeResult::Deleted;
+}
+
+template <typename A>
+int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
+{
+    return DeleteWithDependents<A>(db, ownerTable, id, nullptr, error);
 }

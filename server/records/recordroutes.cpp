@@ -88,8 +88,10 @@ int readOneRecord(IDatabaseConnection &db, const QString &id, QString &error)
 using RecordListWriter = int (*)(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search,
                                  int limit, QByteArray &body, QString &error);
 using RecordReader = int (*)(IDatabaseConnection &db, const QString &id, QString &error);
-// DeleteWithDependents of the type's access: CascadeResult's codes.
-using RecordCascade = int (*)(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error);
+// DeleteWithDependents of the type's access, with the steps to run (null: all): CascadeResult's
+// codes.
+using RecordCascade = int (*)(IDatabaseConnection &db, const QString &ownerTable, const QString &id,
+                              const QSet<int> *steps, QString &error);
 
 } // namespace
 
@@ -423,9 +425,10 @@ bool cascadeAsked(const RouteContext &context)
 // The delete of one record with its dependants; a failure goes to the log with the step that
 // failed, the caller gets a fixed sentence.
 Outcome answerDeleteWithDependents(RecordCascade deleteCascade, IDatabaseConnection &db, const QString &jsonKey,
-                                   const QString &singularName, const QString &id, QString &error)
+                                   const QString &singularName, const QString &id, const QSet<int> *steps,
+                                   QString &error)
 {
-    const int result = deleteCascade(db, jsonKey, id, error);
+    const int result = deleteCascade(db, jsonKey, id, steps, error);
     if (result != CascadeResult::Deleted && result != CascadeResult::NotThere)
         qCWarning(lcRecords).noquote() << QStringLiteral("deleting %1 %2 failed - %3").arg(singularName, id, error);
     return cascadeOutcome(result);
@@ -456,7 +459,7 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
                 return Outcome::Refused;
         }
         work.deleting = true;
-        return answerDeleteWithDependents(deleteCascade, db, key, name, id, error);
+        return answerDeleteWithDependents(deleteCascade, db, key, name, id, nullptr, error);
     };
     route.answers = [name](const RouteContext &context, const RecordDeleteWork &work) {
         const QString &id = context.argument();
@@ -512,10 +515,18 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
             }
         }
         const auto deleteEach = [&]() {
+            // The steps that find rows of each key, looked up for all of them at once before the
+            // first: the others are not run (most find nothing). A look-up that fails runs them
+            // all, so that a failing step is the one named; outside any transaction it spoils none.
+            QHash<QString, QSet<int>> found;
+            QString notLooked;
+            const bool looked = StepsWithRows(db, key, work.keys, found, notLooked);
             for (const QString &id : std::as_const(work.keys)) {
                 QString failure;
                 QString message;
-                switch (answerDeleteWithDependents(deleteCascade, db, key, name, id, failure)) {
+                const auto steps = found.constFind(id);
+                switch (answerDeleteWithDependents(deleteCascade, db, key, name, id,
+                                                   looked && steps != found.cend() ? &*steps : nullptr, failure)) {
                 case Outcome::Done:
                     work.deleted.append(id);
                     continue;
@@ -533,7 +544,8 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
         // The search index's work of the rows deleted is done for all keys at once after the
         // last; what is deleted stays deleted if that fails, and is taken out at the next try.
         QString held;
-        if (!DeleteWithSearchDeletesHeld(db, deleteEach, held))
+        if (!DeleteWithSearchDeletesHeld(
+                db, [&] { CDBTransaction::RunWithCheckpointAfter(db, deleteEach); }, held))
             qCWarning(lcRecords).noquote()
                 << QStringLiteral("deleting several %1 records: the search index - %2").arg(name, held);
         return Outcome::Done;

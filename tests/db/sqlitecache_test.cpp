@@ -1,8 +1,12 @@
 // The page cache an SQLite connection opens with: large enough for long lists, and still
-// what InitSql says when it says otherwise.
+// what InitSql says when it says otherwise; its write-ahead log, and a run of commits that
+// checkpoints once after it.
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
+#include "server/db/transaction.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,4 +76,54 @@ TEST(SqliteCache, AFileKeepsItsChangesInAWriteAheadLog)
         EXPECT_EQ(again->Exec(QStringLiteral("PRAGMA journal_mode")).Value(0, 0).toString(), QLatin1String(c.mode));
         EXPECT_EQ(again->Exec(QStringLiteral("SELECT COUNT(*) FROM T")).Value(0, 0).toInt(), 1);
     }
+}
+
+// A run of commits (the keys of a delete of several records) with the log's checkpoint held
+// back: no commit of the run copies the log back (it grows by every commit's pages), then one
+// checkpoint copies all of it into the file and the setting is as it was. Inside a caller's
+// transaction nothing is held back: its own commit is the one that checkpoints.
+TEST(SqliteCache, ARunOfCommitsIsCopiedBackIntoTheFileOnceAfterIt)
+{
+    QTemporaryDir dir;
+    CDatabaseSettings settings;
+    settings.DatabaseName = dir.filePath(QStringLiteral("run.sqlite"));
+    auto db = CreateDatabaseConnection(settings);
+    QString error;
+    ASSERT_TRUE(db->Open(error)) << error.toStdString();
+    ASSERT_TRUE(db->Exec(QStringLiteral("PRAGMA wal_autocheckpoint = 10")).Ok);
+    ASSERT_TRUE(db->Exec(QStringLiteral("CREATE TABLE T (X TEXT)")).Ok);
+    ASSERT_TRUE(db->Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).Ok);
+    const QString row(3000, QLatin1Char('x'));
+    const auto commits = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(db->Exec(QStringLiteral("INSERT INTO T VALUES (?)"), {row}).Ok);
+    };
+    const QString log = settings.DatabaseName + QStringLiteral("-wal");
+
+    int during = -1;
+    CDBTransaction::RunWithCheckpointAfter(*db, [&] {
+        during = db->Exec(QStringLiteral("PRAGMA wal_autocheckpoint")).Value(0, 0).toInt();
+        commits(40);
+    });
+    EXPECT_EQ(during, 0);
+    // 40 commits of a page or more each, none copied back and started over.
+    EXPECT_GE(QFileInfo(log).size(), 40 * 4096);
+    EXPECT_EQ(db->Exec(QStringLiteral("PRAGMA wal_autocheckpoint")).Value(0, 0).toInt(), 10);
+    // The file alone, without its log, holds every row.
+    const QString alone = dir.filePath(QStringLiteral("alone.sqlite"));
+    ASSERT_TRUE(QFile::copy(settings.DatabaseName, alone));
+    CDatabaseSettings aloneSettings;
+    aloneSettings.DatabaseName = alone;
+    aloneSettings.WriteAheadLog = false;
+    auto copy = CreateDatabaseConnection(aloneSettings);
+    ASSERT_TRUE(copy->Open(error)) << error.toStdString();
+    EXPECT_EQ(copy->Exec(QStringLiteral("SELECT COUNT(*) FROM T")).Value(0, 0).toInt(), 40);
+
+    CDBTransaction outer(*db);
+    ASSERT_TRUE(outer.Ok());
+    CDBTransaction::RunWithCheckpointAfter(*db, [&] {
+        during = db->Exec(QStringLiteral("PRAGMA wal_autocheckpoint")).Value(0, 0).toInt();
+    });
+    EXPECT_EQ(during, 10);
+    EXPECT_TRUE(outer.Commit());
 }

@@ -266,11 +266,13 @@ struct CascadeCase
 
 using Remover = int (*)(IDatabaseConnection &, const QString &, const QString &, QString &);
 using RowDeleter = int (*)(IDatabaseConnection &, const QString &, QString &);
+using StepsRemover = int (*)(IDatabaseConnection &, const QString &, const QString &, const QSet<int> *, QString &);
 
 struct TypeDeletes
 {
     Remover WithDependents;
     RowDeleter RowAlone;
+    StepsRemover WithSteps;
 };
 
 const QHash<QString, TypeDeletes> &Deletes()
@@ -279,7 +281,7 @@ const QHash<QString, TypeDeletes> &Deletes()
         QHash<QString, TypeDeletes> all;
         forEachMainCollection([&all](auto collection, const QString &, const QString &jsonKey, const QString &) {
             using A = typename decltype(collection)::Access;
-            all.insert(jsonKey, {&DeleteWithDependents<A>, &A::Delete});
+            all.insert(jsonKey, {&DeleteWithDependents<A>, &A::Delete, &DeleteWithDependents<A>});
         });
         return all;
     }();
@@ -384,6 +386,74 @@ TEST_P(Cascade, EachOwnerKeyTakesItsDependantsAndLeavesTheRest)
             EXPECT_EQ(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
         }
     }
+}
+
+// Only the steps that find rows of the record run: they take, keep and empty what all of them
+// do. A record that nothing names finds no step. The cascade adds no row that a step finds for
+// any other record its rows name (what a delete of several records relies on when it looks up
+// all keys' steps before the first), and an ID of no record finds nothing.
+TEST_P(Cascade, TheStepsThatFindRowsTakeWhatAllStepsTake)
+{
+    for (const CascadeCase &c : CascadeCases()) {
+        SCOPED_TRACE(c.ownerKey);
+        const QString ownerKey = QString::fromLatin1(c.ownerKey);
+        const QString id = QString::fromLatin1(c.record.id);
+        clear();
+        insert(c.record);
+        QHash<QString, QSet<int>> found;
+        QString error;
+        ASSERT_TRUE(StepsWithRows(*db, ownerKey, {id}, found, error)) << error.toStdString();
+        EXPECT_EQ(found, (QHash<QString, QSet<int>>{{id, {}}}));
+
+        // The other records the case's rows name (or any value of theirs).
+        QStringList others = {QStringLiteral("NOPE")};
+        QList<CascadeRow> rows = c.gone + c.kept;
+        for (const Emptied &row : c.emptied)
+            rows.append(row.row);
+        for (const CascadeRow &row : rows) {
+            insert(row);
+            for (const auto &column : row.columns) {
+                const QString value = QString::fromUtf8(column.second);
+                if (value != id && !others.contains(value))
+                    others.append(value);
+            }
+        }
+        ASSERT_TRUE(StepsWithRows(*db, ownerKey, QStringList{id} + others, found, error)) << error.toStdString();
+        const QHash<QString, QSet<int>> before = found;
+        EXPECT_EQ(before.value(id).isEmpty(), c.gone.isEmpty() && c.emptied.isEmpty());
+        EXPECT_EQ(before.value(QStringLiteral("NOPE")), QSet<int>());
+        const QSet<int> steps = before.value(id);
+        ASSERT_EQ(Deletes().value(ownerKey).WithSteps(*db, ownerKey, id, &steps, error), CascadeResult::Deleted)
+            << error.toStdString();
+        EXPECT_FALSE(exists(c.record));
+        for (const CascadeRow &row : c.gone)
+            EXPECT_FALSE(exists(row)) << row.table << " " << row.id;
+        for (const CascadeRow &row : c.kept)
+            EXPECT_TRUE(exists(row)) << row.table << " " << row.id;
+        for (const Emptied &row : c.emptied) {
+            EXPECT_TRUE(exists(row.row)) << row.row.table << " " << row.row.id;
+            EXPECT_EQ(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
+        }
+        ASSERT_TRUE(StepsWithRows(*db, ownerKey, others, found, error)) << error.toStdString();
+        for (const QString &other : std::as_const(others))
+            EXPECT_TRUE(before.value(other).contains(found.value(other))) << other.toStdString();
+    }
+
+    // A picture of a product under the part's ID: the pictures' step is asked to look, no other.
+    clear();
+    insert({"VL_Parts", "P1"});
+    insert({"VL_Images", "RI", {{"OwnerTable", "products"}, {"OwnerID", "P1"}}});
+    QHash<QString, QSet<int>> found;
+    QString error;
+    ASSERT_TRUE(StepsWithRows(*db, QStringLiteral("parts"), {QStringLiteral("P1")}, found, error))
+        << error.toStdString();
+    EXPECT_EQ(found.value(QStringLiteral("P1")), QSet<int>{1});
+    EXPECT_EQ(Deletes()
+                  .value(QStringLiteral("parts"))
+                  .WithSteps(*db, QStringLiteral("parts"), QStringLiteral("P1"), &found[QStringLiteral("P1")], error),
+              CascadeResult::Deleted)
+        << error.toStdString();
+    EXPECT_TRUE(exists({"VL_Images", "RI"}));
 }
 
 // The same steps for many records at once, each kind of row in one statement where a step can:

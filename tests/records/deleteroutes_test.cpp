@@ -696,6 +696,51 @@ TEST_P(DeleteRoutes, DeleteSeveralGoesOnPastAFailingKey)
     EXPECT_FALSE(exists(QStringLiteral("VL_StockMovements"), QStringLiteral("D-moved")));
 }
 
+// Each key runs only the steps that find rows of it, looked up for all keys before the first: a
+// part without dependants runs none of the steps. B's line of the assembly went with A's
+// cascade before B's turn: B's step finds nothing then, and B goes all the same.
+TEST_P(DeleteRoutes, DeleteSeveralRunsOnlyTheStepsThatFindRowsOfEachKey)
+{
+    for (const char *id : {"A", "B", "C"})
+        insert(QStringLiteral("VL_Parts"), Row{col("PartID", id), col("Name", id)});
+    insert(QStringLiteral("VL_Assemblies"), Row{col("ID", "AS1"), col("PartID", "A"), col("Status", "Planned")});
+    insert(QStringLiteral("VL_AssemblyParts"), Row{col("ID", "AS1-B"), col("AssemblyID", "AS1"), col("PartID", "B")});
+    insert(QStringLiteral("VL_Images"),
+           Row{col("ImageID", "B-picture"), col("OwnerTable", "parts"), col("OwnerID", "B")});
+    const int before = faulty->statements.size();
+    const HttpReply reply =
+        deleteSeveral("/api/parts", QJsonObject{{"keys", QJsonArray{"A", "B", "C"}}, {"cascade", true}});
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_EQ(reply.json(), QJsonObject({{"deleted", QJsonArray{"A", "B", "C"}}, {"failed", QJsonArray()}}));
+    for (const char *gone : {"A", "B", "C"})
+        EXPECT_FALSE(exists(QStringLiteral("VL_Parts"), QString::fromLatin1(gone))) << gone;
+    EXPECT_FALSE(exists(QStringLiteral("VL_Assemblies"), QStringLiteral("AS1")));
+    EXPECT_FALSE(exists(QStringLiteral("VL_AssemblyParts"), QStringLiteral("AS1-B")));
+    EXPECT_FALSE(exists(QStringLiteral("VL_Images"), QStringLiteral("B-picture")));
+
+    // The statements that named each key, but the look-up and the part's own row.
+    QHash<QString, QStringList> ran;
+    for (int i = before; i < faulty->statements.size(); ++i) {
+        const QString &sql = faulty->statements.at(i).sql;
+        if (sql.contains(QLatin1String(", K.Key FROM K WHERE EXISTS"))
+            || sql.contains(QLatin1String("FROM VL_Parts WHERE")))
+            continue;
+        for (const QVariant &value : faulty->statements.at(i).values)
+            ran[value.toString()].append(sql.left(50));
+    }
+    const auto ranOn = [&](const char *key, const char *start) {
+        for (const QString &sql : ran.value(QString::fromLatin1(key))) {
+            if (sql.startsWith(QLatin1String(start)))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(ranOn("A", "SELECT ID, JobID FROM VL_Assemblies")) << ran.value("A").join('\n').toStdString();
+    EXPECT_TRUE(ranOn("B", "DELETE FROM VL_Images")) << ran.value("B").join('\n').toStdString();
+    EXPECT_FALSE(ranOn("A", "DELETE FROM VL_Images")) << ran.value("A").join('\n').toStdString();
+    EXPECT_EQ(ran.value("C"), QStringList());
+}
+
 // The search index after a delete of several parts with their lots (one key failing and rolled
 // back in the middle): the searches of parts and lots, long words and short, find what is left,
 // as the tables hold it, and nothing waits in the index's queue.
@@ -704,10 +749,15 @@ TEST_P(DeleteRoutes, DeleteSeveralLeavesTheSearchesFindingWhatIsLeft)
     for (const char *id : {"WA", "WB", "WC", "WD", "WE"}) {
         insert(QStringLiteral("VL_Parts"),
                Row{col("PartID", id), col("Name", QByteArray("Qz Washer ").append(id).constData())});
-        for (const char *lot : {"-1", "-2"})
+        // Each lot with the history of its adding: the failure below is injected into the
+        // delete of that history, which runs only where there is some.
+        for (const char *lot : {"-1", "-2"}) {
+            const QByteArray lotId = QByteArray("L").append(id).append(lot);
             insert(QStringLiteral("VL_PartInventory"),
-                   Row{col("InventoryID", QByteArray("L").append(id).append(lot).constData()), col("PartID", id),
-                       col("Quantity", "1")});
+                   Row{col("InventoryID", lotId.constData()), col("PartID", id), col("Quantity", "1")});
+            insert(QStringLiteral("VL_StockMovements"),
+                   Row{col("ID", QByteArray(lotId).append("-added").constData()), col("PartID", id)});
+        }
     }
     const QVariantList deletingWC{QStringLiteral("WC")};
     faulty->hook = [&](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
