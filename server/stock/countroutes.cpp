@@ -113,30 +113,43 @@ Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &e
     return MakeListAnswer(context.database(), work.answer, error) ? Outcome::Done : Outcome::Failed;
 }
 
-// What the make list reads of the catalogue, kept on its own through the writes of the stock.
+// A part of the make list kept on its own under its tables: when the last change of changedSet
+// was one row's, the one kept before brought up to date with that row (carry), else read whole.
+template <typename T, typename Carry, typename Read>
+std::shared_ptr<const T> keptOrCarried(IDatabaseConnection &db, const QString &name, const QStringList &tables,
+                                       const QString &changedSet, Carry carry, Read read, qsizetype (*bytes)(const T &))
+{
+    using Kept = std::shared_ptr<const T>;
+    CKeptAnswer kept(db, name, tables);
+    Kept answer = kept.Kept().value<Kept>();
+    if (answer)
+        return answer;
+    QVariant before;
+    QString rowKey;
+    QVariantList was;
+    if (kept.KeptBeforeOneRow(changedSet, before, rowKey, was) && before.value<Kept>())
+        answer = carry(*before.value<Kept>(), rowKey, was);
+    else
+        answer = read();
+    if (answer)
+        kept.Keep(QVariant::fromValue(answer), bytes(*answer));
+    return answer;
+}
+
+// What the make list reads of the catalogue, kept through the writes of the stock. A part
+// renamed (or one of another key, added or gone) since: the kept one with the names of that
+// part's keys read again, not every bill and the names of all their parts.
 std::shared_ptr<const CMakeListStructure> keptMakeListStructure(IDatabaseConnection &db, QString &error)
 {
-    using Structure = std::shared_ptr<const CMakeListStructure>;
-    CKeptAnswer keptStructure(db, QStringLiteral("make-list structure"), MakeListStructureTables());
-    Structure structure = keptStructure.Kept().value<Structure>();
-    if (structure)
-        return structure;
-    // A part renamed (or one of another key, added or gone) since: the kept one with the names of
-    // that part's keys read again, not every bill and the names of all their parts.
-    QVariant before;
-    QString partId;
-    QVariantList was;
-    if (keptStructure.KeptBeforeOneRow(PartNamesVersion, before, partId, was) && before.value<Structure>()) {
+    const auto renamed = [&](const CMakeListStructure &before, const QString &partId, const QVariantList &was) {
         QStringList partIds = {partId};
         if (!was.isEmpty() && was.constFirst().toString() != partId)
             partIds.append(was.constFirst().toString());
-        structure = RenamedInMakeListStructure(db, *before.value<Structure>(), partIds, error);
-    } else {
-        structure = ReadMakeListStructure(db, error);
-    }
-    if (structure)
-        keptStructure.Keep(QVariant::fromValue(structure), MakeListStructureBytes(*structure));
-    return structure;
+        return RenamedInMakeListStructure(db, before, partIds, error);
+    };
+    return keptOrCarried<CMakeListStructure>(
+        db, QStringLiteral("make-list structure"), MakeListStructureTables(), PartNamesVersion, renamed,
+        [&] { return ReadMakeListStructure(db, error); }, &MakeListStructureBytes);
 }
 
 // The free stock of the bills' parts, the list's widest read, kept on its own too: through a
@@ -145,21 +158,12 @@ std::shared_ptr<const CMakeListStructure> keptMakeListStructure(IDatabaseConnect
 std::shared_ptr<const CMakeListPartStock> keptMakeListPartStock(IDatabaseConnection &db,
                                                                 const CMakeListStructure &structure, QString &error)
 {
-    using PartStock = std::shared_ptr<const CMakeListPartStock>;
-    CKeptAnswer keptStock(db, QStringLiteral("make-list part stock"), MakeListPartStockTables());
-    PartStock stock = keptStock.Kept().value<PartStock>();
-    if (stock)
-        return stock;
-    QVariant before;
-    QString lotId;
-    QVariantList was;
-    if (keptStock.KeptBeforeOneRow(PartStockVersion, before, lotId, was) && before.value<PartStock>())
-        stock = LotChangedInMakeListPartStock(db, *before.value<PartStock>(), lotId, was, error);
-    else
-        stock = ReadMakeListPartStock(db, structure, error);
-    if (stock)
-        keptStock.Keep(QVariant::fromValue(stock), MakeListPartStockBytes(*stock));
-    return stock;
+    const auto lotChanged = [&](const CMakeListPartStock &before, const QString &lotId, const QVariantList &was) {
+        return LotChangedInMakeListPartStock(db, before, lotId, was, error);
+    };
+    return keptOrCarried<CMakeListPartStock>(
+        db, QStringLiteral("make-list part stock"), MakeListPartStockTables(), PartStockVersion, lotChanged,
+        [&] { return ReadMakeListPartStock(db, structure, error); }, &MakeListPartStockBytes);
 }
 
 } // namespace

@@ -358,6 +358,19 @@ protected:
             EXPECT_NE(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
     }
 
+    // The case's rows after its record's dependants went: gone, kept or emptied as it says.
+    void expectDependantsTaken(const CascadeCase &c)
+    {
+        for (const CascadeRow &row : c.gone)
+            EXPECT_FALSE(exists(row)) << row.table << " " << row.id;
+        for (const CascadeRow &row : c.kept)
+            EXPECT_TRUE(exists(row)) << row.table << " " << row.id;
+        for (const Emptied &row : c.emptied) {
+            EXPECT_TRUE(exists(row.row)) << row.row.table << " " << row.row.id;
+            EXPECT_EQ(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
+        }
+    }
+
     int remove(const QString &ownerKey, const QString &id, QString &error)
     {
         return Deletes().value(ownerKey).WithDependents(*db, ownerKey, id, error);
@@ -377,14 +390,7 @@ TEST_P(Cascade, EachOwnerKeyTakesItsDependantsAndLeavesTheRest)
                   CascadeResult::Deleted)
             << error.toStdString();
         EXPECT_FALSE(exists(c.record));
-        for (const CascadeRow &row : c.gone)
-            EXPECT_FALSE(exists(row)) << row.table << " " << row.id;
-        for (const CascadeRow &row : c.kept)
-            EXPECT_TRUE(exists(row)) << row.table << " " << row.id;
-        for (const Emptied &row : c.emptied) {
-            EXPECT_TRUE(exists(row.row)) << row.row.table << " " << row.row.id;
-            EXPECT_EQ(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
-        }
+        expectDependantsTaken(c);
     }
 }
 
@@ -426,14 +432,7 @@ TEST_P(Cascade, TheStepsThatFindRowsTakeWhatAllStepsTake)
         ASSERT_EQ(Deletes().value(ownerKey).WithSteps(*db, ownerKey, id, &steps, error), CascadeResult::Deleted)
             << error.toStdString();
         EXPECT_FALSE(exists(c.record));
-        for (const CascadeRow &row : c.gone)
-            EXPECT_FALSE(exists(row)) << row.table << " " << row.id;
-        for (const CascadeRow &row : c.kept)
-            EXPECT_TRUE(exists(row)) << row.table << " " << row.id;
-        for (const Emptied &row : c.emptied) {
-            EXPECT_TRUE(exists(row.row)) << row.row.table << " " << row.row.id;
-            EXPECT_EQ(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
-        }
+        expectDependantsTaken(c);
         ASSERT_TRUE(StepsWithRows(*db, ownerKey, others, found, error)) << error.toStdString();
         for (const QString &other : std::as_const(others))
             EXPECT_TRUE(before.value(other).contains(found.value(other))) << other.toStdString();
@@ -469,14 +468,7 @@ TEST_P(Cascade, EachOwnerKeyTakesTheDependantsOfManyAtOnceAsOfOne)
         ASSERT_TRUE(DeleteDependentsOfIds(*db, QString::fromLatin1(c.ownerKey),
                                           {QStringLiteral("NOPE"), QString::fromLatin1(c.record.id)}, error))
             << error.toStdString();
-        for (const CascadeRow &row : c.gone)
-            EXPECT_FALSE(exists(row)) << row.table << " " << row.id;
-        for (const CascadeRow &row : c.kept)
-            EXPECT_TRUE(exists(row)) << row.table << " " << row.id;
-        for (const Emptied &row : c.emptied) {
-            EXPECT_TRUE(exists(row.row)) << row.row.table << " " << row.row.id;
-            EXPECT_EQ(column(row.row, row.column), QString()) << row.row.table << " " << row.row.id;
-        }
+        expectDependantsTaken(c);
         EXPECT_TRUE(DeleteDependentsOfIds(*db, QString::fromLatin1(c.ownerKey), {}, error)) << error.toStdString();
     }
 }
