@@ -14,9 +14,13 @@ namespace {
 
 const QString VersionsTable = QStringLiteral("VL_TableVersions");
 const QString ChangeFunction = QStringLiteral("VL_TableVersions_Change");
-// For each set of columns, its last change: the versions before and after it and, where it
-// was one row's change, that row's key and its columns before (null: the row was added).
-const QString ChangesTable = QStringLiteral("VL_TableChanges");
+// For each set of columns, its last changes in order (Step): the versions before and after
+// each and, where it was one row's change, that row's key and its columns before (null: the
+// row was added). Only the last MaxLoggedChanges of a set are kept.
+const QString ChangesTable = QStringLiteral("VL_TableChangeLog");
+// Where each set's last change alone was written down.
+const QString OneChangeTable = QStringLiteral("VL_TableChanges");
+constexpr int MaxLoggedChanges = 64;
 
 // A set's functions (PostgreSQL): one for a changed row, one for rows added or removed.
 QString SetRowFunction(const CVersionedColumns &set)
@@ -125,39 +129,45 @@ QStringList SqliteStatements()
                                   .arg(VersionsTable, table, QLatin1String(event)));
         }
     }
-    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT PRIMARY KEY, FromVersion INTEGER, "
-                                     "ToVersion INTEGER, RowKey TEXT, OldRow TEXT)")
+    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, Step INTEGER NOT NULL, "
+                                     "FromVersion INTEGER, ToVersion INTEGER, RowKey TEXT, OldRow TEXT, PRIMARY KEY "
+                                     "(TableName, Step))")
                           .arg(ChangesTable));
     for (const CVersionedColumns &set : VersionedColumnSets()) {
         statements.append(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, Version) VALUES ('%2', random())")
                               .arg(VersionsTable, set.Name));
-        // Each row's change is written down with the versions around it: of a statement that
-        // changes several rows, only the last row's is there, from a version no answer was
-        // kept under.
+        // Each row's change is written down with the versions around it, a statement that
+        // changes several rows as that many changes, one after the other.
         const auto change = [&set](const QString &key, const QString &oldRow) {
-            return QStringLiteral("INSERT OR REPLACE INTO %1 (TableName, FromVersion, RowKey, OldRow) SELECT '%3', "
-                                  "Version, %4, %5 FROM %2 WHERE TableName = '%3'; UPDATE %2 SET Version = random() "
-                                  "WHERE TableName = '%3'; UPDATE %1 SET ToVersion = (SELECT Version FROM %2 WHERE "
-                                  "TableName = '%3') WHERE TableName = '%3';")
-                .arg(ChangesTable, VersionsTable, set.Name, key, oldRow);
+            const QString lastStep =
+                QStringLiteral("(SELECT MAX(Step) FROM %1 WHERE TableName = '%2')").arg(ChangesTable, set.Name);
+            return QStringLiteral("INSERT INTO %1 (TableName, Step, FromVersion, RowKey, OldRow) SELECT '%3', "
+                                  "COALESCE(%6, 0) + 1, Version, %4, %5 FROM %2 WHERE TableName = '%3'; DELETE FROM %1 "
+                                  "WHERE TableName = '%3' AND Step <= %6 - %7; UPDATE %2 SET Version = random() WHERE "
+                                  "TableName = '%3'; UPDATE %1 SET ToVersion = (SELECT Version FROM %2 WHERE TableName "
+                                  "= '%3') WHERE TableName = '%3' AND Step = %6;")
+                .arg(ChangesTable, VersionsTable, set.Name, key, oldRow, lastStep)
+                .arg(MaxLoggedChanges);
         };
         const QString newKey = QStringLiteral("new.") + set.Columns.constFirst();
         const QString oldValues = RowValues(set, QStringLiteral("old"), false);
-        // The triggers of before the changes were written down.
-        for (const char *event : {"INSERT", "DELETE", "UPDATE"})
+        // The triggers of before: none wrote a change down, then each wrote the last one alone.
+        for (const char *event : {"INSERT", "DELETE", "UPDATE", "Added", "Removed", "Changed"})
             statements.append(
                 QStringLiteral("DROP TRIGGER IF EXISTS %1_%2_%3").arg(VersionsTable, set.Name, QLatin1String(event)));
         statements += {
-            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_Added AFTER INSERT ON %3 BEGIN %4 END")
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_RowAdded AFTER INSERT ON %3 BEGIN %4 END")
                 .arg(VersionsTable, set.Name, set.Table, change(newKey, QStringLiteral("NULL"))),
-            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_Removed AFTER DELETE ON %3 BEGIN %4 END")
+            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_RowRemoved AFTER DELETE ON %3 BEGIN %4 END")
                 .arg(VersionsTable, set.Name, set.Table,
                      change(QStringLiteral("old.") + set.Columns.constFirst(), oldValues)),
-            QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_%2_Changed AFTER UPDATE OF %3 ON %4 WHEN %5 BEGIN %6 END")
+            QStringLiteral(
+                "CREATE TRIGGER IF NOT EXISTS %1_%2_RowChanged AFTER UPDATE OF %3 ON %4 WHEN %5 BEGIN %6 END")
                 .arg(VersionsTable, set.Name, set.Columns.join(QStringLiteral(", ")), set.Table,
                      ColumnsChanged(set, QStringLiteral("IS NOT")), change(newKey, oldValues)),
         };
     }
+    statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(OneChangeTable));
     return statements;
 }
 
@@ -188,8 +198,9 @@ QStringList PostgresStatements()
                 .arg(ChangeFunction, table),
         };
     }
-    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT PRIMARY KEY, FromVersion BIGINT, "
-                                     "ToVersion BIGINT, RowKey TEXT, OldRow TEXT)")
+    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, Step BIGINT NOT NULL, "
+                                     "FromVersion BIGINT, ToVersion BIGINT, RowKey TEXT, OldRow TEXT, PRIMARY KEY "
+                                     "(TableName, Step))")
                           .arg(ChangesTable));
     // A set of columns: a statement trigger for rows added and removed, and a row trigger for
     // changes whose condition is weighed without calling the function, so a write of the
@@ -199,24 +210,26 @@ QStringList PostgresStatements()
     // in the same transaction, and rows added or removed, leave it one row's change no more.
     for (const CVersionedColumns &set : VersionedColumnSets()) {
         const QString trigger = QStringLiteral("%1_%2").arg(VersionsTable, set.Name);
-        const QString unknown =
-            QStringLiteral("UPDATE %1 SET RowKey = NULL WHERE TableName = '%2'").arg(ChangesTable, set.Name);
+        // The change this transaction made, when it was written down.
+        const QString unknown = QStringLiteral("UPDATE %1 SET RowKey = NULL WHERE TableName = '%2' AND ToVersion = "
+                                               "(SELECT Version FROM %3 WHERE TableName = '%2')")
+                                    .arg(ChangesTable, set.Name, VersionsTable);
         statements += {
             QStringLiteral("INSERT INTO %1 (TableName, Version) VALUES ('%2', CAST(random() * 9007199254740991 AS "
                            "BIGINT)) ON CONFLICT (TableName) DO NOTHING")
                 .arg(VersionsTable, set.Name),
             QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$DECLARE WasVersion "
-                           "BIGINT; Repeated BOOLEAN; NewVersion BIGINT; BEGIN SELECT Version, ChangedIn IS NOT "
-                           "DISTINCT FROM txid_current() INTO WasVersion, Repeated FROM %2 WHERE TableName = '%3' FOR "
-                           "UPDATE; IF Repeated THEN %4; RETURN NULL; END IF; NewVersion := CAST(random() * "
-                           "9007199254740991 AS BIGINT); UPDATE %2 SET Version = NewVersion, ChangedIn = "
-                           "txid_current() WHERE TableName = '%3'; INSERT INTO %5 (TableName, FromVersion, ToVersion, "
-                           "RowKey, OldRow) VALUES ('%3', WasVersion, NewVersion, NEW.%6, %7) "
-                           "ON CONFLICT (TableName) DO UPDATE SET FromVersion = EXCLUDED.FromVersion, ToVersion = "
-                           "EXCLUDED.ToVersion, RowKey = EXCLUDED.RowKey, OldRow = EXCLUDED.OldRow; RETURN NULL; "
-                           "END$$")
+                           "BIGINT; Repeated BOOLEAN; NewVersion BIGINT; NewStep BIGINT; BEGIN SELECT Version, "
+                           "ChangedIn IS NOT DISTINCT FROM txid_current() INTO WasVersion, Repeated FROM %2 WHERE "
+                           "TableName = '%3' FOR UPDATE; IF Repeated THEN %4; RETURN NULL; END IF; NewVersion := "
+                           "CAST(random() * 9007199254740991 AS BIGINT); UPDATE %2 SET Version = NewVersion, "
+                           "ChangedIn = txid_current() WHERE TableName = '%3'; SELECT COALESCE(MAX(Step), 0) + 1 INTO "
+                           "NewStep FROM %5 WHERE TableName = '%3'; INSERT INTO %5 (TableName, Step, FromVersion, "
+                           "ToVersion, RowKey, OldRow) VALUES ('%3', NewStep, WasVersion, NewVersion, NEW.%6, %7); "
+                           "DELETE FROM %5 WHERE TableName = '%3' AND Step <= NewStep - %8; RETURN NULL; END$$")
                 .arg(SetRowFunction(set), VersionsTable, set.Name, unknown, ChangesTable, set.Columns.constFirst(),
-                     RowValues(set, QStringLiteral("OLD"), true)),
+                     RowValues(set, QStringLiteral("OLD"), true))
+                .arg(MaxLoggedChanges),
             QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE %2 SET "
                            "Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE "
                            "TableName = '%3' AND ChangedIn IS DISTINCT FROM txid_current(); %4; RETURN NULL; END$$")
@@ -232,6 +245,7 @@ QStringList PostgresStatements()
                      ColumnsChanged(set, QStringLiteral("IS DISTINCT FROM")), SetRowFunction(set)),
         };
     }
+    statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(OneChangeTable));
     return statements;
 }
 
@@ -379,22 +393,54 @@ bool ReadTableVersions(IDatabaseConnection &db, const QStringList &tables, QList
     return true;
 }
 
+bool RowChanges(IDatabaseConnection &db, const QString &set, qint64 from, qint64 to, QList<CRowChange> &changes)
+{
+    changes.clear();
+    const CDBQueryResult logged =
+        db.Exec(QStringLiteral(
+                    "SELECT FromVersion, ToVersion, RowKey, OldRow FROM %1 WHERE TableName = ? ORDER BY Step")
+                    .arg(ChangesTable),
+                {set});
+    if (!logged.Ok || from == to)
+        return false;
+    // The changes from the last step that left version from, each the one after the other;
+    // versions are random, so one that came back is not taken for the earlier one.
+    qsizetype first = -1;
+    for (qsizetype row = logged.Rows.size() - 1; row >= 0 && first < 0; --row) {
+        if (logged.Value(int(row), 0).toLongLong() == from)
+            first = row;
+    }
+    if (first < 0)
+        return false;
+    qint64 at = from;
+    for (qsizetype row = first; row < logged.Rows.size() && at != to; ++row) {
+        const QVariantList &step = logged.Rows.at(row);
+        if (step.value(0).toLongLong() != at || step.value(2).isNull())
+            return false;
+        CRowChange change;
+        change.RowKey = step.value(2).toString();
+        if (!step.value(3).isNull())
+            change.Before = QJsonDocument::fromJson(step.value(3).toString().toUtf8()).array().toVariantList();
+        changes.append(change);
+        at = step.value(1).toLongLong();
+    }
+    if (at != to) {
+        changes.clear();
+        return false;
+    }
+    return true;
+}
+
 bool OneRowChange(IDatabaseConnection &db, const QString &set, qint64 from, qint64 to, QString &rowKey,
                   QVariantList &before)
 {
     rowKey.clear();
     before.clear();
-    const CDBQueryResult change =
-        db.Exec(QStringLiteral(
-                    "SELECT RowKey, OldRow FROM %1 WHERE TableName = ? AND FromVersion = ? AND ToVersion = ? AND "
-                    "RowKey IS NOT NULL")
-                    .arg(ChangesTable),
-                {set, from, to});
-    if (!change.Ok || change.Rows.size() != 1)
+    QList<CRowChange> changes;
+    if (!RowChanges(db, set, from, to, changes) || changes.size() != 1)
         return false;
-    rowKey = change.Value(0, 0).toString();
-    if (!change.Value(0, 1).isNull())
-        before = QJsonDocument::fromJson(change.Value(0, 1).toString().toUtf8()).array().toVariantList();
+    rowKey = changes.constFirst().RowKey;
+    before = changes.constFirst().Before;
     return true;
 }
 
@@ -415,11 +461,10 @@ bool CKeptAnswer::readVersion(qint64 &read, QList<qint64> *each) const
     return true;
 }
 
-bool CKeptAnswer::KeptBeforeOneRow(const QString &set, QVariant &answer, QString &rowKey, QVariantList &before) const
+bool CKeptAnswer::KeptBeforeRows(const QString &set, QVariant &answer, QList<CRowChange> &changes) const
 {
     answer = QVariant();
-    rowKey.clear();
-    before.clear();
+    changes.clear();
     QStringList names = tables;
     std::sort(names.begin(), names.end());
     const qsizetype at = names.indexOf(set);
@@ -438,10 +483,24 @@ bool CKeptAnswer::KeptBeforeOneRow(const QString &set, QVariant &answer, QString
         from = found->Versions.at(at);
         answer = found->Answer;
     }
-    if (!OneRowChange(db, set, from, versions.at(at), rowKey, before)) {
+    if (!RowChanges(db, set, from, versions.at(at), changes)) {
         answer = QVariant();
         return false;
     }
+    return true;
+}
+
+bool CKeptAnswer::KeptBeforeOneRow(const QString &set, QVariant &answer, QString &rowKey, QVariantList &before) const
+{
+    rowKey.clear();
+    before.clear();
+    QList<CRowChange> changes;
+    if (!KeptBeforeRows(set, answer, changes) || changes.size() != 1) {
+        answer = QVariant();
+        return false;
+    }
+    rowKey = changes.constFirst().RowKey;
+    before = changes.constFirst().Before;
     return true;
 }
 

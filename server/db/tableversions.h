@@ -49,9 +49,19 @@ bool BuildTableVersions(IDatabaseConnection &connection, QString &error);
 // this transaction wrote one of them.
 bool ReadTableVersions(IDatabaseConnection &db, const QStringList &tables, QList<qint64> &versions);
 
-// The change of the column set named set from version from to version to, when it was one row's:
-// the row's key (its first column) now, or before when it was removed, and its columns before
-// the change, as the set names them (empty: the row was added). False otherwise.
+// One row's change of a column set: the row's key (its first column) now, or before when it was
+// removed, and its columns before the change, as the set names them (empty: the row was added).
+struct CRowChange
+{
+    QString RowKey;
+    QVariantList Before;
+};
+
+// The changes of the column set named set from version from to version to, in the order made,
+// when each was one row's and they are among the last few of the set that are written down
+// (a few dozen). False otherwise (none, or one of them was of several rows).
+bool RowChanges(IDatabaseConnection &db, const QString &set, qint64 from, qint64 to, QList<CRowChange> &changes);
+// The same when it was one change: its row's key and columns before.
 bool OneRowChange(IDatabaseConnection &db, const QString &set, qint64 from, qint64 to, QString &rowKey,
                   QVariantList &before);
 
@@ -78,6 +88,8 @@ public:
     // (its first column) now, or before when it was removed; before: its columns before the
     // change, as the set names them (empty: the row was added). False when there is none.
     bool KeptBeforeOneRow(const QString &set, QVariant &answer, QString &rowKey, QVariantList &before) const;
+    // The same when the changes since were several rows' (see RowChanges), in the order made.
+    bool KeptBeforeRows(const QString &set, QVariant &answer, QList<CRowChange> &changes) const;
 
 private:
     bool readVersion(qint64 &version, QList<qint64> *each) const;

@@ -113,8 +113,9 @@ Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &e
     return MakeListAnswer(context.database(), work.answer, error) ? Outcome::Done : Outcome::Failed;
 }
 
-// A part of the make list kept on its own under its tables: when the last change of changedSet
-// was one row's, the one kept before brought up to date with that row (carry), else read whole.
+// A part of the make list kept on its own under its tables: when the changes of changedSet since
+// were each one row's (and few), the one kept before brought up to date with those rows (carry),
+// else read whole.
 template <typename T, typename Carry, typename Read>
 std::shared_ptr<const T> keptOrCarried(IDatabaseConnection &db, const QString &name, const QStringList &tables,
                                        const QString &changedSet, Carry carry, Read read, qsizetype (*bytes)(const T &))
@@ -125,10 +126,9 @@ std::shared_ptr<const T> keptOrCarried(IDatabaseConnection &db, const QString &n
     if (answer)
         return answer;
     QVariant before;
-    QString rowKey;
-    QVariantList was;
-    if (kept.KeptBeforeOneRow(changedSet, before, rowKey, was) && before.value<Kept>())
-        answer = carry(*before.value<Kept>(), rowKey, was);
+    QList<CRowChange> changes;
+    if (kept.KeptBeforeRows(changedSet, before, changes) && before.value<Kept>())
+        answer = carry(*before.value<Kept>(), changes);
     else
         answer = read();
     if (answer)
@@ -136,15 +136,19 @@ std::shared_ptr<const T> keptOrCarried(IDatabaseConnection &db, const QString &n
     return answer;
 }
 
-// What the make list reads of the catalogue, kept through the writes of the stock. A part
-// renamed (or one of another key, added or gone) since: the kept one with the names of that
-// part's keys read again, not every bill and the names of all their parts.
+// What the make list reads of the catalogue, kept through the writes of the stock. Parts renamed
+// (or of another key, added or gone) since: the kept one with the names of those parts' keys
+// read again, not every bill and the names of all their parts.
 std::shared_ptr<const CMakeListStructure> keptMakeListStructure(IDatabaseConnection &db, QString &error)
 {
-    const auto renamed = [&](const CMakeListStructure &before, const QString &partId, const QVariantList &was) {
-        QStringList partIds = {partId};
-        if (!was.isEmpty() && was.constFirst().toString() != partId)
-            partIds.append(was.constFirst().toString());
+    const auto renamed = [&](const CMakeListStructure &before, const QList<CRowChange> &changes) {
+        QStringList partIds;
+        for (const CRowChange &change : changes) {
+            partIds.append(change.RowKey);
+            if (!change.Before.isEmpty())
+                partIds.append(change.Before.constFirst().toString());
+        }
+        partIds.removeDuplicates();
         return RenamedInMakeListStructure(db, before, partIds, error);
     };
     return keptOrCarried<CMakeListStructure>(
@@ -152,17 +156,17 @@ std::shared_ptr<const CMakeListStructure> keptMakeListStructure(IDatabaseConnect
         [&] { return ReadMakeListStructure(db, error); }, &MakeListStructureBytes);
 }
 
-// The free stock of the bills' parts, the list's widest read, kept on its own too: through a
-// part renamed and every write of the product side. A change of one lot brings it up to date
-// with that lot alone, not the lots of thousands of parts.
+// The free stock of the bills' parts, the list's widest read, kept on its own too: through parts
+// renamed and every write of the product side. Changes of a few lots bring it up to date with
+// those lots alone, not the lots of thousands of parts.
 std::shared_ptr<const CMakeListPartStock> keptMakeListPartStock(IDatabaseConnection &db,
                                                                 const CMakeListStructure &structure, QString &error)
 {
-    const auto lotChanged = [&](const CMakeListPartStock &before, const QString &lotId, const QVariantList &was) {
-        return LotChangedInMakeListPartStock(db, before, lotId, was, error);
+    const auto lotsChanged = [&](const CMakeListPartStock &before, const QList<CRowChange> &changes) {
+        return LotsChangedInMakeListPartStock(db, before, changes, error);
     };
     return keptOrCarried<CMakeListPartStock>(
-        db, QStringLiteral("make-list part stock"), MakeListPartStockTables(), PartStockVersion, lotChanged,
+        db, QStringLiteral("make-list part stock"), MakeListPartStockTables(), PartStockVersion, lotsChanged,
         [&] { return ReadMakeListPartStock(db, structure, error); }, &MakeListPartStockBytes);
 }
 

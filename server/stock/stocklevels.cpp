@@ -469,31 +469,47 @@ std::shared_ptr<const CMakeListPartStock> ReadMakeListPartStock(IDatabaseConnect
     return stock;
 }
 
-std::shared_ptr<const CMakeListPartStock> LotChangedInMakeListPartStock(IDatabaseConnection &db,
-                                                                        const CMakeListPartStock &kept,
-                                                                        const QString &lotId,
-                                                                        const QVariantList &before, QString &error)
+std::shared_ptr<const CMakeListPartStock> LotsChangedInMakeListPartStock(IDatabaseConnection &db,
+                                                                         const CMakeListPartStock &kept,
+                                                                         const QList<CRowChange> &changes,
+                                                                         QString &error)
 {
-    const CDBQueryResult now =
-        db.Exec(QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE InventoryID = ?"),
-                {BindText(lotId)});
-    if (!now.Ok) {
-        error = now.Error;
-        return nullptr;
+    // Each lot as it was when the stock was kept: the columns before its first change, when that
+    // change was of the lot under this key (not one added, nor given this key).
+    QStringList lots;
+    QHash<QString, QVariantList> wasByLot;
+    for (const CRowChange &change : changes) {
+        QStringList keys = {change.RowKey};
+        if (!change.Before.isEmpty())
+            keys.append(change.Before.constFirst().toString());
+        for (const QString &lot : std::as_const(keys)) {
+            if (lots.contains(lot))
+                continue;
+            lots.append(lot);
+            if (change.Before.size() >= 4 && change.Before.constFirst().toString() == lot)
+                wasByLot.insert(lot, change.Before);
+        }
     }
     auto changed = std::make_shared<CMakeListPartStock>(kept);
     QHash<QString, qint64> &freeByPart = changed->freeByPart;
-    // The lot as it was (none when it was added) out, as it is (none when it was removed) in.
-    if (before.size() >= 4) {
-        const auto part = freeByPart.find(before.at(1).toString());
+    const auto add = [&freeByPart](const QVariant &partId, const QVariant &quantity, const QVariant &reserved,
+                                   int sign) {
+        const auto part = freeByPart.find(partId.toString());
         if (part != freeByPart.end())
-            *part -= lotFreeThousandths(before.at(2), before.at(3));
-    }
-    for (const QVariantList &row : now.Rows) {
-        const auto part = freeByPart.find(row.value(0).toString());
-        if (part != freeByPart.end())
-            *part += lotFreeThousandths(row.value(1), row.value(2));
-    }
+            *part += sign * lotFreeThousandths(quantity, reserved);
+    };
+    // The lots as they were out, as they are (none of those removed) in.
+    for (const QVariantList &was : std::as_const(wasByLot))
+        add(was.at(1), was.at(2), was.at(3), -1);
+    const auto now = [&add](const QVariantList &row) {
+        add(row.value(0), row.value(1), row.value(2), 1);
+        return true;
+    };
+    if (!ExecOverKeys(db,
+                      QStringLiteral("SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON "
+                                     "I.InventoryID = K.Key"),
+                      lots, {}, now, error))
+        return nullptr;
     return changed;
 }
 

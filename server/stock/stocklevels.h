@@ -8,6 +8,8 @@
 
 #include <memory>
 
+struct CRowChange;
+
 class IDatabaseConnection;
 
 // One row of the make list: a product, or one variant of it, that has a stock level.
@@ -68,13 +70,13 @@ const QStringList &MakeListStructureTables();
 struct CMakeListPartStock;
 std::shared_ptr<const CMakeListPartStock> ReadMakeListPartStock(IDatabaseConnection &db,
                                                                 const CMakeListStructure &structure, QString &error);
-// A copy of a part stock brought up to date with a change of one lot (PartStockVersion): lotId
-// its key now (before when it was removed), before its InventoryID, PartID, Quantity and
-// Reserved as they were (empty: it was added). Null with the error text on a database failure.
-std::shared_ptr<const CMakeListPartStock> LotChangedInMakeListPartStock(IDatabaseConnection &db,
-                                                                        const CMakeListPartStock &kept,
-                                                                        const QString &lotId,
-                                                                        const QVariantList &before, QString &error);
+// A copy of a part stock brought up to date with the changes of some lots, one at a time, in the
+// order made (PartStockVersion's columns: InventoryID, PartID, Quantity and Reserved). Null with
+// the error text on a database failure.
+std::shared_ptr<const CMakeListPartStock> LotsChangedInMakeListPartStock(IDatabaseConnection &db,
+                                                                         const CMakeListPartStock &kept,
+                                                                         const QList<CRowChange> &changes,
+                                                                         QString &error);
 qsizetype MakeListPartStockBytes(const CMakeListPartStock &stock);
 const QStringList &MakeListPartStockTables();
 bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &structure, const CMakeListPartStock &partStock,

@@ -176,7 +176,7 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
             }
         }
         names.append(QStringLiteral("VL_TableVersions"));
-        names.append(QStringLiteral("VL_TableChanges"));
+        names.append(QStringLiteral("VL_TableChangeLog"));
         return names;
     }
     // The pieces of rows deleted while a delete of several records held them back.
@@ -200,10 +200,10 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         names.append(searched.Table + QStringLiteral("_SearchGone"));
         names.append(searched.Table + QStringLiteral("_SearchHeld"));
     }
-    // The versions of the tables whose answers are kept, and the last change of each set of
+    // The versions of the tables whose answers are kept, and the last changes of each set of
     // columns.
     names.append(QStringLiteral("VL_TableVersions"));
-    names.append(QStringLiteral("VL_TableChanges"));
+    names.append(QStringLiteral("VL_TableChangeLog"));
     return names;
 }
 

@@ -925,19 +925,23 @@ TEST_P(MakeList, ALotsNotesAndPlacesLeaveTheKeptAnswers)
         EXPECT_NE(call("GET", paths[i]).body, first.at(i)) << paths[i].constData();
 }
 
-// The free stock of the bills' parts is the make list's widest read: a change of one lot (its
-// quantity, what is reserved, its part, its key, the lot added or removed, a lot of no part of
-// a bill) brings the kept stock up to date with that lot alone, and the list equals the one
-// worked out afresh; several lots at once read the stock again, and so does a lot added or
-// removed on PostgreSQL (its versions name no row then). A part renamed reads none of it.
-TEST_P(MakeList, OneLotsChangeIsReadAloneIntoTheList)
+// The free stock of the bills' parts is the make list's widest read: the changes of a few lots
+// since the list was made (a lot's quantity, what is reserved, its part, its key, the lot added
+// or removed and added again, a lot of no part of a bill, and several of these one after the
+// other) bring the kept stock up to date with those lots alone, and the list equals the one
+// worked out afresh. A statement that changes several lots is that many changes on SQLite; on
+// PostgreSQL a transaction's changes are one, and it reads the stock again, as a lot added or
+// removed does there (its versions name no row then). More changes than are written down read
+// it again, and a part renamed reads none of it; parts renamed read none of the bills.
+TEST_P(MakeList, LotsChangedSinceAreReadAloneIntoTheList)
 {
-    const auto wideReads = [&] {
-        return std::count_if(failing->statements.cbegin(), failing->statements.cend(), [](const auto &statement) {
-            return statement.sql.contains(QLatin1String("FROM K JOIN VL_PartInventory"));
-        });
+    const auto count = [&](const char *read) {
+        return std::count_if(failing->statements.cbegin(), failing->statements.cend(),
+                             [read](const auto &statement) { return statement.sql.contains(QLatin1String(read)); });
     };
-    const auto listEqualsFreshOne = [&](const char *after) {
+    const char *const wideRead = "FROM K JOIN VL_PartInventory I ON I.PartID";
+    const char *const billsRead = "SELECT ProductID, PartID, Quantity FROM VL_ProductParts";
+    const auto listEqualsFreshOne = [&](const std::string &after) {
         QString error;
         QList<MakeListRow> list;
         ASSERT_TRUE(BuildMakeList(db(), list, error)) << error.toStdString();
@@ -948,29 +952,56 @@ TEST_P(MakeList, OneLotsChangeIsReadAloneIntoTheList)
     };
     ASSERT_NO_FATAL_FAILURE(listEqualsFreshOne("at first"));
     const bool postgres = GetParam() == testsupport::DbBackend::Postgres;
+    const QString addL3 = "INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, "
+                          "UnitCost, Notes, DateAdded) VALUES ('L-3', 'P-BOLT', '', '20', '0', '', '', "
+                          "'2026-01-01T00:00:00Z')";
+    QStringList many;
+    for (int i = 0; i < 70; ++i)
+        many.append(QStringLiteral("UPDATE VL_PartInventory SET Quantity = '%1' WHERE InventoryID = 'L-1'").arg(i));
     const struct
     {
-        const char *write;
-        bool wide; // the lots of every part read again
-    } writes[] = {
-        {"UPDATE VL_PartInventory SET Quantity = '3' WHERE InventoryID = 'L-1'", false},
-        {"UPDATE VL_PartInventory SET Reserved = '2.5' WHERE InventoryID = 'L-1'", false},
-        {"INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Quantity, Reserved, UnitCost, Notes, "
-         "DateAdded) VALUES ('L-3', 'P-BOLT', '', '20', '0', '', '', '2026-01-01T00:00:00Z')",
+        QStringList writes; // between two requests
+        bool wide;          // the lots of every part read again
+        bool bills = false; // every bill read again
+    } steps[] = {
+        {{"UPDATE VL_PartInventory SET Quantity = '3' WHERE InventoryID = 'L-1'"}, false},
+        {{"UPDATE VL_PartInventory SET Reserved = '2.5' WHERE InventoryID = 'L-1'"}, false},
+        {{addL3}, postgres},
+        {{"UPDATE VL_PartInventory SET PartID = 'P-WIRE' WHERE InventoryID = 'L-3'"}, false},
+        {{"UPDATE VL_PartInventory SET InventoryID = 'L-4' WHERE InventoryID = 'L-3'"}, false},
+        {{"UPDATE VL_PartInventory SET PartID = 'P-NONE' WHERE InventoryID = 'L-4'"}, false},
+        {{"UPDATE VL_PartInventory SET PartID = 'P-BOLT', Quantity = '7' WHERE InventoryID = 'L-4'"}, false},
+        {{"DELETE FROM VL_PartInventory WHERE InventoryID = 'L-2'"}, postgres},
+        {{"UPDATE VL_PartInventory SET Quantity = '40'"}, postgres},
+        {{"UPDATE VL_PartInventory SET Quantity = '5' WHERE InventoryID = 'L-1'",
+          "UPDATE VL_PartInventory SET Reserved = '1' WHERE InventoryID = 'L-1'",
+          "UPDATE VL_PartInventory SET InventoryID = 'L-3' WHERE InventoryID = 'L-4'",
+          "UPDATE VL_PartInventory SET PartID = 'P-WIRE', Quantity = '2' WHERE InventoryID = 'L-3'",
+          "UPDATE VL_PartInventory SET Quantity = '9' WHERE InventoryID = 'L-1'"},
+         false},
+        {{"DELETE FROM VL_PartInventory WHERE InventoryID = 'L-3'", addL3,
+          "UPDATE VL_PartInventory SET InventoryID = 'L-2' WHERE InventoryID = 'L-1'",
+          "UPDATE VL_PartInventory SET InventoryID = 'L-1' WHERE InventoryID = 'L-3'"},
          postgres},
-        {"UPDATE VL_PartInventory SET PartID = 'P-WIRE' WHERE InventoryID = 'L-3'", false},
-        {"UPDATE VL_PartInventory SET InventoryID = 'L-4' WHERE InventoryID = 'L-3'", false},
-        {"UPDATE VL_PartInventory SET PartID = 'P-NONE' WHERE InventoryID = 'L-4'", false},
-        {"UPDATE VL_PartInventory SET PartID = 'P-BOLT', Quantity = '7' WHERE InventoryID = 'L-4'", false},
-        {"DELETE FROM VL_PartInventory WHERE InventoryID = 'L-2'", postgres},
-        {"UPDATE VL_PartInventory SET Quantity = '40'", true},
-        {"UPDATE VL_Parts SET Name = 'Bolt M6' WHERE PartID = 'P-BOLT'", false},
+        {many, true},
+        {{"UPDATE VL_Parts SET Name = 'Bolt M6' WHERE PartID = 'P-BOLT'"}, false},
+        {{"UPDATE VL_Parts SET Name = 'Bolt M7' WHERE PartID = 'P-BOLT'",
+          "UPDATE VL_Parts SET Name = 'Wire 2' WHERE PartID = 'P-WIRE'",
+          "UPDATE VL_Parts SET PartID = 'P-WIRE2' WHERE PartID = 'P-WIRE'",
+          "UPDATE VL_Parts SET PartID = 'P-WIRE' WHERE PartID = 'P-WIRE2'",
+          "UPDATE VL_Parts SET Name = 'Bolt M8' WHERE PartID = 'P-BOLT'"},
+         false},
+        {{"UPDATE VL_Parts SET Name = Name || ' x'"}, false, postgres},
     };
-    for (const auto &w : writes) {
-        ASSERT_NO_FATAL_FAILURE(write(w.write));
-        const qsizetype wideBefore = wideReads();
-        ASSERT_NO_FATAL_FAILURE(listEqualsFreshOne(w.write));
-        EXPECT_EQ(wideReads() - wideBefore, w.wide ? 1 : 0) << w.write;
+    for (const auto &step : steps) {
+        for (const QString &sql : step.writes)
+            ASSERT_NO_FATAL_FAILURE(write(sql.toUtf8().constData()));
+        const std::string after = step.writes.join(QStringLiteral("; ")).left(300).toStdString();
+        const qsizetype wideBefore = count(wideRead);
+        const qsizetype billsBefore = count(billsRead);
+        ASSERT_NO_FATAL_FAILURE(listEqualsFreshOne(after));
+        EXPECT_EQ(count(wideRead) - wideBefore, step.wide ? 1 : 0) << after;
+        EXPECT_EQ(count(billsRead) - billsBefore, step.bills ? 1 : 0) << after;
     }
 }
 
