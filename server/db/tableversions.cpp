@@ -14,13 +14,14 @@ namespace {
 
 const QString VersionsTable = QStringLiteral("VL_TableVersions");
 const QString ChangeFunction = QStringLiteral("VL_TableVersions_Change");
-// For each set of columns, its last changes in order (Step): the versions before and after
-// each and, where it was one row's change, that row's key and its columns before (null: the
-// row was added). Only the last MaxLoggedChanges of a set are kept.
+// The last changes of the sets of columns in order (Step): each one's set, the versions before
+// and after it and, where it was one row's change, that row's key and its columns before (null:
+// the row was added). Only the last MaxLoggedChanges of all sets are kept: a trigger that wrote
+// more (a step counted per set, its oldest looked for) made each row of a bulk delete dearer.
 const QString ChangesTable = QStringLiteral("VL_TableChangeLog");
 // Where each set's last change alone was written down.
 const QString OneChangeTable = QStringLiteral("VL_TableChanges");
-constexpr int MaxLoggedChanges = 64;
+constexpr int MaxLoggedChanges = 192;
 
 // A set's functions (PostgreSQL): one for a changed row, one for rows added or removed.
 QString SetRowFunction(const CVersionedColumns &set)
@@ -129,24 +130,21 @@ QStringList SqliteStatements()
                                   .arg(VersionsTable, table, QLatin1String(event)));
         }
     }
-    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, Step INTEGER NOT NULL, "
-                                     "FromVersion INTEGER, ToVersion INTEGER, RowKey TEXT, OldRow TEXT, PRIMARY KEY "
-                                     "(TableName, Step))")
+    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Step INTEGER PRIMARY KEY, TableName TEXT NOT "
+                                     "NULL, FromVersion INTEGER, ToVersion INTEGER, RowKey TEXT, OldRow TEXT)")
                           .arg(ChangesTable));
     for (const CVersionedColumns &set : VersionedColumnSets()) {
         statements.append(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, Version) VALUES ('%2', random())")
                               .arg(VersionsTable, set.Name));
         // Each row's change is written down with the versions around it, a statement that
-        // changes several rows as that many changes, one after the other.
+        // changes several rows as that many changes, one after the other. Inside a trigger
+        // last_insert_rowid() is the step the trigger wrote.
         const auto change = [&set](const QString &key, const QString &oldRow) {
-            const QString lastStep =
-                QStringLiteral("(SELECT MAX(Step) FROM %1 WHERE TableName = '%2')").arg(ChangesTable, set.Name);
-            return QStringLiteral("INSERT INTO %1 (TableName, Step, FromVersion, RowKey, OldRow) SELECT '%3', "
-                                  "COALESCE(%6, 0) + 1, Version, %4, %5 FROM %2 WHERE TableName = '%3'; DELETE FROM %1 "
-                                  "WHERE TableName = '%3' AND Step <= %6 - %7; UPDATE %2 SET Version = random() WHERE "
-                                  "TableName = '%3'; UPDATE %1 SET ToVersion = (SELECT Version FROM %2 WHERE TableName "
-                                  "= '%3') WHERE TableName = '%3' AND Step = %6;")
-                .arg(ChangesTable, VersionsTable, set.Name, key, oldRow, lastStep)
+            return QStringLiteral("INSERT INTO %1 (TableName, FromVersion, ToVersion, RowKey, OldRow) SELECT '%3', "
+                                  "Version, random(), %4, %5 FROM %2 WHERE TableName = '%3'; UPDATE %2 SET Version = "
+                                  "(SELECT ToVersion FROM %1 WHERE Step = last_insert_rowid()) WHERE TableName = '%3'; "
+                                  "DELETE FROM %1 WHERE Step <= last_insert_rowid() - %6;")
+                .arg(ChangesTable, VersionsTable, set.Name, key, oldRow)
                 .arg(MaxLoggedChanges);
         };
         const QString newKey = QStringLiteral("new.") + set.Columns.constFirst();
@@ -198,9 +196,9 @@ QStringList PostgresStatements()
                 .arg(ChangeFunction, table),
         };
     }
-    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, Step BIGINT NOT NULL, "
-                                     "FromVersion BIGINT, ToVersion BIGINT, RowKey TEXT, OldRow TEXT, PRIMARY KEY "
-                                     "(TableName, Step))")
+    statements.append(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Step BIGINT GENERATED ALWAYS AS IDENTITY "
+                                     "PRIMARY KEY, TableName TEXT NOT NULL, FromVersion BIGINT, ToVersion BIGINT, "
+                                     "RowKey TEXT, OldRow TEXT)")
                           .arg(ChangesTable));
     // A set of columns: a statement trigger for rows added and removed, and a row trigger for
     // changes whose condition is weighed without calling the function, so a write of the
@@ -223,10 +221,9 @@ QStringList PostgresStatements()
                            "ChangedIn IS NOT DISTINCT FROM txid_current() INTO WasVersion, Repeated FROM %2 WHERE "
                            "TableName = '%3' FOR UPDATE; IF Repeated THEN %4; RETURN NULL; END IF; NewVersion := "
                            "CAST(random() * 9007199254740991 AS BIGINT); UPDATE %2 SET Version = NewVersion, "
-                           "ChangedIn = txid_current() WHERE TableName = '%3'; SELECT COALESCE(MAX(Step), 0) + 1 INTO "
-                           "NewStep FROM %5 WHERE TableName = '%3'; INSERT INTO %5 (TableName, Step, FromVersion, "
-                           "ToVersion, RowKey, OldRow) VALUES ('%3', NewStep, WasVersion, NewVersion, NEW.%6, %7); "
-                           "DELETE FROM %5 WHERE TableName = '%3' AND Step <= NewStep - %8; RETURN NULL; END$$")
+                           "ChangedIn = txid_current() WHERE TableName = '%3'; INSERT INTO %5 (TableName, FromVersion, "
+                           "ToVersion, RowKey, OldRow) VALUES ('%3', WasVersion, NewVersion, NEW.%6, %7) RETURNING "
+                           "Step INTO NewStep; DELETE FROM %5 WHERE Step <= NewStep - %8; RETURN NULL; END$$")
                 .arg(SetRowFunction(set), VersionsTable, set.Name, unknown, ChangesTable, set.Columns.constFirst(),
                      RowValues(set, QStringLiteral("OLD"), true))
                 .arg(MaxLoggedChanges),

@@ -58,8 +58,8 @@ struct CRowChange
 };
 
 // The changes of the column set named set from version from to version to, in the order made,
-// when each was one row's and they are among the last few of the set that are written down
-// (a few dozen). False otherwise (none, or one of them was of several rows).
+// when each was one row's and they are among the last changes of all sets written down (192).
+// False otherwise (none, or one of them was of several rows).
 bool RowChanges(IDatabaseConnection &db, const QString &set, qint64 from, qint64 to, QList<CRowChange> &changes);
 // The same when it was one change: its row's key and columns before.
 bool OneRowChange(IDatabaseConnection &db, const QString &set, qint64 from, qint64 to, QString &rowKey,

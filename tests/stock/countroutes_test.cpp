@@ -956,7 +956,7 @@ TEST_P(MakeList, LotsChangedSinceAreReadAloneIntoTheList)
                           "UnitCost, Notes, DateAdded) VALUES ('L-3', 'P-BOLT', '', '20', '0', '', '', "
                           "'2026-01-01T00:00:00Z')";
     QStringList many;
-    for (int i = 0; i < 70; ++i)
+    for (int i = 0; i < 200; ++i)
         many.append(QStringLiteral("UPDATE VL_PartInventory SET Quantity = '%1' WHERE InventoryID = 'L-1'").arg(i));
     const struct
     {
