@@ -206,6 +206,8 @@ QStringList PostgresStatements()
     // written down with the versions around it, after the versions' row is locked (a writer
     // waiting for another's commit then reads the version that one left); any further change
     // in the same transaction, and rows added or removed, leave it one row's change no more.
+    // A trigger takes out only its own set's old steps: those of another set may be another
+    // writer's, and waiting for it while holding this set's version could deadlock.
     for (const CVersionedColumns &set : VersionedColumnSets()) {
         const QString trigger = QStringLiteral("%1_%2").arg(VersionsTable, set.Name);
         // The change this transaction made, when it was written down.
@@ -216,14 +218,16 @@ QStringList PostgresStatements()
             QStringLiteral("INSERT INTO %1 (TableName, Version) VALUES ('%2', CAST(random() * 9007199254740991 AS "
                            "BIGINT)) ON CONFLICT (TableName) DO NOTHING")
                 .arg(VersionsTable, set.Name),
-            QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$DECLARE WasVersion "
-                           "BIGINT; Repeated BOOLEAN; NewVersion BIGINT; NewStep BIGINT; BEGIN SELECT Version, "
-                           "ChangedIn IS NOT DISTINCT FROM txid_current() INTO WasVersion, Repeated FROM %2 WHERE "
-                           "TableName = '%3' FOR UPDATE; IF Repeated THEN %4; RETURN NULL; END IF; NewVersion := "
-                           "CAST(random() * 9007199254740991 AS BIGINT); UPDATE %2 SET Version = NewVersion, "
-                           "ChangedIn = txid_current() WHERE TableName = '%3'; INSERT INTO %5 (TableName, FromVersion, "
-                           "ToVersion, RowKey, OldRow) VALUES ('%3', WasVersion, NewVersion, NEW.%6, %7) RETURNING "
-                           "Step INTO NewStep; DELETE FROM %5 WHERE Step <= NewStep - %8; RETURN NULL; END$$")
+            QStringLiteral(
+                "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$DECLARE WasVersion "
+                "BIGINT; Repeated BOOLEAN; NewVersion BIGINT; NewStep BIGINT; BEGIN SELECT Version, "
+                "ChangedIn IS NOT DISTINCT FROM txid_current() INTO WasVersion, Repeated FROM %2 WHERE "
+                "TableName = '%3' FOR UPDATE; IF Repeated THEN %4; RETURN NULL; END IF; NewVersion := "
+                "CAST(random() * 9007199254740991 AS BIGINT); UPDATE %2 SET Version = NewVersion, "
+                "ChangedIn = txid_current() WHERE TableName = '%3'; INSERT INTO %5 (TableName, FromVersion, "
+                "ToVersion, RowKey, OldRow) VALUES ('%3', WasVersion, NewVersion, NEW.%6, %7) RETURNING "
+                "Step INTO NewStep; DELETE FROM %5 WHERE TableName = '%3' AND Step <= NewStep - %8; RETURN NULL; "
+                "END$$")
                 .arg(SetRowFunction(set), VersionsTable, set.Name, unknown, ChangesTable, set.Columns.constFirst(),
                      RowValues(set, QStringLiteral("OLD"), true))
                 .arg(MaxLoggedChanges),
@@ -400,8 +404,7 @@ bool RowChanges(IDatabaseConnection &db, const QString &set, qint64 from, qint64
                 {set});
     if (!logged.Ok || from == to)
         return false;
-    // The changes from the last step that left version from, each the one after the other;
-    // versions are random, so one that came back is not taken for the earlier one.
+    // The steps from the one that left version from, each starting where the one before ended.
     qsizetype first = -1;
     for (qsizetype row = logged.Rows.size() - 1; row >= 0 && first < 0; --row) {
         if (logged.Value(int(row), 0).toLongLong() == from)
