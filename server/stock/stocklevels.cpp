@@ -417,18 +417,22 @@ std::shared_ptr<const CMakeListStructure> RenamedInMakeListStructure(IDatabaseCo
 {
     auto renamed = std::make_shared<CMakeListStructure>(kept);
     MakeStructure &read = renamed->read;
+    QStringList billed;
     for (const QString &partId : partIds) {
-        const qsizetype number = read.partIds.indexOf(partId);
-        if (number < 0)
-            continue;
-        const CDBQueryResult name =
-            db.Exec(QStringLiteral("SELECT Name FROM VL_Parts WHERE PartID = ?"), {BindText(partId)});
-        if (!name.Ok) {
-            error = name.Error;
-            return nullptr;
-        }
-        read.partNames[number] = name.Rows.isEmpty() ? partId : name.Value(0, 0).toString();
+        if (read.partIds.contains(partId))
+            billed.append(partId);
     }
+    // One statement for all of them: a run of renames can name a few hundred parts.
+    QHash<QString, QString> names;
+    const auto named = [&names](const QVariantList &row) {
+        names.insert(row.value(0).toString(), row.value(1).toString());
+        return true;
+    };
+    if (!ExecOverKeys(db, QStringLiteral("SELECT P.PartID, P.Name FROM K JOIN VL_Parts P ON P.PartID = K.Key"), billed,
+                      {}, named, error))
+        return nullptr;
+    for (const QString &partId : std::as_const(billed))
+        read.partNames[read.partIds.indexOf(partId)] = names.value(partId, partId);
     return renamed;
 }
 

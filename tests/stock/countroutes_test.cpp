@@ -523,6 +523,16 @@ namespace {
 class MakeList : public CountRoutes
 {
 protected:
+    // The list's rows worked out afresh, over the database alone (nothing kept).
+    void freshListRows(QJsonArray &rows)
+    {
+        QString error;
+        QList<MakeListRow> list;
+        ASSERT_TRUE(BuildMakeList(db(), list, error)) << error.toStdString();
+        for (const MakeListRow &row : list)
+            rows.append(row.ToJson());
+    }
+
     void SetUp() override
     {
         CountRoutes::SetUp();
@@ -814,12 +824,9 @@ TEST_P(MakeList, PromotionCandidatesSeeAWriteBetweenTwoRequests)
 TEST_P(MakeList, KeptCatalogueSidesFollowTheWritesOfWhatTheyShow)
 {
     const auto answersEqualFreshOnes = [&](const char *after) {
-        QString error;
-        QList<MakeListRow> list;
-        ASSERT_TRUE(BuildMakeList(db(), list, error)) << error.toStdString();
         QJsonArray listRows;
-        for (const MakeListRow &row : list)
-            listRows.append(row.ToJson());
+        ASSERT_NO_FATAL_FAILURE(freshListRows(listRows));
+        QString error;
         QList<ProductMakeNeed> needs;
         int canMake = 0;
         ASSERT_EQ(CDBAccess_ProductInventory::MakeNeeds(db(), "PR-A", 2, needs, canMake, error), DBResult::Done)
@@ -942,12 +949,8 @@ TEST_P(MakeList, LotsChangedSinceAreReadAloneIntoTheList)
     const char *const wideRead = "FROM K JOIN VL_PartInventory I ON I.PartID";
     const char *const billsRead = "SELECT ProductID, PartID, Quantity FROM VL_ProductParts";
     const auto listEqualsFreshOne = [&](const std::string &after) {
-        QString error;
-        QList<MakeListRow> list;
-        ASSERT_TRUE(BuildMakeList(db(), list, error)) << error.toStdString();
         QJsonArray rows;
-        for (const MakeListRow &row : list)
-            rows.append(row.ToJson());
+        ASSERT_NO_FATAL_FAILURE(freshListRows(rows));
         EXPECT_EQ(call("GET", "/api/make-list").json().value("rows").toArray(), rows) << after;
     };
     ASSERT_NO_FATAL_FAILURE(listEqualsFreshOne("at first"));
