@@ -233,6 +233,21 @@ protected:
         ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
     }
 
+    // Why a window waited for is not there: whether the program still runs, the windows that are
+    // shown, and what the program wrote.
+    std::string notShown()
+    {
+        const QString state = program.state() == QProcess::NotRunning
+                                  ? QStringLiteral("ended with %1").arg(program.exitCode())
+                                  : QStringLiteral("runs");
+        QStringList names;
+        for (const QString &window : display.windows(QStringLiteral(".")))
+            names << display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
+        return QStringLiteral("the program %1; windows shown: %2; it wrote: %3")
+            .arg(state, names.join(QStringLiteral(", ")), QString::fromLocal8Bit(program.readAllStandardError()))
+            .toStdString();
+    }
+
     // Screenshots until one passes the check, or the last one after 60 s.
     QImage screenshotUntil(const QString &name, const std::function<bool(const QString &)> &check)
     {
@@ -272,7 +287,7 @@ TEST_F(ConfigProgram, WindowShowsTheSetupCodeOfTheInstance)
     startProgram(
         {QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"), testsupport::serverBinary()});
     const QString window = display.findWindow(Title);
-    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+    ASSERT_FALSE(window.isEmpty()) << notShown();
     EXPECT_EQ(display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}), Title);
     QStringList urls;
     for (const QHostAddress &address : usableAddresses()) {
@@ -304,7 +319,7 @@ TEST_F(ConfigProgram, UnreadableSettingsAreToldAndEndTheProgram)
     startProgram({QStringLiteral("--data-dir"), empty.filePath(QStringLiteral("nothing")), QStringLiteral("--program"),
                   testsupport::serverBinary()});
     const QString box = display.findWindow(Title);
-    ASSERT_FALSE(box.isEmpty()) << program.readAllStandardError().constData();
+    ASSERT_FALSE(box.isEmpty()) << notShown();
     const QImage shot = screenshotUntil(QStringLiteral("message.png"),
                                         [](const QString &path) { return colourCount(QImage(path)) > 8; });
     EXPECT_GT(colourCount(shot), 8);
@@ -374,7 +389,7 @@ TEST_F(SmallScreenProgram, UninstallQuestionFitsAndEscapeRemovesNothing)
     startProgram(
         {QStringLiteral("--uninstall"), QStringLiteral("--data-dir"), primary, QStringLiteral("--program"), server});
     const QString window = display.findWindow(QStringLiteral("Uninstall Vellart Inventory Server"));
-    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+    ASSERT_FALSE(window.isEmpty()) << notShown();
     // The fitting runs after the dialog is shown: wait until it lies inside.
     QRect geometry;
     waitUntil(
@@ -416,16 +431,16 @@ TEST_F(SmallScreenProgram, AdvancedAndAddServerDialogsFit)
 
     startProgram({QStringLiteral("--data-dir"), primary, QStringLiteral("--program"), server});
     const QString window = display.findWindow(Title);
-    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+    ASSERT_FALSE(window.isEmpty()) << notShown();
 
     display.press(window, {QStringLiteral("alt+d")});
     const QString advanced = display.findDialog(QStringLiteral("Advanced Server Settings"));
-    ASSERT_FALSE(advanced.isEmpty()) << program.readAllStandardError().constData();
+    ASSERT_FALSE(advanced.isEmpty()) << notShown();
     expectInsideTheScreen(advanced, QStringLiteral("advanced.png"));
 
     display.press(advanced, {QStringLiteral("alt+n")});
     const QString add = display.findDialog(QStringLiteral("Add Another Server"));
-    ASSERT_FALSE(add.isEmpty()) << program.readAllStandardError().constData();
+    ASSERT_FALSE(add.isEmpty()) << notShown();
     expectInsideTheScreen(add, QStringLiteral("add.png"));
 
     display.press(add, {QStringLiteral("Escape")});
@@ -638,7 +653,7 @@ TEST_F(ReadableProgram, DialogsGrowForTheirProblemLinesAndTheWindowAtItsMinimumS
                                + certs.rsaChain.toUtf8() + "\n[Discovery]\nEnabled=false\n");
     startProgram({QStringLiteral("--data-dir"), primary, QStringLiteral("--program"), server});
     const QString window = display.findWindow(Title);
-    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+    ASSERT_FALSE(window.isEmpty()) << notShown();
 
     expectGrowsForItsProblem(window, {QStringLiteral("alt+n")}, QStringLiteral("Rename the Server"), {},
                              QStringLiteral("rename.png"));
@@ -733,7 +748,7 @@ TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
     startProgram(
         {QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"), testsupport::serverBinary()});
     const QString window = display.findWindow(Title);
-    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().constData();
+    ASSERT_FALSE(window.isEmpty()) << notShown();
     QByteArray read;
     screenshotUntil(QStringLiteral("before.png"), [&](const QString &path) {
         return readQrCodeFile(path, read, error) && QString::fromUtf8(read) == codeFor(used);
