@@ -101,6 +101,8 @@ public:
         return environment;
     }
 
+    bool running() const { return xvfb.state() != QProcess::NotRunning; }
+
     // A tool's output on this display, trimmed; empty when it failed.
     QString run(const QString &program, const QStringList &arguments) const
     {
@@ -237,14 +239,31 @@ protected:
     // shown, and what the program wrote.
     std::string notShown()
     {
-        const QString state = program.state() == QProcess::NotRunning
-                                  ? QStringLiteral("ended with %1").arg(program.exitCode())
-                                  : QStringLiteral("runs");
+        QString state = program.state() == QProcess::NotRunning
+                            ? QStringLiteral("ended with %1").arg(program.exitCode())
+                            : QStringLiteral("runs");
+        if (program.state() != QProcess::NotRunning) {
+            // Busy starting or waiting for something: its CPU so far and where it sleeps.
+            const QString proc = QStringLiteral("/proc/%1/").arg(program.processId());
+            QFile stat(proc + QStringLiteral("stat"));
+            QFile wchan(proc + QStringLiteral("wchan"));
+            if (stat.open(QIODevice::ReadOnly)) {
+                // After the name in brackets: the state, and at 11 and 12 the user and system ticks.
+                const QList<QByteArray> fields = stat.readAll().split(')').constLast().trimmed().split(' ');
+                if (fields.size() > 12)
+                    state += QStringLiteral(" (state %1, CPU %2 + %3 ticks)")
+                                 .arg(QString::fromLatin1(fields.at(0)), QString::fromLatin1(fields.at(11)),
+                                      QString::fromLatin1(fields.at(12)));
+            }
+            if (wchan.open(QIODevice::ReadOnly))
+                state += QStringLiteral(", waiting in %1").arg(QString::fromLatin1(wchan.readAll()));
+        }
         QStringList names;
         for (const QString &window : display.windows(QStringLiteral(".")))
             names << display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
-        return QStringLiteral("the program %1; windows shown: %2; it wrote: %3")
-            .arg(state, names.join(QStringLiteral(", ")), QString::fromLocal8Bit(program.readAllStandardError()))
+        return QStringLiteral("the program %1; the display %2; windows shown: %3; it wrote: %4")
+            .arg(state, display.running() ? QStringLiteral("runs") : QStringLiteral("has ended"),
+                 names.join(QStringLiteral(", ")), QString::fromLocal8Bit(program.readAllStandardError()))
             .toStdString();
     }
 
