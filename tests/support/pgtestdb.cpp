@@ -35,6 +35,9 @@ CDatabaseSettings PostgresServer(const QString &database)
     settings.Password = qEnvironmentVariable("VELLART_TEST_PG_PASSWORD");
     settings.DatabaseName = database;
     settings.InitSql.clear();
+    // The server's own wait for a host (2 s, counted in whole seconds by libpq) is too short for
+    // a new backend and its password exchange on a test machine whose every CPU is busy.
+    settings.ConnectOptions = QStringLiteral("connect_timeout=10");
     return settings;
 }
 
