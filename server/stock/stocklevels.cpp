@@ -417,22 +417,27 @@ std::shared_ptr<const CMakeListStructure> RenamedInMakeListStructure(IDatabaseCo
 {
     auto renamed = std::make_shared<CMakeListStructure>(kept);
     MakeStructure &read = renamed->read;
+    // The bills' numbers of the parts named, in one pass over the bills' parts (thousands).
+    const QSet<QString> named(partIds.cbegin(), partIds.cend());
     QStringList billed;
-    for (const QString &partId : partIds) {
-        if (read.partIds.contains(partId))
-            billed.append(partId);
+    QList<qsizetype> numbers;
+    for (qsizetype number = 0; number < read.partIds.size(); ++number) {
+        if (named.contains(read.partIds.at(number))) {
+            billed.append(read.partIds.at(number));
+            numbers.append(number);
+        }
     }
     // One statement for all of them: a run of renames can name a few hundred parts.
     QHash<QString, QString> names;
-    const auto named = [&names](const QVariantList &row) {
+    const auto nameOf = [&names](const QVariantList &row) {
         names.insert(row.value(0).toString(), row.value(1).toString());
         return true;
     };
     if (!ExecOverKeys(db, QStringLiteral("SELECT P.PartID, P.Name FROM K JOIN VL_Parts P ON P.PartID = K.Key"), billed,
-                      {}, named, error))
+                      {}, nameOf, error))
         return nullptr;
-    for (const QString &partId : std::as_const(billed))
-        read.partNames[read.partIds.indexOf(partId)] = names.value(partId, partId);
+    for (qsizetype i = 0; i < billed.size(); ++i)
+        read.partNames[numbers.at(i)] = names.value(billed.at(i), billed.at(i));
     return renamed;
 }
 
