@@ -732,9 +732,10 @@ TEST_P(AccountRoutes, BackupWarningIsShownToAdministratorsOnly)
     api().setBackups(nullptr);
 }
 
-// HTTP makes the scheme word of Authorization case-insensitive, and some clients write it in
-// lower case: a session and the admin key are taken with "bearer", "BEARER" or any other case,
-// through curl as through the test's own client; nothing else about the header loosens.
+// HTTP makes the scheme word of Authorization case-insensitive and lets one or more spaces
+// follow it, and some clients write it in lower case: a session and the admin key are taken
+// with "bearer", "BEARER" or any other case and after any number of spaces, through curl as
+// through the test's own client; nothing else about the header loosens.
 TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
 {
     reset(true);
@@ -772,11 +773,15 @@ TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
          QStringLiteral("clerk")},
         {"admin key, lower case", "bearer " + adminKey, "/api/users", 200, QString()},
         {"admin key, upper case", "BEARER " + adminKey, "/api/users", 200, QString()},
+        {"admin key after two spaces", "bearer  " + adminKey, "/api/users", 200, QString()},
+        {"admin key after many spaces, upper case", "BEARER     " + adminKey, "/api/users", 200, QString()},
         // As before: the key is compared as sent, the token's case counts, another scheme is none.
         {"admin key in other case", "bearer " + adminKey.toUpper(), "/api/users", 401, QString()},
         {"admin key with a trailing blank", "bearer " + adminKey + " ", "/api/users", 401, QString()},
         {"token in other case", "bearer " + clerkToken.toUpper(), "/api/session", 401, QString()},
         {"no blank after the scheme", "bearer" + clerkToken, "/api/session", 401, QString()},
+        {"a tab after the scheme", "bearer\t" + clerkToken, "/api/session", 401, QString()},
+        {"admin key after a tab", "Bearer\t" + adminKey, "/api/users", 401, QString()},
         {"another scheme", "Basic " + clerkToken, "/api/session", 401, QString()},
     };
     for (const SchemeCase &c : cases) {
