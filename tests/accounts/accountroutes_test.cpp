@@ -142,6 +142,8 @@ protected:
         return FindUserName(*db().connection, name, stored, error) == 0;
     }
 
+    // For the tests that set the session store's clock to it; it outlives the server.
+    qint64 clockMs = 1700000000000;
     std::unique_ptr<Instance> instance;
     QByteArray bossToken;
     QByteArray clerkToken;
@@ -344,16 +346,30 @@ TEST_P(AccountRoutes, LoginWithoutAnyUserTellsHowToMakeTheFirst)
 
 TEST_P(AccountRoutes, FiveWrongPasswordsBlockTheName)
 {
+    api().sessionStore().setClock([this] { return clockMs; });
     seed();
     const QByteArray wrong = R"({"userName": "clerk", "password": "not the one"})";
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(send("POST", "/api/login", QByteArray(), wrong).status, 401) << i;
-    const HttpReply blocked =
-        send("POST", "/api/login", QByteArray(), "{\"userName\": \"Clerk\", \"password\": \"" + clerkPassword + "\"}");
+    const qint64 lastFailure = clockMs;
+    const QByteArray right = "{\"userName\": \"Clerk\", \"password\": \"" + clerkPassword + "\"}";
+
+    // The block runs half a minute from the last wrong password: 17.7 s left, said as 18.
+    clockMs += 12300;
+    const HttpReply blocked = send("POST", "/api/login", QByteArray(), right);
     EXPECT_EQ(blocked.status, 429);
     EXPECT_EQ(blocked.errorMessage(), QStringLiteral("Too many wrong passwords. Wait half a minute and try again."));
+    EXPECT_EQ(blocked.header("Retry-After"), "18");
     // Another name from the same address is not blocked by that.
     login("boss", bossPassword);
+
+    // A client that waits what it was told gets in, and not a millisecond sooner.
+    clockMs = lastFailure + 29999;
+    const HttpReply lastBlocked = send("POST", "/api/login", QByteArray(), right);
+    EXPECT_EQ(lastBlocked.status, 429);
+    EXPECT_EQ(lastBlocked.header("Retry-After"), "1");
+    clockMs += 1;
+    login("Clerk", clerkPassword);
 }
 
 TEST_P(AccountRoutes, LogoutEndsOnlyThatToken)
@@ -408,6 +424,7 @@ TEST_P(AccountRoutes, ChangingThePasswordEndsTheOtherSessions)
 // A stolen token must not allow unlimited guessing of the password it belongs to.
 TEST_P(AccountRoutes, WrongCurrentPasswordsCountLikeFailedLogins)
 {
+    api().sessionStore().setClock([this] { return clockMs; });
     seed();
     const QByteArray wrong = R"({"oldPassword": "not the one", "newPassword": "a new clerk password"})";
     for (int i = 0; i < 5; ++i)
@@ -416,6 +433,8 @@ TEST_P(AccountRoutes, WrongCurrentPasswordsCountLikeFailedLogins)
     const HttpReply blocked = send("PUT", "/api/password", clerkToken, right);
     EXPECT_EQ(blocked.status, 429);
     EXPECT_EQ(blocked.errorMessage(), QStringLiteral("Too many wrong passwords. Wait half a minute and try again."));
+    clockMs += 10000;
+    EXPECT_EQ(send("PUT", "/api/password", clerkToken, right).header("Retry-After"), "20");
     EXPECT_EQ(send("POST", "/api/login", QByteArray(),
                    "{\"userName\": \"clerk\", \"password\": \"" + clerkPassword + "\"}")
                   .status,
