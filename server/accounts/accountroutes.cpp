@@ -29,6 +29,28 @@ const QString throttledText = QStringLiteral("Too many wrong passwords. Wait hal
 const QString wrongCurrentPasswordText = QStringLiteral("The current password is wrong.");
 const QString passwordNotChangedText = QStringLiteral("The password could not be changed.");
 
+// Whole seconds, rounded up: a client that waits them is let in.
+qint64 secondsToWait(qint64 waitMs)
+{
+    return qMax<qint64>(1, (waitMs + 999) / 1000);
+}
+
+// The per-address login limit's refusal names its own wait: a right password is refused by
+// it too, so the wrong passwords' text would mislead.
+QString tooManyLoginsText(qint64 windowMs)
+{
+    return QStringLiteral("Too many logins from this address. Wait %1 seconds and try again.")
+        .arg(secondsToWait(windowMs));
+}
+
+// 429 for a caller who must wait, saying in Retry-After how long is left.
+HttpResponse waitRefusal(const QString &message, qint64 waitMs)
+{
+    HttpResponse answer = errorResponse(429, message);
+    answer.addHeader(QByteArrayLiteral("Retry-After"), QByteArray::number(secondsToWait(waitMs)));
+    return answer;
+}
+
 // A login's body: both keys read as text whatever they hold, a blank name or an empty
 // password refused with the one sentence.
 struct LoginBody
@@ -359,16 +381,16 @@ HttpResponse postLogin(const RouteContext &context)
     }
 
     // Before any password is derived: every attempt costs one derivation.
-    if (!context.api.sessionStore().loginAttemptAllowed(remoteAddressText(request))) {
-        qCWarning(lcAccounts).noquote()
-            << QStringLiteral("login refused: too many logins from %1").arg(remoteAddressText(request));
-        return errorResponse(429, throttledText);
+    SessionStore &sessions = context.api.sessionStore();
+    const QString address = remoteAddressText(request);
+    if (const qint64 waitMs = sessions.loginAttemptWaitMs(address)) {
+        qCWarning(lcAccounts).noquote() << QStringLiteral("login refused: too many logins from %1").arg(address);
+        return waitRefusal(tooManyLoginsText(sessions.attemptLimit().windowMs()), waitMs);
     }
 
     LoginSession session;
     QString error;
-    switch (context.api.sessionStore().login(context.database(), userName, password, remoteAddressText(request),
-                                             session, error)) {
+    switch (sessions.login(context.database(), userName, password, address, session, error)) {
     case SessionStore::LoggedIn:
         break;
     case SessionStore::WrongPassword:
@@ -377,7 +399,7 @@ HttpResponse postLogin(const RouteContext &context)
     case SessionStore::AccountDisabled:
         return errorResponse(403, QStringLiteral("This account is disabled."));
     case SessionStore::Throttled:
-        return errorResponse(429, throttledText);
+        return waitRefusal(throttledText, sessions.passwordWaitMs(userName, address, sessions.now()));
     default:
         qCWarning(lcAccounts).noquote() << QStringLiteral("login failed: %1").arg(error);
         return errorResponse(500, QStringLiteral("The login could not be checked."));
@@ -417,8 +439,8 @@ HttpResponse putPassword(const RouteContext &context)
 
     // The old password is guessed here as at a login, so the login throttles count it.
     const QString address = remoteAddressText(context.request);
-    if (sessions.passwordBlocked(caller.userName, address, sessions.now()))
-        return errorResponse(429, throttledText);
+    if (const qint64 waitMs = sessions.passwordWaitMs(caller.userName, address, sessions.now()))
+        return waitRefusal(throttledText, waitMs);
 
     const OutcomeAnswers notChanged(lcAccounts, QStringLiteral("changing the password of %1").arg(caller.userName),
                                     passwordNotChangedText);

@@ -39,10 +39,15 @@ LoginThrottle::LoginThrottle(int limit) : maximumFailures(limit) { }
 
 bool LoginThrottle::isBlocked(const QString &key, qint64 nowMs) const
 {
+    return waitMs(key, nowMs) > 0;
+}
+
+qint64 LoginThrottle::waitMs(const QString &key, qint64 nowMs) const
+{
     const auto it = entries.constFind(key);
-    if (it == entries.constEnd())
-        return false;
-    return it->count >= maximumFailures && nowMs - it->lastFailureMs < blockWindowMs;
+    if (it == entries.constEnd() || it->count < maximumFailures)
+        return 0;
+    return qMax<qint64>(0, blockWindowMs - (nowMs - it->lastFailureMs));
 }
 
 void LoginThrottle::recordFailure(const QString &key, qint64 nowMs)
@@ -84,13 +89,26 @@ bool LoginAttemptLimit::allow(const QString &address, qint64 nowMs)
         while (entries.size() >= tableSize)
             dropOldest();
         it = entries.insert(address, Entry{0, nowMs});
-    } else if (nowMs - it->windowStartMs >= window || nowMs < it->windowStartMs) {
+    } else if (windowEnded(*it, nowMs)) {
         *it = Entry{0, nowMs};
     }
     if (it->count >= maximumAttempts)
         return false;
     ++it->count;
     return true;
+}
+
+qint64 LoginAttemptLimit::waitMs(const QString &address, qint64 nowMs) const
+{
+    const auto it = entries.constFind(address);
+    if (it == entries.constEnd() || it->count < maximumAttempts || windowEnded(*it, nowMs))
+        return 0;
+    return it->windowStartMs + window - nowMs;
+}
+
+bool LoginAttemptLimit::windowEnded(const Entry &entry, qint64 nowMs) const
+{
+    return nowMs - entry.windowStartMs >= window || nowMs < entry.windowStartMs;
 }
 
 void LoginAttemptLimit::prune(qint64 nowMs)

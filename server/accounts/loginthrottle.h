@@ -21,6 +21,8 @@ public:
     explicit LoginThrottle(int limit);
 
     bool isBlocked(const QString &key, qint64 nowMs) const;
+    // How long the key must still wait; 0 when it is not blocked.
+    qint64 waitMs(const QString &key, qint64 nowMs) const;
     // A new key in a full table pushes out the entry whose last failure is oldest: refusing
     // new keys would let anybody switch the throttle off by filling the table.
     void recordFailure(const QString &key, qint64 nowMs);
@@ -64,6 +66,8 @@ public:
     // limit attempts in its current window. A new address in a full table first drops the
     // ended windows, then the oldest one.
     bool allow(const QString &address, qint64 nowMs);
+    // How long the address must still wait for its window to end; 0 when it may try now.
+    qint64 waitMs(const QString &address, qint64 nowMs) const;
     // Forgets the addresses whose window has ended.
     void prune(qint64 nowMs);
 
@@ -80,6 +84,8 @@ private:
     };
 
     void dropOldest();
+    // Whether the entry's window has ended at nowMs (or lies ahead of a clock set back).
+    bool windowEnded(const Entry &entry, qint64 nowMs) const;
 
     int maximumAttempts;
     qint64 window;

@@ -50,10 +50,11 @@ bool SessionStore::ended(const LoginSession &session, qint64 nowMs) const
     return nowMs - session.lastUsedMs > idleTimeMs || nowMs - session.createdMs > maximumSessionAgeMs;
 }
 
-bool SessionStore::passwordBlocked(const QString &userName, const QString &address, qint64 nowMs) const
+// Either table may block; the longer wait is the one until neither does.
+qint64 SessionStore::passwordWaitMs(const QString &userName, const QString &address, qint64 nowMs) const
 {
-    return perUser.isBlocked(loginThrottleKey(throttleName(userName), address), nowMs)
-           || perAddress.isBlocked(address, nowMs);
+    return qMax(perUser.waitMs(loginThrottleKey(throttleName(userName), address), nowMs),
+                perAddress.waitMs(address, nowMs));
 }
 
 void SessionStore::recordPasswordFailure(const QString &userName, const QString &address)
@@ -73,7 +74,7 @@ int SessionStore::login(IDatabaseConnection &connection, const QString &userName
 {
     const qint64 startMs = now();
     purge(startMs);
-    if (passwordBlocked(userName, address, startMs))
+    if (passwordWaitMs(userName, address, startMs) > 0)
         return Throttled;
 
     QString storedName;
@@ -167,9 +168,10 @@ void SessionStore::dropSessions(const QString &userName, const QByteArray &keepT
     }
 }
 
-bool SessionStore::loginAttemptAllowed(const QString &address)
+qint64 SessionStore::loginAttemptWaitMs(const QString &address)
 {
-    return attempts.allow(address, now());
+    const qint64 nowMs = now();
+    return attempts.allow(address, nowMs) ? 0 : qMax<qint64>(1, attempts.waitMs(address, nowMs));
 }
 
 void SessionStore::purge(qint64 nowMs)

@@ -59,14 +59,15 @@ public:
     // Removes ended sessions and prunes both throttles.
     void purge(qint64 nowMs);
 
-    // The throttle checks of a login, for other places where a password is guessed:
-    // whether the name and address must wait, and counting or clearing a failure.
-    bool passwordBlocked(const QString &userName, const QString &address, qint64 nowMs) const;
+    // The throttle checks of a login, for other places where a password is guessed: how long
+    // the name and address must still wait (0: they may try), and counting or clearing a failure.
+    qint64 passwordWaitMs(const QString &userName, const QString &address, qint64 nowMs) const;
     void recordPasswordFailure(const QString &userName, const QString &address);
     void clearPasswordFailures(const QString &userName, const QString &address);
 
-    // Counts a login attempt from the address; false when it must wait (see LoginAttemptLimit).
-    bool loginAttemptAllowed(const QString &address);
+    // Counts a login attempt from the address: 0 when counted, else how long the address must
+    // still wait (see LoginAttemptLimit).
+    qint64 loginAttemptWaitMs(const QString &address);
     LoginAttemptLimit &attemptLimit() { return attempts; }
 
     qint64 idleMs() const { return idleTimeMs; }

@@ -36,18 +36,6 @@ bool CheckJsonTexts(const QJsonValue &value, const QString &label, QString &erro
     return true;
 }
 
-const QByteArray bearerPrefix = QByteArrayLiteral("Bearer ");
-
-// What follows the scheme word "Bearer" and its blank, as sent; empty for another scheme. HTTP
-// makes the scheme word case-insensitive (RFC 9110 section 11.1), and some clients send it in
-// lower case.
-QByteArrayView bearerCredentials(const QByteArray &authorization, bool &isBearer)
-{
-    const QByteArrayView value(authorization);
-    isBearer = value.size() >= bearerPrefix.size() && sameTextNoCase(value.first(bearerPrefix.size()), bearerPrefix);
-    return isBearer ? value.sliced(bearerPrefix.size()) : QByteArrayView();
-}
-
 HttpResponse unauthorized(const QString &message, bool loginAvailable, bool noLogins, bool setupNeeded)
 {
     QJsonObject body = errorJson(401, message);
@@ -183,14 +171,29 @@ void clientKindFromHeaders(const HttpRequest &request, QString &device, QString 
         device = QStringLiteral("address:") + addressText(request.remoteAddress());
 }
 
+// HTTP takes the scheme word in any case, and one or more spaces (no tab) between it and the
+// credentials (RFC 9110 sections 11.1 and 11.4); some clients send the word in lower case.
+std::optional<QByteArrayView> bearerCredentials(const QByteArray &authorization)
+{
+    static const QByteArray scheme = QByteArrayLiteral("Bearer");
+    const QByteArrayView value(authorization);
+    if (value.size() <= scheme.size() || !sameTextNoCase(value.first(scheme.size()), scheme)
+        || value.at(scheme.size()) != ' ')
+        return std::nullopt;
+    qsizetype start = scheme.size();
+    while (start < value.size() && value.at(start) == ' ')
+        ++start;
+    return value.sliced(start);
+}
+
 bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
 {
     if (authToken.isEmpty())
         return false;
-    bool isBearer = false;
-    const QByteArrayView sent = bearerCredentials(authorization, isBearer);
-    if (!isBearer)
+    const std::optional<QByteArrayView> credentials = bearerCredentials(authorization);
+    if (!credentials)
         return false;
+    const QByteArrayView sent = *credentials;
     const QByteArray expected = authToken.toUtf8();
     // Every byte of the key is looked at, so the time taken does not tell where the first
     // difference is.
@@ -211,8 +214,7 @@ bool ApiServer::knownCaller(const HttpRequest &request, ApiCaller &caller)
         makeAdministrator(caller);
         return true;
     }
-    bool isBearer = false;
-    const QByteArray token = bearerCredentials(authorization, isBearer).trimmed().toByteArray();
+    const QByteArray token = bearerCredentials(authorization).value_or(QByteArrayView()).trimmed().toByteArray();
     ApiSession session;
     IDatabaseConnection *openDatabase = (database && database->IsOpen()) ? database : nullptr;
     if (token.isEmpty() || !accounts->findSession(token, openDatabase, session))

@@ -5,6 +5,7 @@
 
 #include "server/api/httpresponse.h"
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -40,8 +41,13 @@ void clientKindFromHeaders(const HttpRequest &request, QString &device, QString 
 
 QString noLoginYetText();
 
-// Compares the whole Authorization value with "Bearer " + token, the scheme word in any case,
-// the key in constant time.
+// What follows the scheme word "Bearer" (any case) and the spaces after it in an Authorization
+// value, as sent (a trailing blank kept); nothing for another scheme or none.
+std::optional<QByteArrayView> bearerCredentials(const QByteArray &authorization);
+std::optional<QByteArrayView> bearerCredentials(QByteArray &&) = delete; // would point into a temporary
+
+// Compares the credentials of a "Bearer" Authorization value (see bearerCredentials) with
+// the key, in constant time.
 bool matchesAdminKey(const QByteArray &authorization, const QString &authToken);
 
 // Whether a host as written in a Host header or an Origin names this PC: "localhost",

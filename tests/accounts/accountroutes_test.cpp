@@ -142,6 +142,8 @@ protected:
         return FindUserName(*db().connection, name, stored, error) == 0;
     }
 
+    // For the tests that set the session store's clock to it; it outlives the server.
+    qint64 clockMs = 1700000000000;
     std::unique_ptr<Instance> instance;
     QByteArray bossToken;
     QByteArray clerkToken;
@@ -344,16 +346,30 @@ TEST_P(AccountRoutes, LoginWithoutAnyUserTellsHowToMakeTheFirst)
 
 TEST_P(AccountRoutes, FiveWrongPasswordsBlockTheName)
 {
+    api().sessionStore().setClock([this] { return clockMs; });
     seed();
     const QByteArray wrong = R"({"userName": "clerk", "password": "not the one"})";
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(send("POST", "/api/login", QByteArray(), wrong).status, 401) << i;
-    const HttpReply blocked =
-        send("POST", "/api/login", QByteArray(), "{\"userName\": \"Clerk\", \"password\": \"" + clerkPassword + "\"}");
+    const qint64 lastFailure = clockMs;
+    const QByteArray right = "{\"userName\": \"Clerk\", \"password\": \"" + clerkPassword + "\"}";
+
+    // The block runs half a minute from the last wrong password: 17.7 s left, said as 18.
+    clockMs += 12300;
+    const HttpReply blocked = send("POST", "/api/login", QByteArray(), right);
     EXPECT_EQ(blocked.status, 429);
     EXPECT_EQ(blocked.errorMessage(), QStringLiteral("Too many wrong passwords. Wait half a minute and try again."));
+    EXPECT_EQ(blocked.header("Retry-After"), "18");
     // Another name from the same address is not blocked by that.
     login("boss", bossPassword);
+
+    // A client that waits what it was told gets in, and not a millisecond sooner.
+    clockMs = lastFailure + 29999;
+    const HttpReply lastBlocked = send("POST", "/api/login", QByteArray(), right);
+    EXPECT_EQ(lastBlocked.status, 429);
+    EXPECT_EQ(lastBlocked.header("Retry-After"), "1");
+    clockMs += 1;
+    login("Clerk", clerkPassword);
 }
 
 TEST_P(AccountRoutes, LogoutEndsOnlyThatToken)
@@ -408,6 +424,7 @@ TEST_P(AccountRoutes, ChangingThePasswordEndsTheOtherSessions)
 // A stolen token must not allow unlimited guessing of the password it belongs to.
 TEST_P(AccountRoutes, WrongCurrentPasswordsCountLikeFailedLogins)
 {
+    api().sessionStore().setClock([this] { return clockMs; });
     seed();
     const QByteArray wrong = R"({"oldPassword": "not the one", "newPassword": "a new clerk password"})";
     for (int i = 0; i < 5; ++i)
@@ -416,6 +433,8 @@ TEST_P(AccountRoutes, WrongCurrentPasswordsCountLikeFailedLogins)
     const HttpReply blocked = send("PUT", "/api/password", clerkToken, right);
     EXPECT_EQ(blocked.status, 429);
     EXPECT_EQ(blocked.errorMessage(), QStringLiteral("Too many wrong passwords. Wait half a minute and try again."));
+    clockMs += 10000;
+    EXPECT_EQ(send("PUT", "/api/password", clerkToken, right).header("Retry-After"), "20");
     EXPECT_EQ(send("POST", "/api/login", QByteArray(),
                    "{\"userName\": \"clerk\", \"password\": \"" + clerkPassword + "\"}")
                   .status,
@@ -732,9 +751,10 @@ TEST_P(AccountRoutes, BackupWarningIsShownToAdministratorsOnly)
     api().setBackups(nullptr);
 }
 
-// HTTP makes the scheme word of Authorization case-insensitive, and some clients write it in
-// lower case: a session and the admin key are taken with "bearer", "BEARER" or any other case,
-// through curl as through the test's own client; nothing else about the header loosens.
+// HTTP makes the scheme word of Authorization case-insensitive and lets one or more spaces
+// follow it, and some clients write it in lower case: a session and the admin key are taken
+// with "bearer", "BEARER" or any other case and after any number of spaces, through curl as
+// through the test's own client; nothing else about the header loosens.
 TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
 {
     reset(true);
@@ -772,11 +792,15 @@ TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
          QStringLiteral("clerk")},
         {"admin key, lower case", "bearer " + adminKey, "/api/users", 200, QString()},
         {"admin key, upper case", "BEARER " + adminKey, "/api/users", 200, QString()},
+        {"admin key after two spaces", "bearer  " + adminKey, "/api/users", 200, QString()},
+        {"admin key after many spaces, upper case", "BEARER     " + adminKey, "/api/users", 200, QString()},
         // As before: the key is compared as sent, the token's case counts, another scheme is none.
         {"admin key in other case", "bearer " + adminKey.toUpper(), "/api/users", 401, QString()},
         {"admin key with a trailing blank", "bearer " + adminKey + " ", "/api/users", 401, QString()},
         {"token in other case", "bearer " + clerkToken.toUpper(), "/api/session", 401, QString()},
         {"no blank after the scheme", "bearer" + clerkToken, "/api/session", 401, QString()},
+        {"a tab after the scheme", "bearer\t" + clerkToken, "/api/session", 401, QString()},
+        {"admin key after a tab", "Bearer\t" + adminKey, "/api/users", 401, QString()},
         {"another scheme", "Basic " + clerkToken, "/api/session", 401, QString()},
     };
     for (const SchemeCase &c : cases) {

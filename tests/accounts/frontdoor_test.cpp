@@ -21,7 +21,7 @@ namespace {
 const QString refusedSetup = QStringLiteral(
     "Setting up this server without a login is open only to a browser or program on this PC that names it as "
     "localhost.");
-const QString tooMany = QStringLiteral("Too many wrong passwords. Wait half a minute and try again.");
+const QString tooManyLogins = QStringLiteral("Too many logins from this address. Wait 10 seconds and try again.");
 
 TEST(LocalSetupHosts, HostAndOriginNames)
 {
@@ -198,6 +198,7 @@ TEST_P(FrontDoor, LoginsPerAddressAreLimited)
     addUser(QStringLiteral("alice"), QStringLiteral("alice password"), 1000);
     const int limit = LoginAttemptLimit::defaultLimit;
     const QString address = QStringLiteral("127.0.0.1");
+    const qint64 windowStart = clockMs;
     for (int i = 0; i < limit; ++i) {
         const HttpReply reply = i % 2 ? server->send(login(QStringLiteral("alice"), QStringLiteral("alice password")))
                                       : server->send(login(QStringLiteral("guess%1").arg(i), QStringLiteral("x")));
@@ -205,11 +206,16 @@ TEST_P(FrontDoor, LoginsPerAddressAreLimited)
     }
     const int failures = server->api().sessionStore().addressThrottle().failures(address);
 
+    // The right password is refused by the limit with a message of its own, not the wrong
+    // passwords' one; the wait runs from the window's first login: 6.5 s left, said as 7.
+    clockMs += 3500;
     const HttpReply refused = server->send(login(QStringLiteral("alice"), QStringLiteral("alice password")));
     EXPECT_EQ(refused.status, 429);
-    EXPECT_EQ(refused.errorMessage(), tooMany);
+    EXPECT_EQ(refused.errorMessage(), tooManyLogins);
+    EXPECT_EQ(refused.header("Retry-After"), "7");
     const HttpReply refusedWrong = server->send(login(QStringLiteral("guess"), QStringLiteral("x")));
     EXPECT_EQ(refusedWrong.status, 429);
+    EXPECT_EQ(refusedWrong.errorMessage(), tooManyLogins);
     // The refused attempts never reached the password check, which counts every wrong one.
     EXPECT_EQ(server->api().sessionStore().addressThrottle().failures(address), failures);
 
@@ -219,8 +225,11 @@ TEST_P(FrontDoor, LoginsPerAddressAreLimited)
     const HttpReply fromOther = other->request(login(QStringLiteral("alice"), QStringLiteral("alice password")));
     EXPECT_EQ(fromOther.status, 200) << fromOther.body.constData();
 
-    clockMs += LoginAttemptLimit::defaultWindowMs - 1;
-    EXPECT_EQ(server->send(login(QStringLiteral("alice"), QStringLiteral("alice password"))).status, 429);
+    // A client that waits what it was told gets in, and not a millisecond sooner.
+    clockMs = windowStart + LoginAttemptLimit::defaultWindowMs - 1;
+    const HttpReply lastRefused = server->send(login(QStringLiteral("alice"), QStringLiteral("alice password")));
+    EXPECT_EQ(lastRefused.status, 429);
+    EXPECT_EQ(lastRefused.header("Retry-After"), "1");
     clockMs += 1;
     EXPECT_EQ(server->send(login(QStringLiteral("alice"), QStringLiteral("alice password"))).status, 200);
 }

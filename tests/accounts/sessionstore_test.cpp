@@ -170,6 +170,34 @@ TEST_P(Sessions, TwentyFailuresFromOneAddressBlockEveryName)
     EXPECT_FALSE(store.addressThrottle().contains(address));
 }
 
+// A login may go on only when neither throttle blocks it, so its wait is the longer of the two.
+TEST(SessionStoreWait, ThePasswordWaitIsTheLongerOfTheTwoThrottles)
+{
+    qint64 clockMs = 1700000000000;
+    const qint64 start = clockMs;
+    SessionStore store(5, 20);
+    store.setClock([&clockMs] { return clockMs; });
+    const QString here = QStringLiteral("192.0.2.7");
+    const QString alice = QStringLiteral("alice");
+    for (int i = 0; i < 5; ++i)
+        store.recordPasswordFailure(alice, here);
+    EXPECT_EQ(store.passwordWaitMs(alice, here, start), 30000);
+    EXPECT_EQ(store.passwordWaitMs(QStringLiteral("bob"), here, start), 0);
+
+    // Fifteen more names ten seconds later block the address half a minute from then.
+    clockMs += 10000;
+    for (int i = 0; i < 15; ++i)
+        store.recordPasswordFailure(QStringLiteral("guess%1").arg(i), here);
+    EXPECT_EQ(store.passwordWaitMs(alice, here, clockMs), 30000);
+    EXPECT_EQ(store.passwordWaitMs(QStringLiteral("bob"), here, clockMs), 30000);
+    EXPECT_EQ(store.passwordWaitMs(alice, QStringLiteral("192.0.2.8"), clockMs), 0);
+
+    // Without the address's block, the name's own is what is left.
+    store.clearPasswordFailures(QStringLiteral("bob"), here);
+    EXPECT_EQ(store.passwordWaitMs(alice, here, clockMs), 20000);
+    EXPECT_EQ(store.passwordWaitMs(QStringLiteral("bob"), here, clockMs), 0);
+}
+
 TEST_P(Sessions, LoginForgetsFailuresOlderThanAnHour)
 {
     store.recordPasswordFailure(QStringLiteral("old"), otherAddress);

@@ -44,17 +44,19 @@ TEST(LoginThrottle, BlocksAtTheLimitForHalfAMinuteAfterTheLastFailure)
         int failures;
         qint64 askedAfterMs; // after the last failure
         bool blocked;
+        qint64 waitMs;
     };
     const Case cases[] = {
-        {"below the limit", 4, 0, false},           {"at the limit", 5, 0, true},
-        {"just inside the window", 5, 29999, true}, {"window over", 5, 30000, false},
-        {"past the limit", 9, 29999, true},         {"no entry", 0, 0, false},
+        {"below the limit", 4, 0, false, 0},           {"at the limit", 5, 0, true, 30000},
+        {"just inside the window", 5, 29999, true, 1}, {"window over", 5, 30000, false, 0},
+        {"past the limit", 9, 12345, true, 17655},     {"no entry", 0, 0, false, 0},
     };
     for (const Case &c : cases) {
         LoginThrottle throttle(5);
         const qint64 t0 = 1700000000000;
         fail(throttle, key, c.failures, t0);
         EXPECT_EQ(throttle.isBlocked(key, t0 + c.askedAfterMs), c.blocked) << c.what;
+        EXPECT_EQ(throttle.waitMs(key, t0 + c.askedAfterMs), c.waitMs) << c.what;
     }
 }
 
@@ -133,14 +135,21 @@ TEST(LoginAttemptLimit, CountsEveryAttemptPerAddressInItsWindow)
 {
     LoginAttemptLimit limit(3, 1000);
     const qint64 start = 50000;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(limit.waitMs(QStringLiteral("192.0.2.1"), start + i * 100), 0) << i;
         EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.1"), start + i * 100)) << i;
+    }
     EXPECT_FALSE(limit.allow(QStringLiteral("192.0.2.1"), start + 300));
+    EXPECT_EQ(limit.waitMs(QStringLiteral("192.0.2.1"), start + 300), 700);
     // Refusals do not stretch the window, and other addresses have their own.
     EXPECT_FALSE(limit.allow(QStringLiteral("192.0.2.1"), start + 999));
+    EXPECT_EQ(limit.waitMs(QStringLiteral("192.0.2.1"), start + 999), 1);
+    EXPECT_EQ(limit.waitMs(QStringLiteral("192.0.2.2"), start + 999), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.2"), start + 999)) << i;
     EXPECT_FALSE(limit.allow(QStringLiteral("192.0.2.2"), start + 999));
+    EXPECT_EQ(limit.waitMs(QStringLiteral("192.0.2.2"), start + 999), 1000);
+    EXPECT_EQ(limit.waitMs(QStringLiteral("192.0.2.1"), start + 1000), 0) << "its window has ended";
     // The window starts at the first attempt; after it the address starts afresh.
     EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.1"), start + 1000));
     EXPECT_TRUE(limit.allow(QStringLiteral("192.0.2.1"), start + 1001));

@@ -216,6 +216,45 @@ TEST(AdminKey, ComparesTheWholeHeader)
     EXPECT_FALSE(matchesAdminKey("Bearer kez", QStringLiteral("key")));
 }
 
+// HTTP takes the scheme word in any case and one or more spaces after it, and nothing else
+// between it and the credentials; what follows the spaces is kept as sent.
+TEST(BearerCredentials, SchemeWordAndTheSpacesAfterIt)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray authorization;
+        std::optional<QByteArray> credentials; // nothing: not the bearer scheme
+    };
+    const Case cases[] = {
+        {"one space", "Bearer key", QByteArray("key")},
+        {"two spaces", "Bearer  key", QByteArray("key")},
+        {"many spaces", "Bearer      key", QByteArray("key")},
+        {"lower case", "bearer key", QByteArray("key")},
+        {"upper case, two spaces", "BEARER  key", QByteArray("key")},
+        {"mixed case", "bEaReR key", QByteArray("key")},
+        {"trailing blank kept", "Bearer key ", QByteArray("key ")},
+        {"key kept as sent", "Bearer  k ey=", QByteArray("k ey=")},
+        {"no token after the space", "Bearer ", QByteArray()},
+        {"no token after spaces", "Bearer   ", QByteArray()},
+        {"scheme word alone", "Bearer", std::nullopt},
+        {"a tab is not a space here", "Bearer\tkey", std::nullopt},
+        {"no space", "Bearerkey", std::nullopt},
+        {"a longer word", "Bearers key", std::nullopt},
+        {"a colon", "Bearer: key", std::nullopt},
+        {"a blank before the scheme", " Bearer key", std::nullopt},
+        {"another scheme", "Basic key", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QByteArrayView> credentials = bearerCredentials(c.authorization);
+        ASSERT_EQ(credentials.has_value(), c.credentials.has_value());
+        if (credentials)
+            EXPECT_EQ(credentials->toByteArray(), *c.credentials);
+    }
+}
+
 // The scheme word is case-insensitive; the key after it is compared as sent.
 TEST(AdminKey, TakesTheSchemeWordInAnyCase)
 {
@@ -225,9 +264,9 @@ TEST(AdminKey, TakesTheSchemeWordInAnyCase)
         bool matches;
     };
     const Case cases[] = {
-        {"bearer key", true},   {"BEARER key", true},   {"bEaReR key", true}, {"bearer KEY", false},
-        {"bearer  key", false}, {"bearer key ", false}, {"bearerkey", false}, {"bearer", false},
-        {"Basic key", false},   {"bearer: key", false},
+        {"bearer key", true},  {"BEARER key", true},   {"bEaReR key", true}, {"bearer KEY", false},
+        {"bearer  key", true}, {"bearer key ", false}, {"bearerkey", false}, {"bearer", false},
+        {"Basic key", false},  {"bearer: key", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(matchesAdminKey(c.authorization, QStringLiteral("key")), c.matches) << c.authorization.constData();

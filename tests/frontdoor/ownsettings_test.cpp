@@ -102,8 +102,12 @@ TEST(FrontDoorOwnSettings, LoginsPerAddressAreLimited)
     const HttpReply refused = client->request(login());
     EXPECT_EQ(refused.status, 429) << refused.body.constData() << refused.error.toStdString();
     EXPECT_EQ(refused.json(),
-              errorObject(429, QStringLiteral("Too many wrong passwords. Wait half a minute and try again.")))
+              errorObject(429, QStringLiteral("Too many logins from this address. Wait 10 seconds and try again.")))
         << refused.body.constData();
+    // What is left of the 10 s that began with the first login, in whole seconds rounded up.
+    const int retryAfter = refused.header("Retry-After").toInt();
+    EXPECT_GE(retryAfter, 1) << refused.header("Retry-After").constData();
+    EXPECT_LE(retryAfter, 10) << refused.header("Retry-After").constData();
 
     // Another PC is not held up by that one.
     auto other = httpsTo(port);
