@@ -5,7 +5,6 @@
 #include <QString>
 
 class ApiServer;
-class IDatabaseConnection;
 class RouteContext;
 struct RouteAccess;
 
