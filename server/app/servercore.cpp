@@ -12,7 +12,7 @@
 #include "server/db/databasesettings.h"
 #include "server/db/schemabuild.h"
 #include "server/db/tables.h"
-#include "server/stock/countroutes.h"
+#include "server/stock/stocklevels.h"
 
 #include <QDir>
 #include <QFileInfo>

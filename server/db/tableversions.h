@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class IDatabaseConnection;
 
 // Answers worked out over whole tables (the make list, what making a product takes, the
@@ -101,3 +103,28 @@ private:
     qint64 version = 0;
     QList<qint64> versions; // of each table, by name
 };
+
+// An answer kept as a std::shared_ptr<const T> under key and tables, brought up to date where it
+// can be rather than read whole: the one kept under the versions read; else, when the changes of
+// the column set named set (one of tables) since were each one row's (see KeptBeforeRows), the one
+// kept before them carried over those rows, carry(before, changes); else read(). What carry or
+// read gives is kept, about bytes(answer) in memory; null (nothing kept) when that failed.
+template <typename T, typename Carry, typename Read>
+std::shared_ptr<const T> KeptOrCarried(IDatabaseConnection &db, const QString &key, const QStringList &tables,
+                                       const QString &set, Carry carry, Read read, qsizetype (*bytes)(const T &))
+{
+    using Kept = std::shared_ptr<const T>;
+    CKeptAnswer kept(db, key, tables);
+    Kept answer = kept.Kept().value<Kept>();
+    if (answer)
+        return answer;
+    QVariant before;
+    QList<CRowChange> changes;
+    if (kept.KeptBeforeRows(set, before, changes) && before.value<Kept>())
+        answer = carry(*before.value<Kept>(), changes);
+    else
+        answer = read();
+    if (answer)
+        kept.Keep(QVariant::fromValue(answer), bytes(*answer));
+    return answer;
+}

@@ -6,6 +6,7 @@
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/keptanswerkeys.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
@@ -13,7 +14,6 @@
 #include "server/stock/stocklevels.h"
 #include "shared/jsontext.h"
 
-#include <QJsonArray>
 #include <QUrlQuery>
 
 namespace {
@@ -75,10 +75,10 @@ Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QSt
     // A sheet of a thousand lots takes tens of milliseconds to read and write out: kept per
     // version of the lots and the texts it shows, so a sheet asked for again (the next person
     // walking the shelves, a reload) costs nothing until the stock changes.
-    CKeptAnswer kept(
-        context.database(),
-        QStringLiteral("stock-count\n%1\n%2\n%3").arg(work.products ? 1 : 0).arg(work.limit).arg(work.search),
-        StockCountSheetTables());
+    CKeptAnswer kept(context.database(),
+                     KeptAnswerKey::Of(KeptAnswerKey::StockCount, {QString::number(work.products ? 1 : 0),
+                                                                   QString::number(work.limit), work.search}),
+                     StockCountSheetTables());
     const QVariant known = kept.Kept();
     if (known.isValid()) {
         work.answer = known.toByteArray();
@@ -113,100 +113,7 @@ Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &e
     return MakeListAnswer(context.database(), work.answer, error) ? Outcome::Done : Outcome::Failed;
 }
 
-// A part of the make list kept on its own under its tables: when the changes of changedSet since
-// were each one row's (and few), the one kept before brought up to date with those rows (carry),
-// else read whole.
-template <typename T, typename Carry, typename Read>
-std::shared_ptr<const T> keptOrCarried(IDatabaseConnection &db, const QString &name, const QStringList &tables,
-                                       const QString &changedSet, Carry carry, Read read, qsizetype (*bytes)(const T &))
-{
-    using Kept = std::shared_ptr<const T>;
-    CKeptAnswer kept(db, name, tables);
-    Kept answer = kept.Kept().value<Kept>();
-    if (answer)
-        return answer;
-    QVariant before;
-    QList<CRowChange> changes;
-    if (kept.KeptBeforeRows(changedSet, before, changes) && before.value<Kept>())
-        answer = carry(*before.value<Kept>(), changes);
-    else
-        answer = read();
-    if (answer)
-        kept.Keep(QVariant::fromValue(answer), bytes(*answer));
-    return answer;
-}
-
-// What the make list reads of the catalogue, kept through the writes of the stock. Parts renamed
-// (or of another key, added or gone) since: the kept one with the names of those parts' keys
-// read again, not every bill and the names of all their parts.
-std::shared_ptr<const CMakeListStructure> keptMakeListStructure(IDatabaseConnection &db, QString &error)
-{
-    const auto renamed = [&](const CMakeListStructure &before, const QList<CRowChange> &changes) {
-        QStringList partIds;
-        for (const CRowChange &change : changes) {
-            partIds.append(change.RowKey);
-            if (!change.Before.isEmpty())
-                partIds.append(change.Before.constFirst().toString());
-        }
-        partIds.removeDuplicates();
-        return RenamedInMakeListStructure(db, before, partIds, error);
-    };
-    return keptOrCarried<CMakeListStructure>(
-        db, QStringLiteral("make-list structure"), MakeListStructureTables(), PartNamesVersion, renamed,
-        [&] { return ReadMakeListStructure(db, error); }, &MakeListStructureBytes);
-}
-
-// The free stock of the bills' parts, the list's widest read, kept on its own too: through parts
-// renamed and every write of the product side. Changes of a few lots bring it up to date with
-// those lots alone, not the lots of thousands of parts.
-std::shared_ptr<const CMakeListPartStock> keptMakeListPartStock(IDatabaseConnection &db,
-                                                                const CMakeListStructure &structure, QString &error)
-{
-    const auto lotsChanged = [&](const CMakeListPartStock &before, const QList<CRowChange> &changes) {
-        return LotsChangedInMakeListPartStock(db, before, changes, error);
-    };
-    return keptOrCarried<CMakeListPartStock>(
-        db, QStringLiteral("make-list part stock"), MakeListPartStockTables(), PartStockVersion, lotsChanged,
-        [&] { return ReadMakeListPartStock(db, structure, error); }, &MakeListPartStockBytes);
-}
-
 } // namespace
-
-bool MakeListAnswer(IDatabaseConnection &db, QByteArray &answer, QString &error)
-{
-    // The list reads every product with a stock level and all it takes: worked out once per
-    // version of those tables, not at every request.
-    CKeptAnswer kept(db, QStringLiteral("make-list"), MakeListTables());
-    const QVariant known = kept.Kept();
-    if (known.isValid()) {
-        answer = known.toByteArray();
-        return true;
-    }
-    const std::shared_ptr<const CMakeListStructure> structure = keptMakeListStructure(db, error);
-    if (!structure)
-        return false;
-    const std::shared_ptr<const CMakeListPartStock> stock = keptMakeListPartStock(db, *structure, error);
-    if (!stock)
-        return false;
-    QList<MakeListRow> rows;
-    if (!BuildMakeList(db, *structure, *stock, rows, error))
-        return false;
-    QJsonArray list;
-    int below = 0;
-    for (const MakeListRow &row : rows) {
-        list.append(row.ToJson());
-        if (row.Below > 0)
-            ++below;
-    }
-    const HttpResponse made(QJsonObject{
-        {QStringLiteral("rows"), list},
-        {QStringLiteral("below"), below},
-        {QStringLiteral("summary"), MakeListSummaryText(rows)},
-    });
-    answer = made.data();
-    kept.Keep(answer, answer.size());
-    return true;
-}
 
 void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAccess &access)
 {

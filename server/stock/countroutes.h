@@ -5,7 +5,6 @@
 #include <QString>
 
 class ApiServer;
-class IDatabaseConnection;
 class RouteContext;
 struct RouteAccess;
 
@@ -26,8 +25,3 @@ void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAcc
 RouteAccess stockCountAccess(const RouteAccess &access);
 HttpResponse postStockCount(const RouteContext &context);
 void addMakeListRoute(ApiServer &api, const QString &path, const RouteAccess &access);
-// The make list's answer as the route gives it: the one kept for the present versions of what
-// it reads, else worked out and kept. The server's start calls it before it takes requests, so
-// that the first list after a restart is not the one that reads the catalogue and the stock
-// (hundreds of ms at a million parts). False with the database's error text.
-bool MakeListAnswer(IDatabaseConnection &db, QByteArray &answer, QString &error);

@@ -7,6 +7,7 @@
 #include "server/api/listquery.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
+#include "server/db/keptanswerkeys.h"
 #include "server/db/results.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
@@ -179,7 +180,7 @@ HttpResponse listLots(const RouteContext &context)
         }
         // The whole list (its first thousand lots) is kept per version of the lots: several
         // people looking at the stock between two changes read it once.
-        CKeptAnswer kept(db, QStringLiteral("part-inventory"), QStringList{QStringLiteral("VL_PartInventory")});
+        CKeptAnswer kept(db, KeptAnswerKey::PartInventory, QStringList{QStringLiteral("VL_PartInventory")});
         const QVariant known = kept.Kept();
         if (known.isValid())
             return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());

@@ -5,6 +5,7 @@
 #include "server/api/outcome.h"
 #include "server/catalogue/product.h"
 #include "server/db/fieldtable.h"
+#include "server/db/keptanswerkeys.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
@@ -125,7 +126,8 @@ HttpResponse getMakeNeeds(const RouteContext &context)
         context.hasQuery(MakingKeyQuantity) ? context.query(MakingKeyQuantity).toLongLong(nullptr, 10) : 1;
     const int count = int(qBound(qint64(0), quantity, qint64(MakingLimits::MaxPieces)));
     // A bill of thousands of lines is read and worked out once per version of what it reads.
-    CKeptAnswer kept(context.database(), QStringLiteral("make-needs\n%1\n%2").arg(product, QString::number(quantity)),
+    CKeptAnswer kept(context.database(),
+                     KeptAnswerKey::Of(KeptAnswerKey::MakeNeeds, {product, QString::number(quantity)}),
                      CDBAccess_ProductInventory::MakeNeedsTables());
     const QVariant known = kept.Kept();
     if (known.isValid())
@@ -135,7 +137,7 @@ HttpResponse getMakeNeeds(const RouteContext &context)
     QString error;
     // The bill and the parts' names are kept on their own, through the writes of the stock.
     using Bill = std::shared_ptr<const MakeNeedsBill>;
-    CKeptAnswer keptBill(context.database(), QStringLiteral("make-needs bill\n") + product,
+    CKeptAnswer keptBill(context.database(), KeptAnswerKey::Of(KeptAnswerKey::MakeNeedsBill, {product}),
                          CDBAccess_ProductInventory::MakeNeedsBillTables());
     Bill bill = keptBill.Kept().value<Bill>();
     int result = DBResult::Done;
@@ -265,7 +267,7 @@ HttpResponse getPromotionCandidates(const RouteContext &context)
     if (!refusal.isEmpty())
         return errorResponse(400, refusal);
     // Read over every part: kept per version of the parts, their lots and the products.
-    CKeptAnswer kept(context.database(), QStringLiteral("promotion candidates\n") + filter,
+    CKeptAnswer kept(context.database(), KeptAnswerKey::Of(KeptAnswerKey::PromotionCandidates, {filter}),
                      CDBAccess_ProductInventory::PromotionCandidatesTables());
     const QVariant known = kept.Kept();
     if (known.isValid())
@@ -273,7 +275,7 @@ HttpResponse getPromotionCandidates(const RouteContext &context)
     // The matching itself reads every part once; it is kept through the writes that leave the
     // parts' names and the products as they were (a stock movement, which changes the parts'
     // average costs and their lots), and only the free stock of the rows answered is read again.
-    CKeptAnswer keptMatches(context.database(), QStringLiteral("promotion matches\n") + filter,
+    CKeptAnswer keptMatches(context.database(), KeptAnswerKey::Of(KeptAnswerKey::PromotionMatches, {filter}),
                             CDBAccess_ProductInventory::PromotionMatchesTables());
     KeptPromotionMatches matches = keptMatches.Kept().value<KeptPromotionMatches>();
     QString error;

@@ -3,6 +3,7 @@
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/keptanswerkeys.h"
 #include "server/db/recordaccess.h"
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
@@ -277,7 +278,7 @@ bool ListProductLotsToCount(IDatabaseConnection &db, const QString &search, int 
 
     // The matches are counted over every product lot: once per version of the lots and the
     // texts they show, not at every page.
-    CKeptAnswer kept(db, QStringLiteral("stock-count products\n") + words.join(QLatin1Char('\n')),
+    CKeptAnswer kept(db, KeptAnswerKey::Of(KeptAnswerKey::StockCountProducts, words),
                      {table, QStringLiteral("VL_Products"), QStringLiteral("VL_ProductVariants")});
     const QVariantList known = kept.Kept().toList();
     qint64 matched = 0;

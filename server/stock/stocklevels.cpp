@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/keptanswerkeys.h"
 #include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
@@ -11,6 +12,8 @@
 #include "server/stock/stocklog.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -704,4 +707,78 @@ QString MakeListSummaryText(const QList<MakeListRow> &rows)
     else
         second = QStringLiteral("%1 are below it").arg(QString::number(below));
     return QStringLiteral("%1; %2.").arg(first, second);
+}
+
+namespace {
+
+// What the make list reads of the catalogue, kept through the writes of the stock. Parts renamed
+// (or of another key, added or gone) since: the kept one with the names of those parts' keys
+// read again, not every bill and the names of all their parts.
+std::shared_ptr<const CMakeListStructure> keptMakeListStructure(IDatabaseConnection &db, QString &error)
+{
+    const auto renamed = [&](const CMakeListStructure &before, const QList<CRowChange> &changes) {
+        QStringList partIds;
+        for (const CRowChange &change : changes) {
+            partIds.append(change.RowKey);
+            if (!change.Before.isEmpty())
+                partIds.append(change.Before.constFirst().toString());
+        }
+        partIds.removeDuplicates();
+        return RenamedInMakeListStructure(db, before, partIds, error);
+    };
+    return KeptOrCarried<CMakeListStructure>(
+        db, KeptAnswerKey::MakeListStructure, MakeListStructureTables(), PartNamesVersion, renamed,
+        [&] { return ReadMakeListStructure(db, error); }, &MakeListStructureBytes);
+}
+
+// The free stock of the bills' parts, the list's widest read, kept on its own too: through parts
+// renamed and every write of the product side. Changes of a few lots bring it up to date with
+// those lots alone, not the lots of thousands of parts.
+std::shared_ptr<const CMakeListPartStock> keptMakeListPartStock(IDatabaseConnection &db,
+                                                                const CMakeListStructure &structure, QString &error)
+{
+    const auto lotsChanged = [&](const CMakeListPartStock &before, const QList<CRowChange> &changes) {
+        return LotsChangedInMakeListPartStock(db, before, changes, error);
+    };
+    return KeptOrCarried<CMakeListPartStock>(
+        db, KeptAnswerKey::MakeListPartStock, MakeListPartStockTables(), PartStockVersion, lotsChanged,
+        [&] { return ReadMakeListPartStock(db, structure, error); }, &MakeListPartStockBytes);
+}
+
+} // namespace
+
+bool MakeListAnswer(IDatabaseConnection &db, QByteArray &answer, QString &error)
+{
+    // The list reads every product with a stock level and all it takes: worked out once per
+    // version of those tables, not at every request.
+    CKeptAnswer kept(db, KeptAnswerKey::MakeList, MakeListTables());
+    const QVariant known = kept.Kept();
+    if (known.isValid()) {
+        answer = known.toByteArray();
+        return true;
+    }
+    const std::shared_ptr<const CMakeListStructure> structure = keptMakeListStructure(db, error);
+    if (!structure)
+        return false;
+    const std::shared_ptr<const CMakeListPartStock> stock = keptMakeListPartStock(db, *structure, error);
+    if (!stock)
+        return false;
+    QList<MakeListRow> rows;
+    if (!BuildMakeList(db, *structure, *stock, rows, error))
+        return false;
+    QJsonArray list;
+    int below = 0;
+    for (const MakeListRow &row : rows) {
+        list.append(row.ToJson());
+        if (row.Below > 0)
+            ++below;
+    }
+    answer = QJsonDocument(QJsonObject{
+                               {QStringLiteral("rows"), list},
+                               {QStringLiteral("below"), below},
+                               {QStringLiteral("summary"), MakeListSummaryText(rows)},
+                           })
+                 .toJson(QJsonDocument::Compact);
+    kept.Keep(answer, answer.size());
+    return true;
 }

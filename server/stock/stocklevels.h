@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -83,3 +84,9 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &structure,
                    QList<MakeListRow> &rows, QString &error);
 
 QString MakeListSummaryText(const QList<MakeListRow> &rows);
+
+// The make list's answer as the route gives it: the one kept for the present versions of what
+// it reads, else worked out and kept. The server's start calls it before it takes requests, so
+// that the first list after a restart is not the one that reads the catalogue and the stock
+// (hundreds of ms at a million parts). False with the database's error text.
+bool MakeListAnswer(IDatabaseConnection &db, QByteArray &answer, QString &error);
