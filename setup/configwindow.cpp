@@ -372,19 +372,22 @@ void ConfigWindow::arrangeConnectStep(bool beside)
 void ConfigWindow::fitToScreen(const QRect &area, bool place)
 {
     const QSize space = fitSpace(this, area);
+    // On a screen of its own the code starts below its text again.
     if (space != arrangedFor) {
-        // The code below its text where everything fits so on this screen; beside the texts, which
-        // takes far less height, where it does not.
         arrangedFor = space;
-        const bool wasBeside = connectCodeBeside();
         arrangeConnectStep(false);
+    }
+    // Beside the texts, which takes far less height, once everything no longer fits with the code
+    // below them. A window that opens so keeps the width of its texts: it is wider by the code.
+    if (!connectCodeBeside()) {
         const QSize whole = readableMinimumSize(this, 0, space);
-        const bool beside = whole.height() > space.height() || whole.width() > space.width();
-        arrangeConnectStep(beside);
-        // The texts keep the width they had above the code: the window is wider by the code.
-        if (beside && !wasBeside)
-            resize(std::min(width() + setupCodeWidget->sizeHint().width() + connectRow->spacing(), space.width()),
-                   height());
+        if (whole.height() > space.height() || whole.width() > space.width()) {
+            arrangeConnectStep(true);
+            if (!place)
+                resize(std::min(width() + setupCodeWidget->sizeHint().width() + connectRow->spacing(),
+                                space.width()),
+                       height());
+        }
     }
     fitWindow(this, area, place);
 }

@@ -158,8 +158,11 @@ TEST_F(Readable, MainWindowAtItsDeclaredMinimum)
     expectAllWhole(&window(), "as it opens");
     // As small as it lets itself be made, with and without a problem line.
     for (const bool problem : {false, true}) {
-        if (problem)
+        if (problem) {
+            // Made small once the window has made room for the problem line.
             window().useServerName(QStringLiteral("no;good"));
+            settle();
+        }
         window().resize(1, 1);
         settle();
         EXPECT_EQ(window().size(), window().minimumSize());
