@@ -305,7 +305,8 @@ bool fitDialog(QDialog *dialog, const QRect &area)
     auto *box = qobject_cast<QMessageBox *>(dialog);
     if (!box)
         return fitWindow(dialog, area);
-    return fitInto(box, area, [box](const QSize &space) { return tooLarge(box->size(), space) && fitMessageBox(box, space); });
+    return fitInto(box, area,
+                   [box](const QSize &space) { return tooLarge(box->size(), space) && fitMessageBox(box, space); });
 }
 
 bool wrapInScrollArea(QWidget *window)

@@ -384,8 +384,7 @@ void ConfigWindow::fitToScreen(const QRect &area, bool place)
         if (whole.height() > space.height() || whole.width() > space.width()) {
             arrangeConnectStep(true);
             if (!place)
-                resize(std::min(width() + setupCodeWidget->sizeHint().width() + connectRow->spacing(),
-                                space.width()),
+                resize(std::min(width() + setupCodeWidget->sizeHint().width() + connectRow->spacing(), space.width()),
                        height());
         }
     }
