@@ -135,7 +135,7 @@ bool ConfigWindow::event(QEvent *event)
     // Its size before the window is first drawn, so it opens fitted; its place once the window
     // system has placed it.
     if (show)
-        fitToScreen(QRect(), false);
+        fitToScreen(false);
     if ((show || (event->type() == QEvent::LayoutRequest && isVisible())) && !fitPending) {
         // After the event, as dialogs are fitted; once for a burst of requests.
         fitPending = true;
@@ -369,9 +369,9 @@ void ConfigWindow::arrangeConnectStep(bool beside)
     setupCodeWidget->parentWidget()->updateGeometry();
 }
 
-void ConfigWindow::fitToScreen(const QRect &area, bool place)
+void ConfigWindow::fitToScreen(bool place)
 {
-    const QSize space = fitSpace(this, area);
+    const QSize space = fitSpace(this, fitArea);
     // On a screen of its own the code starts below its text again.
     if (space != arrangedFor) {
         arrangedFor = space;
@@ -388,7 +388,7 @@ void ConfigWindow::fitToScreen(const QRect &area, bool place)
                        height());
         }
     }
-    fitWindow(this, area, place);
+    fitWindow(this, fitArea, place);
 }
 
 void ConfigWindow::refresh()

@@ -79,12 +79,14 @@ public:
     int findFreePort(const QList<ServerSetup::Instance> &instances) const;
     // The Add Another Server dialog's live check of its name, network and port.
     void checkAddServerInput(const AddServerInput &input) const;
-    // Fits the window into the area, or into its screen's available area when the area is not
-    // valid: every text whole at its declared minimum, as far as the screen allows, the setup
-    // code beside its texts where the screen is too low for it below them, and what still does
-    // not fit in a scroll area above the Advanced and Close buttons; moved into the area too
-    // unless place is false.
-    void fitToScreen(const QRect &area = QRect(), bool place = true);
+    // The area the window is fitted into; an invalid one, as it starts, means the available area
+    // of its screen. Tests give one.
+    QRect fitArea;
+    // Fits the window into that area: every text whole at its declared minimum, as far as the
+    // area allows, the setup code beside its texts where the area is too low for it below them,
+    // and what still does not fit in a scroll area above the Advanced and Close buttons; moved
+    // into the area too unless place is false.
+    void fitToScreen(bool place = true);
 
     // The slot table: the order is the slots' index in the meta-object, kept as it is.
 public slots:
