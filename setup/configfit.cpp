@@ -420,7 +420,11 @@ QSize FitScrollArea::minimumSizeHint() const
 
 bool FitScrollArea::eventFilter(QObject *object, QEvent *event)
 {
-    if (event->type() == QEvent::Show && object != widget() && object != viewport()) {
+    // Labels that show as the content appears with them are left where they are (the content
+    // shows from its top); only one shown in it later is brought into view.
+    if (object == widget() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        contentShown = event->type() == QEvent::Show;
+    else if (event->type() == QEvent::Show && contentShown && object != viewport()) {
         auto *label = qobject_cast<QLabel *>(object);
         if (label && widget() && widget()->isAncestorOf(label)) {
             QPointer<QLabel> guarded(label);

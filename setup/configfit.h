@@ -53,4 +53,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    // Whether the content shows: its own Show event comes after those of the labels in it.
+    bool contentShown = false;
 };

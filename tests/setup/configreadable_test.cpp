@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSslCertificate>
 #include <QUrl>
 
@@ -221,6 +222,9 @@ TEST_F(Readable, WindowFitsTheScreenItOpensOn)
 
         auto *scroll = window.findChild<FitScrollArea *>(QStringLiteral("dialogFitScroll"));
         EXPECT_EQ(scroll != nullptr, c.scrolls);
+        // It opens at its top.
+        if (scroll)
+            EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
         const QList<QAbstractButton *> buttons = window.findChildren<QAbstractButton *>();
         int outside = 0;
         for (QAbstractButton *button : buttons) {
