@@ -1,6 +1,7 @@
+#include "windowprobe.h"
+
 #include <QAbstractButton>
 #include <QApplication>
-#include <QGenericPlugin>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,13 +88,7 @@ private:
 
 } // namespace
 
-class WindowProbePlugin : public QGenericPlugin
+QObject *WindowProbePlugin::create(const QString &, const QString &specification)
 {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "windowprobe.json")
-
-public:
-    QObject *create(const QString &, const QString &specification) override { return new WindowProbe(specification); }
-};
-
-#include "windowprobe.moc"
+    return new WindowProbe(specification);
+}
