@@ -722,12 +722,15 @@ void PrintTo(const FirstStartScreen &screen, std::ostream *out)
     *out << screen.name;
 }
 
-class FirstStartProgram : public ConfigProgram, public ::testing::WithParamInterface<FirstStartScreen>
+class FirstStartProgram : public ConfigProgram,
+                          public ::testing::WithParamInterface<std::tuple<FirstStartScreen, testsupport::DbBackend>>
 {
 protected:
+    const FirstStartScreen &screenCase() const { return std::get<0>(GetParam()); }
+
     void SetUp() override
     {
-        const QSize size = GetParam().size;
+        const QSize size = screenCase().size;
         startDisplay({"Xvfb", "xdotool", "import"}, QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()));
     }
 
@@ -778,20 +781,25 @@ std::string describe(const QRect &rect)
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FirstStartProgram,
-                         ::testing::Values(FirstStartScreen{"Laptop1366x768", QSize(1366, 768), true},
-                                           FirstStartScreen{"Laptop1024x768", QSize(1024, 768), true},
-                                           FirstStartScreen{"Desktop1920x1080", QSize(1920, 1080), false}),
-                         [](const ::testing::TestParamInfo<FirstStartScreen> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FirstStartProgram,
+    ::testing::Combine(::testing::Values(FirstStartScreen{"Laptop1366x768", QSize(1366, 768), true},
+                                         FirstStartScreen{"Laptop1024x768", QSize(1024, 768), true},
+                                         FirstStartScreen{"Desktop1920x1080", QSize(1920, 1080), false}),
+                       ::testing::ValuesIn(testsupport::AllBackends())),
+    [](const ::testing::TestParamInfo<FirstStartProgram::ParamType> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + testsupport::BackendName(std::get<1>(info.param));
+    });
 
 TEST_P(FirstStartProgram, WindowAndEveryButtonOnTheScreen)
 {
-    const QRect screen(QPoint(0, 0), GetParam().size);
+    VELLART_REQUIRE_BACKEND(std::get<1>(GetParam()));
+    const QRect screen(QPoint(0, 0), screenCase().size);
     const testsupport::TestCerts &certs = testsupport::testCerts();
     ASSERT_TRUE(certs.ok) << certs.error.toStdString();
     testsupport::ServerProcess instance;
     QString error;
-    ASSERT_TRUE(instance.useDatabase(testsupport::DbBackend::Sqlite, &error)) << error.toStdString();
+    ASSERT_TRUE(instance.useDatabase(std::get<1>(GetParam()), &error)) << error.toStdString();
     const quint16 port = testsupport::freeTcpPort();
     instance.writeServerIni("[Server]\nName=FirstStart-" + QByteArray::number(QCoreApplication::applicationPid())
                             + "\nLogFile=logs/server.log\n[Https]\nAddress=0.0.0.0\nPort=" + QByteArray::number(port)
@@ -850,7 +858,7 @@ TEST_P(FirstStartProgram, WindowAndEveryButtonOnTheScreen)
                         [](const QString &path) { return colourCount(QImage(path)) > 8; });
     } else {
         ASSERT_TRUE(code.isValid() && connectText.isValid()) << "no setup code shown";
-        if (GetParam().codeBeside)
+        if (screenCase().codeBeside)
             EXPECT_GT(code.left(), connectText.right())
                 << "code " << describe(code) << ", text " << describe(connectText);
         else
