@@ -840,8 +840,9 @@ TEST_P(FirstStartProgram, WindowAndEveryButtonOnTheScreen)
             EXPECT_TRUE(screen.contains(rect)) << what << " is off the screen";
             EXPECT_EQ(shown, rect) << what << " shows only " << describe(shown);
         }
-        if (kind == QLatin1String("QLabel"))
+        if (kind == QLatin1String("QLabel")) {
             EXPECT_TRUE(widget[QStringLiteral("whole")].toBool()) << what << " is cut";
+        }
         if (name == QLatin1String("connectText"))
             connectText = rect;
         if (name == QLatin1String("setupCode"))

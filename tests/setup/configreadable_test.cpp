@@ -40,8 +40,9 @@ void expectAllWhole(QWidget *window, const std::string &where)
         EXPECT_GE(label->height(), needed)
             << where << ": " << label->objectName().toStdString() << " \"" << label->text().left(40).toStdString()
             << "\" " << label->width() << "x" << label->height();
-        if (!label->wordWrap())
+        if (!label->wordWrap()) {
             EXPECT_GE(label->width(), label->minimumSizeHint().width()) << where << ": " << label->text().toStdString();
+        }
     }
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *widget : widgets) {
@@ -223,8 +224,9 @@ TEST_F(Readable, WindowFitsTheScreenItOpensOn)
         auto *scroll = window.findChild<FitScrollArea *>(QStringLiteral("dialogFitScroll"));
         EXPECT_EQ(scroll != nullptr, c.scrolls);
         // It opens at its top.
-        if (scroll)
+        if (scroll) {
             EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+        }
         const QList<QAbstractButton *> buttons = window.findChildren<QAbstractButton *>();
         int outside = 0;
         for (QAbstractButton *button : buttons) {
