@@ -108,12 +108,12 @@ bool staysOutside(QLayoutItem *item)
     return item->layout() && onlyButtons(item->layout());
 }
 
-// Places the dialog inside the area less its frame: right and bottom first, so that top and left
+// Places the window inside the area less its frame: right and bottom first, so that top and left
 // win when it is larger.
-bool clampPosition(QDialog *dialog, const QRect &area, const QMargins &margins)
+bool clampPosition(QWidget *window, const QRect &area, const QMargins &margins)
 {
     const QRect allowed = area.marginsRemoved(margins);
-    QRect geometry = dialog->geometry();
+    QRect geometry = window->geometry();
     const QPoint before = geometry.topLeft();
     if (geometry.right() > allowed.right())
         geometry.moveRight(allowed.right());
@@ -125,48 +125,64 @@ bool clampPosition(QDialog *dialog, const QRect &area, const QMargins &margins)
         geometry.moveTop(allowed.top());
     if (geometry.topLeft() == before)
         return false;
-    dialog->move(geometry.topLeft());
+    window->move(geometry.topLeft());
     return true;
 }
 
-// The width a dialog is read at: its own, but no wider than its layout asks for, so that one
+// The width a window is read at: its own, but no wider than its layout asks for, so that one
 // made wider by hand can be made narrow again.
-int readingWidth(const QDialog *dialog)
+int readingWidth(const QWidget *window)
 {
-    const QLayout *layout = dialog->layout();
-    return layout ? std::min(dialog->width(), layout->totalSizeHint().width()) : dialog->width();
+    const QLayout *layout = window->layout();
+    return layout ? std::min(window->width(), layout->totalSizeHint().width()) : window->width();
 }
 
-bool fitOtherDialog(QDialog *dialog, const QSize &space)
+bool fitContent(QWidget *window, const QSize &space)
 {
     bool changed = false;
-    QSize minimum = readableMinimumSize(dialog, readingWidth(dialog), space);
-    if (tooLarge(minimum, space) && wrapInScrollArea(dialog)) {
-        dialog->layout()->activate();
+    QSize minimum = readableMinimumSize(window, readingWidth(window), space);
+    if (tooLarge(minimum, space) && wrapInScrollArea(window)) {
+        window->layout()->activate();
         changed = true;
-        minimum = readableMinimumSize(dialog, readingWidth(dialog), space);
+        minimum = readableMinimumSize(window, readingWidth(window), space);
     }
     // It grows to what it shows, as far as the space allows.
     const QSize declared(std::min(minimum.width(), space.width()), std::min(minimum.height(), space.height()));
-    if (dialog->layout() && declared != dialog->minimumSize()) {
-        dialog->setMinimumSize(declared);
+    if (window->layout() && declared != window->minimumSize()) {
+        window->setMinimumSize(declared);
         changed = true;
     }
-    const QSize target(std::min(dialog->width(), space.width()), std::min(dialog->height(), space.height()));
-    if (target != dialog->size()) {
-        dialog->setMinimumSize(std::min(dialog->minimumWidth(), space.width()),
-                               std::min(dialog->minimumHeight(), space.height()));
-        dialog->resize(target);
+    const QSize target(std::min(window->width(), space.width()), std::min(window->height(), space.height()));
+    if (target != window->size()) {
+        window->setMinimumSize(std::min(window->minimumWidth(), space.width()),
+                               std::min(window->minimumHeight(), space.height()));
+        window->resize(target);
         changed = true;
-        if (tooLarge(dialog->size(), space))
+        if (tooLarge(window->size(), space))
             qWarning().noquote() << QStringLiteral("the dialog \"%1\" does not fit the screen and could not be made "
                                                    "to (%2 x %3 in %4 x %5)")
-                                        .arg(dialog->windowTitle())
-                                        .arg(dialog->width())
-                                        .arg(dialog->height())
+                                        .arg(window->windowTitle())
+                                        .arg(window->width())
+                                        .arg(window->height())
                                         .arg(space.width())
                                         .arg(space.height());
     }
+    return changed;
+}
+
+// The frame, the space and the position of a window around the step that fits what it holds.
+template <typename FitInside>
+bool fitInto(QWidget *window, const QRect &givenArea, FitInside fitInside, bool place = true)
+{
+    const QRect area = givenArea.isValid() ? givenArea : screenArea(window);
+    if (!area.isValid())
+        return false;
+    window->setProperty(BusyProperty, true);
+    const QMargins margins = frameMargins(window);
+    bool changed = fitInside(spaceIn(area, margins));
+    if (place && clampPosition(window, area, margins))
+        changed = true;
+    window->setProperty(BusyProperty, false);
     return changed;
 }
 
@@ -255,13 +271,18 @@ QSize readableMinimumSize(const QWidget *window, int width, const QSize &space)
     return QSize(w, h);
 }
 
-void declareReadableMinimum(QWidget *window)
+QSize fitSpace(const QWidget *window, const QRect &area)
 {
-    const QRect area = screenArea(window);
-    const QSize space = area.isValid() ? spaceIn(area, frameMargins(window)) : QSize(WidgetSizeMax, WidgetSizeMax);
-    const QSize minimum = readableMinimumSize(window, 0, space);
-    if (minimum != window->minimumSize())
-        window->setMinimumSize(minimum);
+    const QRect within = area.isValid() ? area : screenArea(window);
+    return within.isValid() ? spaceIn(within, frameMargins(window)) : QSize(WidgetSizeMax, WidgetSizeMax);
+}
+
+bool fitWindow(QWidget *window, const QRect &area, bool place)
+{
+    if (!window || window->property(BusyProperty).toBool())
+        return false;
+    return fitInto(
+        window, area, [window](const QSize &space) { return fitContent(window, space); }, place);
 }
 
 void installDialogFitter()
@@ -273,7 +294,7 @@ void installDialogFitter()
     QCoreApplication::instance()->installEventFilter(fitter);
 }
 
-bool fitDialog(QDialog *dialog, const QRect &givenArea)
+bool fitDialog(QDialog *dialog, const QRect &area)
 {
     if (!dialog || dialog->property(BusyProperty).toBool())
         return false;
@@ -281,33 +302,20 @@ bool fitDialog(QDialog *dialog, const QRect &givenArea)
         if (dialog->inherits(untouched))
             return false;
     }
-    const QRect area = givenArea.isValid() ? givenArea : screenArea(dialog);
-    if (!area.isValid())
-        return false;
-
-    dialog->setProperty(BusyProperty, true);
-    const QMargins margins = frameMargins(dialog);
-    const QSize space = spaceIn(area, margins);
-    bool changed = false;
-    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
-        if (tooLarge(box->size(), space))
-            changed = fitMessageBox(box, space);
-    } else {
-        changed = fitOtherDialog(dialog, space);
-    }
-    if (clampPosition(dialog, area, margins))
-        changed = true;
-    dialog->setProperty(BusyProperty, false);
-    return changed;
+    auto *box = qobject_cast<QMessageBox *>(dialog);
+    if (!box)
+        return fitWindow(dialog, area);
+    return fitInto(box, area,
+                   [box](const QSize &space) { return tooLarge(box->size(), space) && fitMessageBox(box, space); });
 }
 
-bool wrapInScrollArea(QDialog *dialog)
+bool wrapInScrollArea(QWidget *window)
 {
-    for (QObject *child : dialog->children()) {
+    for (QObject *child : window->children()) {
         if (qobject_cast<FitScrollArea *>(child) && child->objectName() == ScrollName)
             return false;
     }
-    auto *layout = qobject_cast<QBoxLayout *>(dialog->layout());
+    auto *layout = qobject_cast<QBoxLayout *>(window->layout());
     if (!layout || (layout->direction() != QBoxLayout::TopToBottom && layout->direction() != QBoxLayout::BottomToTop)
         || layout->count() == 0)
         return false;
@@ -343,7 +351,7 @@ bool wrapInScrollArea(QDialog *dialog)
             contentLayout->setStretch(contentLayout->count() - 1, stretch);
         }
     }
-    auto *area = new FitScrollArea(dialog);
+    auto *area = new FitScrollArea(window);
     area->setObjectName(ScrollName);
     area->setWidget(content);
     layout->insertWidget(0, area, 1);
@@ -412,7 +420,11 @@ QSize FitScrollArea::minimumSizeHint() const
 
 bool FitScrollArea::eventFilter(QObject *object, QEvent *event)
 {
-    if (event->type() == QEvent::Show && object != widget() && object != viewport()) {
+    // Labels that show as the content appears with them are left where they are (the content
+    // shows from its top); only one shown in it later is brought into view.
+    if (object == widget() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        contentShown = event->type() == QEvent::Show;
+    else if (event->type() == QEvent::Show && contentShown && object != viewport()) {
         auto *label = qobject_cast<QLabel *>(object);
         if (label && widget() && widget()->isAncestorOf(label)) {
             QPointer<QLabel> guarded(label);

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString WindowTitle = QStringLiteral("Vellart Inventory Server");
@@ -129,8 +131,19 @@ ConfigWindow::~ConfigWindow() = default;
 bool ConfigWindow::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
-        declareReadableMinimum(this);
+    const bool show = event->type() == QEvent::Show;
+    // Its size before the window is first drawn, so it opens fitted; its place once the window
+    // system has placed it.
+    if (show)
+        fitToScreen(false);
+    if ((show || (event->type() == QEvent::LayoutRequest && isVisible())) && !fitPending) {
+        // After the event, as dialogs are fitted; once for a burst of requests.
+        fitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            fitPending = false;
+            fitToScreen();
+        });
+    }
     return handled;
 }
 
@@ -239,6 +252,8 @@ QGroupBox *ConfigWindow::buildServerStep()
     layout->addLayout(labelRow(backupStatus, {backupsHereButton, backupFolderButton}));
 
     serverProblem = makeWrappedLabel(QStringLiteral("serverProblem"), box);
+    // A message line takes room only with a message in it.
+    serverProblem->hide();
     layout->addWidget(serverProblem);
     return box;
 }
@@ -304,27 +319,76 @@ QGroupBox *ConfigWindow::buildLoginStep()
 QGroupBox *ConfigWindow::buildConnectStep()
 {
     auto *box = new QGroupBox(QStringLiteral("3. Connect the apps"), this);
-    auto *layout = new QVBoxLayout(box);
+    // The texts in a column; the code in it below the first text, or beside the column where the
+    // screen is too low for it there (arrangeConnectStep).
+    connectRow = new QHBoxLayout(box);
+    connectColumn = new QVBoxLayout;
+    connectRow->addLayout(connectColumn, 1);
     connectText = makeWrappedLabel(QStringLiteral("connectText"), box);
     // Its own words in bold; the only thing in it from outside is the port number.
     connectText->setTextFormat(Qt::RichText);
-    layout->addWidget(connectText);
+    connectColumn->addWidget(connectText);
     setupCodeWidget = new QrCodeWidget(box);
     setupCodeWidget->setObjectName(QStringLiteral("setupCode"));
-    layout->addWidget(setupCodeWidget, 1);
+    connectColumn->addWidget(setupCodeWidget, 1);
     setupDetails = makeWrappedLabel(QStringLiteral("setupDetails"), box);
     setupDetails->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    layout->addWidget(setupDetails);
+    connectColumn->addWidget(setupDetails);
     connectProblem = makeWrappedLabel(QStringLiteral("connectProblem"), box);
-    layout->addWidget(connectProblem);
+    connectColumn->addWidget(connectProblem);
     saveCertificateButton =
         makeButton(QStringLiteral("Save the C&ertificate for Another PC..."), QStringLiteral("saveCertificate"),
                    QStringLiteral("The desktop app on another PC is given this file once, under "
                                   "Server > Server Settings > Trusted certificate."),
                    box);
     connect(saveCertificateButton, &QPushButton::clicked, this, &ConfigWindow::saveCertificate);
-    layout->addWidget(saveCertificateButton, 0, Qt::AlignLeft);
+    connectColumn->addWidget(saveCertificateButton, 0, Qt::AlignLeft);
     return box;
+}
+
+bool ConfigWindow::connectCodeBeside() const
+{
+    return connectRow->indexOf(setupCodeWidget) >= 0;
+}
+
+void ConfigWindow::arrangeConnectStep(bool beside)
+{
+    if (beside == connectCodeBeside())
+        return;
+    if (beside) {
+        connectColumn->removeWidget(setupCodeWidget);
+        // The texts keep to the top of the column, beside the code.
+        connectColumn->addStretch(1);
+        connectRow->addWidget(setupCodeWidget);
+    } else {
+        connectRow->removeWidget(setupCodeWidget);
+        delete connectColumn->takeAt(connectColumn->count() - 1);
+        connectColumn->insertWidget(1, setupCodeWidget, 1);
+    }
+    // The window's layout asks the step for its sizes anew, at once, not after the next layout.
+    setupCodeWidget->parentWidget()->updateGeometry();
+}
+
+void ConfigWindow::fitToScreen(bool place)
+{
+    const QSize space = fitSpace(this, fitArea);
+    // On a screen of its own the code starts below its text again.
+    if (space != arrangedFor) {
+        arrangedFor = space;
+        arrangeConnectStep(false);
+    }
+    // Beside the texts, which takes far less height, once everything no longer fits with the code
+    // below them. A window that opens so keeps the width of its texts: it is wider by the code.
+    if (!connectCodeBeside()) {
+        const QSize whole = readableMinimumSize(this, 0, space);
+        if (whole.height() > space.height() || whole.width() > space.width()) {
+            arrangeConnectStep(true);
+            if (!place)
+                resize(std::min(width() + setupCodeWidget->sizeHint().width() + connectRow->spacing(), space.width()),
+                       height());
+        }
+    }
+    fitWindow(this, fitArea, place);
 }
 
 void ConfigWindow::refresh()

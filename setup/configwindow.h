@@ -16,6 +16,8 @@ class QCheckBox;
 class QEvent;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,6 +79,14 @@ public:
     int findFreePort(const QList<ServerSetup::Instance> &instances) const;
     // The Add Another Server dialog's live check of its name, network and port.
     void checkAddServerInput(const AddServerInput &input) const;
+    // The area the window is fitted into; an invalid one, as it starts, means the available area
+    // of its screen. Tests give one.
+    QRect fitArea;
+    // Fits the window into that area: every text whole at its declared minimum, as far as the
+    // area allows, the setup code beside its texts where the area is too low for it below them,
+    // and what still does not fit in a scroll area above the Advanced and Close buttons; moved
+    // into the area too unless place is false.
+    void fitToScreen(bool place = true);
 
     // The slot table: the order is the slots' index in the meta-object, kept as it is.
 public slots:
@@ -100,7 +110,7 @@ public slots:
     void askToUninstall();
 
 protected:
-    // Keeps the declared minimum one at which every text is whole, as the texts change.
+    // Fits the window as it opens and whenever its content asks for room again.
     bool event(QEvent *event) override;
 
 private:
@@ -112,6 +122,9 @@ private:
     QGroupBox *buildServerStep();
     QGroupBox *buildLoginStep();
     QGroupBox *buildConnectStep();
+    // The setup code below the first text of its step, or beside the texts.
+    void arrangeConnectStep(bool beside);
+    bool connectCodeBeside() const;
     void chooseServer(int index);
     void writeCertificate(const QString &path);
     bool stopAndStart(QString &error);
@@ -124,6 +137,9 @@ private:
     bool addingAnotherLogin = false;
     QJsonObject setupInfo;
     QTimer *refreshTimer = nullptr;
+    // The space the connect step was arranged for, and a fit waiting to run.
+    QSize arrangedFor;
+    bool fitPending = false;
 
     QLabel *serverChoiceLabel = nullptr;
     QComboBox *serverChoice = nullptr;
@@ -147,6 +163,8 @@ private:
     QPushButton *createLoginButton = nullptr;
     QLabel *loginProblem = nullptr;
     QPushButton *anotherLoginButton = nullptr;
+    QHBoxLayout *connectRow = nullptr;
+    QVBoxLayout *connectColumn = nullptr;
     QLabel *connectText = nullptr;
     QrCodeWidget *setupCodeWidget = nullptr;
     QLabel *setupDetails = nullptr;

@@ -166,6 +166,48 @@ TEST(DialogFit, FileDialogsAreLeftAlone)
     EXPECT_EQ(dialog.geometry(), before);
 }
 
+// A window that is no dialog, fitted the same way: a long wrapped text that is too tall when
+// narrow makes it wider where that is enough; where even the area's width is not, its content
+// scrolls above its row of buttons. Its declared minimum never exceeds the area.
+TEST(WindowFit, WiderWhereThatIsEnoughElseScrollsAboveItsButtons)
+{
+    for (const int blockHeight : {100, 500}) {
+        SCOPED_TRACE(blockHeight);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *text = new QLabel(QStringLiteral("Words that wrap into many lines when narrow. ").repeated(20), &window);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        layout->addWidget(block(200, blockHeight, &window));
+        auto *row = new QHBoxLayout;
+        auto *close = new QPushButton(QStringLiteral("Close"), &window);
+        row->addStretch();
+        row->addWidget(close);
+        layout->addLayout(row);
+        window.resize(200, 300);
+        window.show();
+        EXPECT_TRUE(fitWindow(&window, Area));
+        window.layout()->activate();
+
+        const QSize space = fitSpace(&window, Area);
+        EXPECT_LE(window.minimumWidth(), space.width());
+        EXPECT_LE(window.minimumHeight(), space.height());
+        EXPECT_LE(window.height(), space.height());
+        EXPECT_TRUE(Area.contains(window.frameGeometry()));
+        auto *scroll = window.findChild<FitScrollArea *>(QStringLiteral("dialogFitScroll"));
+        if (blockHeight == 100) {
+            // Wider, every line of the text in view.
+            EXPECT_EQ(scroll, nullptr);
+            EXPECT_GT(window.width(), 200);
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        } else {
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_TRUE(scroll->widget()->isAncestorOf(text));
+            EXPECT_FALSE(scroll->widget()->isAncestorOf(close));
+        }
+    }
+}
+
 QStringList warnings;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -698,6 +701,175 @@ TEST_F(ReadableProgram, DialogsGrowForTheirProblemLinesAndTheWindowAtItsMinimumS
         QString error;
         screenshotUntil(QStringLiteral("minimum.png"),
                         [&](const QString &path) { return readQrCodeFile(path, read, error) && !read.isEmpty(); });
+        EXPECT_TRUE(read.startsWith(setupCodePrefix)) << error.toStdString();
+    }
+    keepScreenshotsToLookAt();
+}
+
+// The real program at its first start - a new instance with the real server program, no login
+// yet - on the screens of laptops and of a desktop: the window and every button lie wholly on
+// the screen, and every button, text and the setup code show whole. On the low screens the code
+// stands beside its texts; on the high one below them, as it always did.
+struct FirstStartScreen
+{
+    const char *name;
+    QSize size;
+    bool codeBeside;
+};
+
+void PrintTo(const FirstStartScreen &screen, std::ostream *out)
+{
+    *out << screen.name;
+}
+
+class FirstStartProgram : public ConfigProgram,
+                          public ::testing::WithParamInterface<std::tuple<FirstStartScreen, testsupport::DbBackend>>
+{
+protected:
+    const FirstStartScreen &screenCase() const { return std::get<0>(GetParam()); }
+
+    void SetUp() override
+    {
+        const QSize size = screenCase().size;
+        startDisplay({"Xvfb", "xdotool", "import"}, QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()));
+    }
+
+    // The program started with the probe that writes down where its widgets are.
+    void startProbedProgram(const QStringList &arguments)
+    {
+        QProcessEnvironment environment = display.environment();
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VELLART_PROBE_PLUGINS));
+        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
+                           QStringLiteral("vellartwindowprobe:") + shots.filePath(QStringLiteral("probe.json")));
+        program.setProcessEnvironment(environment);
+        program.start(configBinary(), arguments);
+        ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    }
+
+    // The main window as the probe saw it last, once its layout has stopped changing (it is
+    // fitted after it shows): the same three times in a row.
+    QJsonObject settledWindow()
+    {
+        QJsonObject last;
+        int same = 0;
+        waitUntil(
+            [&] {
+                QFile file(shots.filePath(QStringLiteral("probe.json")));
+                QJsonObject now;
+                if (file.open(QIODevice::ReadOnly)) {
+                    for (const QJsonValue window : QJsonDocument::fromJson(file.readAll()).array())
+                        if (window[QStringLiteral("title")].toString() == Title)
+                            now = window.toObject();
+                }
+                same = !now.isEmpty() && now == last ? same + 1 : 0;
+                last = now;
+                return same >= 3;
+            },
+            60000);
+        return last;
+    }
+};
+
+QRect rectOf(const QJsonValue &value)
+{
+    const QJsonArray rect = value.toArray();
+    return QRect(rect.at(0).toInt(), rect.at(1).toInt(), rect.at(2).toInt(), rect.at(3).toInt());
+}
+
+std::string describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FirstStartProgram,
+    ::testing::Combine(::testing::Values(FirstStartScreen{"Laptop1366x768", QSize(1366, 768), true},
+                                         FirstStartScreen{"Laptop1024x768", QSize(1024, 768), true},
+                                         FirstStartScreen{"Desktop1920x1080", QSize(1920, 1080), false}),
+                       ::testing::ValuesIn(testsupport::AllBackends())),
+    [](const ::testing::TestParamInfo<FirstStartProgram::ParamType> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + testsupport::BackendName(std::get<1>(info.param));
+    });
+
+TEST_P(FirstStartProgram, WindowAndEveryButtonOnTheScreen)
+{
+    VELLART_REQUIRE_BACKEND(std::get<1>(GetParam()));
+    const QRect screen(QPoint(0, 0), screenCase().size);
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    testsupport::ServerProcess instance;
+    QString error;
+    ASSERT_TRUE(instance.useDatabase(std::get<1>(GetParam()), &error)) << error.toStdString();
+    const quint16 port = testsupport::freeTcpPort();
+    instance.writeServerIni("[Server]\nName=FirstStart-" + QByteArray::number(QCoreApplication::applicationPid())
+                            + "\nLogFile=logs/server.log\n[Https]\nAddress=0.0.0.0\nPort=" + QByteArray::number(port)
+                            + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    startProbedProgram(
+        {QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"), testsupport::serverBinary()});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << notShown();
+    const QJsonObject seen = settledWindow();
+    ASSERT_FALSE(seen.isEmpty()) << "the probe saw no window: " << notShown();
+
+    // The window with its frame, as the X server and as the program have it.
+    const QRect geometry = display.geometry(window);
+    EXPECT_TRUE(screen.contains(geometry)) << "the window at " << describe(geometry);
+    EXPECT_TRUE(screen.contains(rectOf(seen[QStringLiteral("frame")])))
+        << "its frame at " << describe(rectOf(seen[QStringLiteral("frame")]));
+
+    QStringList buttons;
+    QRect connectText;
+    QRect code;
+    for (const QJsonValue widget : seen[QStringLiteral("widgets")].toArray()) {
+        const QString kind = widget[QStringLiteral("class")].toString();
+        const QString name = widget[QStringLiteral("name")].toString();
+        const QString text = widget[QStringLiteral("text")].toString();
+        const QRect rect = rectOf(widget[QStringLiteral("rect")]);
+        const QRect shown = rectOf(widget[QStringLiteral("shown")]);
+        const std::string what =
+            (kind + QLatin1Char(' ') + name + QStringLiteral(" \"") + text.left(40) + QStringLiteral("\" at "))
+                .toStdString()
+            + describe(rect);
+        const bool button = kind == QLatin1String("QPushButton") || kind == QLatin1String("QCheckBox");
+        if (button)
+            buttons << QString(text).remove(QLatin1Char('&'));
+        if (kind == QLatin1String("QLabel") && text.isEmpty())
+            continue;
+        if (button || kind == QLatin1String("QLabel") || name == QLatin1String("setupCode")) {
+            EXPECT_TRUE(screen.contains(rect)) << what << " is off the screen";
+            EXPECT_EQ(shown, rect) << what << " shows only " << describe(shown);
+        }
+        if (kind == QLatin1String("QLabel")) {
+            EXPECT_TRUE(widget[QStringLiteral("whole")].toBool()) << what << " is cut";
+        }
+        if (name == QLatin1String("connectText"))
+            connectText = rect;
+        if (name == QLatin1String("setupCode"))
+            code = rect;
+    }
+    for (const char *expected : {"Save the Certificate for Another PC...", "Advanced...", "Close", "Rename...",
+                                 "Start the Server", "Backup Folder...", "Create Login", "Show the password"})
+        EXPECT_TRUE(buttons.contains(QLatin1String(expected)))
+            << expected << " not shown; shown: " << buttons.join(QStringLiteral(", ")).toStdString();
+
+    // A code when this machine is in a network: where it stands, and that it reads whole.
+    if (usableAddresses().isEmpty()) {
+        screenshotUntil(QStringLiteral("first-start.png"),
+                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    } else {
+        ASSERT_TRUE(code.isValid() && connectText.isValid()) << "no setup code shown";
+        if (screenCase().codeBeside)
+            EXPECT_GT(code.left(), connectText.right())
+                << "code " << describe(code) << ", text " << describe(connectText);
+        else
+            EXPECT_GT(code.top(), connectText.bottom())
+                << "code " << describe(code) << ", text " << describe(connectText);
+        QByteArray read;
+        const QImage shot = screenshotUntil(QStringLiteral("first-start.png"), [&](const QString &path) {
+            return readQrCodeFile(path, read, error) && !read.isEmpty();
+        });
+        EXPECT_EQ(shot.size(), screen.size());
         EXPECT_TRUE(read.startsWith(setupCodePrefix)) << error.toStdString();
     }
     keepScreenshotsToLookAt();

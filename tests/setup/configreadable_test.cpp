@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSslCertificate>
 #include <QUrl>
 
@@ -39,8 +40,9 @@ void expectAllWhole(QWidget *window, const std::string &where)
         EXPECT_GE(label->height(), needed)
             << where << ": " << label->objectName().toStdString() << " \"" << label->text().left(40).toStdString()
             << "\" " << label->width() << "x" << label->height();
-        if (!label->wordWrap())
+        if (!label->wordWrap()) {
             EXPECT_GE(label->width(), label->minimumSizeHint().width()) << where << ": " << label->text().toStdString();
+        }
     }
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *widget : widgets) {
@@ -158,12 +160,92 @@ TEST_F(Readable, MainWindowAtItsDeclaredMinimum)
     expectAllWhole(&window(), "as it opens");
     // As small as it lets itself be made, with and without a problem line.
     for (const bool problem : {false, true}) {
-        if (problem)
+        if (problem) {
+            // Made small once the window has made room for the problem line.
             window().useServerName(QStringLiteral("no;good"));
+            settle();
+        }
         window().resize(1, 1);
         settle();
         EXPECT_EQ(window().size(), window().minimumSize());
         expectAllWhole(&window(), problem ? "at its minimum with a problem" : "at its minimum");
+    }
+}
+
+// A widget wholly shown where it is: not cut off by the scroll area or the window around it.
+bool wholeShown(const QWidget *widget)
+{
+    return widget->visibleRegion().boundingRect() == widget->rect();
+}
+
+// The window opened on screens of the sizes people have, the largest setup code in it: it and
+// every button lie inside the screen; on the screens that hold it all every button shows as it
+// opens, and on smaller ones what does not fit scrolls above Advanced and Close, every button
+// reachable there; every text whole. The code stands below its text where that fits, else beside.
+TEST_F(Readable, WindowFitsTheScreenItOpensOn)
+{
+    struct Case
+    {
+        QSize screen;
+        bool codeBeside;
+        bool scrolls;
+    };
+    const Case cases[] = {{QSize(1920, 1080), false, false},
+                          {QSize(1366, 768), true, false},
+                          {QSize(1024, 768), true, false},
+                          {QSize(800, 600), true, true},
+                          {QSize(640, 400), true, true}};
+    for (const Case &c : cases) {
+        const QRect area(QPoint(0, 0), c.screen);
+        const std::string where = QStringLiteral("%1x%2").arg(c.screen.width()).arg(c.screen.height()).toStdString();
+        SCOPED_TRACE(where);
+        ConfigWindow window(setup.get(), machine);
+        window.showSetupInfo(setupInfo(4, QStringLiteral("0123456789abcdef").repeated(4)));
+        window.fitArea = area;
+        window.show();
+        settle();
+
+        EXPECT_TRUE(area.contains(window.frameGeometry()));
+        const QSize space = fitSpace(&window, area);
+        EXPECT_LE(window.width(), space.width());
+        EXPECT_LE(window.height(), space.height());
+        EXPECT_LE(window.minimumHeight(), space.height());
+        expectAllWhole(&window, where);
+
+        auto *code = window.findChild<QWidget *>(QStringLiteral("setupCode"));
+        auto *text = window.findChild<QWidget *>(QStringLiteral("connectText"));
+        const QRect codeAt(code->mapTo(&window, QPoint(0, 0)), code->size());
+        const QRect textAt(text->mapTo(&window, QPoint(0, 0)), text->size());
+        if (c.codeBeside)
+            EXPECT_GT(codeAt.left(), textAt.right());
+        else
+            EXPECT_GT(codeAt.top(), textAt.bottom());
+
+        auto *scroll = window.findChild<FitScrollArea *>(QStringLiteral("dialogFitScroll"));
+        EXPECT_EQ(scroll != nullptr, c.scrolls);
+        // It opens at its top.
+        if (scroll) {
+            EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+        }
+        const QList<QAbstractButton *> buttons = window.findChildren<QAbstractButton *>();
+        int outside = 0;
+        for (QAbstractButton *button : buttons) {
+            if (!button->isVisible())
+                continue;
+            const std::string name = button->text().toStdString();
+            if (scroll && scroll->widget()->isAncestorOf(button)) {
+                // Scrolled to, it shows whole.
+                scroll->ensureWidgetVisible(button, 0, 0);
+                settle();
+            } else {
+                ++outside;
+            }
+            EXPECT_TRUE(wholeShown(button)) << name;
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << name;
+        }
+        // Advanced and Close at least stay on screen with a body that scrolls.
+        EXPECT_GE(outside, 2);
+        EXPECT_GE(buttons.size(), 9);
     }
 }
 

@@ -333,21 +333,6 @@ TEST_F(ConfigWindowTest, LoginButtonNeedsAllThreeFields)
     EXPECT_TRUE(button->isEnabled());
 }
 
-QJsonObject setupInfo(int addresses, const QString &fingerprint, int hostLength = 0)
-{
-    QJsonArray codes;
-    for (int i = 1; i <= addresses; ++i) {
-        const QString address = hostLength > 0 ? QString(hostLength, QLatin1Char('a')) + QString::number(i)
-                                               : QStringLiteral("192.0.2.%1").arg(i);
-        codes.append(QJsonObject{{QStringLiteral("address"), address},
-                                 {QStringLiteral("url"), QStringLiteral("https://%1:9443").arg(address)}});
-    }
-    return QJsonObject{{QStringLiteral("codes"), codes},
-                       {QStringLiteral("fingerprint"), fingerprint},
-                       {QStringLiteral("reason"),
-                        QStringLiteral("The server's machine is in no network at the moment.")}};
-}
-
 TEST_F(ConfigWindowTest, SetupDetailsAndCode)
 {
     const QString fingerprint = QStringLiteral("0123456789abcdef").repeated(4);

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QThread>
@@ -71,6 +73,22 @@ inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A setup-code reading with that many addresses (192.0.2.x, or host names of that length).
+inline QJsonObject setupInfo(int addresses, const QString &fingerprint, int hostLength = 0)
+{
+    QJsonArray codes;
+    for (int i = 1; i <= addresses; ++i) {
+        const QString address = hostLength > 0 ? QString(hostLength, QLatin1Char('a')) + QString::number(i)
+                                               : QStringLiteral("192.0.2.%1").arg(i);
+        codes.append(QJsonObject{{QStringLiteral("address"), address},
+                                 {QStringLiteral("url"), QStringLiteral("https://%1:9443").arg(address)}});
+    }
+    return QJsonObject{{QStringLiteral("codes"), codes},
+                       {QStringLiteral("fingerprint"), fingerprint},
+                       {QStringLiteral("reason"),
+                        QStringLiteral("The server's machine is in no network at the moment.")}};
 }
 
 // A server instance in a folder of its own, with a stand-in server program, and the window over
