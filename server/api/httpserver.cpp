@@ -531,6 +531,7 @@ private:
         if (verdict.sendContinue && !inPlaceRefusal)
             send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         framer.readBody(anonymous ? anonymousLimit : bodyLimit);
+        smallBody = !head.chunked && head.contentLength <= limits.smallBodyBytes;
         bodyOrder = server.nextBodyOrder();
         // From here on the body must keep moving, window by window.
         bodyExpected = head.chunked ? -1 : head.contentLength;
@@ -555,10 +556,10 @@ private:
     bool holdBody()
     {
         const qint64 now = framer.bodyBytes();
-        if (now > held && !server.takeBody(this, holder, anonymous, now - held))
+        if (now > held && !server.takeBody(this, holder, anonymous, smallBody, now - held))
             return false;
         if (now < held)
-            server.releaseBody(holder, anonymous, held - now);
+            server.releaseBody(holder, anonymous, smallBody, held - now);
         held = now;
         return true;
     }
@@ -566,7 +567,7 @@ private:
     void releaseBody()
     {
         if (held > 0)
-            server.releaseBody(holder, anonymous, held);
+            server.releaseBody(holder, anonymous, smallBody, held);
         held = 0;
     }
 
@@ -949,6 +950,7 @@ private:
     // request without a login, and how many.
     QString holder;
     bool anonymous = false;
+    bool smallBody = false; // held in the room of small bodies
     qint64 held = 0;
     qint64 bodyExpected = 0; // -1: chunked
     qint64 bodyOrder = 0;    // when the body began, in the server's count
@@ -1268,8 +1270,16 @@ bool HttpServer::bodyFits(const QString &holder, bool anonymous, qint64 bytes) c
            && bodiesByHolder.value(holder) + bytes <= configured.bodyShare();
 }
 
-bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, qint64 bytes)
+bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, bool small,
+                          qint64 bytes)
 {
+    // A connection holds one body at a time, so the room of small bodies, a place at every
+    // connection, always has theirs: a login never waits behind larger bodies that trickle.
+    if (small) {
+        smallBodies += bytes;
+        Q_ASSERT(smallBodies <= configured.smallBodyRoom());
+        return true;
+    }
     if (!bodyFits(holder, anonymous, bytes))
         return false;
     // Bodies go through in the order they began: one that waits for the room these bytes
@@ -1290,8 +1300,12 @@ bool HttpServer::takeBody(const HttpConnection *connection, const QString &holde
     return true;
 }
 
-void HttpServer::releaseBody(const QString &holder, bool anonymous, qint64 bytes)
+void HttpServer::releaseBody(const QString &holder, bool anonymous, bool small, qint64 bytes)
 {
+    if (small) {
+        smallBodies = qMax<qint64>(0, smallBodies - bytes);
+        return;
+    }
     bufferedBodies = qMax<qint64>(0, bufferedBodies - bytes);
     if (anonymous)
         anonymousBodies = qMax<qint64>(0, anonymousBodies - bytes);

@@ -386,18 +386,24 @@ TEST_F(HttpLayer, BufferedBodiesAreCountedAsTheyArrive)
     RawClient over(server.httpPort(), from(41));
     over.send(head + QByteArray(100000, 'o'));
     EXPECT_FALSE(over.waitForText("}}", 500)) << over.received.left(300).toStdString();
-    // A body that begins later does not pass it, even where its own bytes would fit.
+    // A body that begins later does not pass it, even where its own bytes would fit; a small
+    // one does, in its own room, which does not count to the ceiling.
     RawClient later(server.httpPort(), from(42));
-    later.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789");
+    later.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10000\r\n\r\n" + QByteArray(10000, 'l'));
     EXPECT_FALSE(later.waitForText("}}", 300)) << later.received.left(300).toStdString();
+    RawClient tiny(server.httpPort(), from(42));
+    tiny.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789");
+    EXPECT_TRUE(tiny.waitForText("{\"size\":10}")) << tiny.received.left(300).toStdString();
+    EXPECT_FALSE(later.waitForText("}}", 10)) << later.received.left(300).toStdString();
 
     // One of them ends: what it held goes to the waiting bodies, the earlier first.
     holding[1]->send("z");
     ASSERT_TRUE(holding[1]->waitForText("{\"size\":100000}"));
     EXPECT_TRUE(over.waitForText("{\"size\":100000}")) << over.received.left(300).toStdString();
-    EXPECT_TRUE(later.waitForText("{\"size\":10}")) << later.received.left(300).toStdString();
+    EXPECT_TRUE(later.waitForText("{\"size\":10000}")) << later.received.left(300).toStdString();
     holding.clear();
     EXPECT_TRUE(held(0)) << http->bodyBytesHeld();
+    EXPECT_EQ(http->smallBodyBytesHeld(), 0);
 }
 
 // Two bodies of one holder that each hold part of its share and wait for the rest could never
@@ -498,6 +504,13 @@ TEST_F(HttpLayer, BodiesWithoutALoginHoldASmallPartOfTheBudget)
     second.send(head(10000) + QByteArray(10000, 's'));
     EXPECT_FALSE(waiting.waitForText("HTTP/1.1", 300)) << waiting.received.left(300).toStdString();
     EXPECT_FALSE(second.waitForText("HTTP/1.1", 10)) << second.received.left(300).toStdString();
+    // A login is a few hundred bytes: it does not wait behind them, small bodies have room
+    // of their own.
+    RawClient login(server.httpPort(), from(71));
+    login.send(head(300) + QByteArray(300, 'm'));
+    EXPECT_TRUE(login.waitForText(QByteArray(300, 'm'))) << login.received.left(300).toStdString();
+    EXPECT_EQ(http->anonymousBodyBytesHeld(), 5 * 9999);
+    EXPECT_FALSE(waiting.waitForText("HTTP/1.1", 10)) << waiting.received.left(300).toStdString();
 
     // A larger body with a login that begins later goes through beside them.
     RawClient loggedIn(server.httpPort(), from(70));
