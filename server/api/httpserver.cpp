@@ -292,22 +292,36 @@ private:
         // keeps the cost of a request to no timer restart in the common case.
         const qint64 wait = qMax<qint64>(0, at - server.now());
         if (!timer.isActive() || timer.remainingTime() > wait)
-            timer.start(int(qMin<qint64>(wait, INT_MAX)));
+            armTimer(wait);
+    }
+
+    void armTimer(qint64 ms)
+    {
+        timerDueAt = server.now() + ms;
+        timerIntervalMs = ms;
+        timer.start(int(qMin<qint64>(ms, INT_MAX)));
     }
 
     void checkDeadline()
     {
         qint64 now = server.now();
         if (now < deadline) {
-            timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
+            armTimer(deadline - now);
             return;
         }
         // A connection whose address has used its share of this turn is held up by the others,
         // not slow: it is judged once its turn has come.
         if (waitingForTurn && phase != Phase::Closing) {
-            timer.start(50);
+            armTimer(50);
             return;
         }
+        // The thread was busy elsewhere past the deadline (a long request, a backup, a starved
+        // process): the client could not be served meanwhile, and what it sent may wait unread,
+        // more than one read takes (a TLS record is larger than that). The time the thread was
+        // away is given back before the client is judged. (A coarse timer may come a twentieth
+        // of its interval late by itself.)
+        const qint64 away = now - timerDueAt;
+        const bool late = away > timerIntervalMs / 20 + 100;
         // What came while the thread was busy elsewhere is read before anything is judged:
         // a connection whose next request is waiting is not idle, nor a body that came slow.
         if (phase != Phase::Closing && !waitingForWrite && unreadInKernel(socket->socketDescriptor()) > 0) {
@@ -316,9 +330,17 @@ private:
                 return;
             now = server.now();
             if (now < deadline) {
-                timer.start(int(qMin<qint64>(deadline - now, INT_MAX)));
+                armTimer(deadline - now);
                 return;
             }
+            if (waitingForTurn) {
+                armTimer(50);
+                return;
+            }
+        }
+        if (late && phase != Phase::Closing) {
+            setDeadline(now + away, phase);
+            return;
         }
         // A large answer to a slow reader is not cut off while it still moves (the answer
         // floor judges how fast).
@@ -374,6 +396,8 @@ public:
         QByteArray bytes = socket->readAll();
         if (phase == Phase::Closing)
             return; // what comes after the last answer is not read
+        // The next request has begun, though the bytes may not make a whole TLS record yet.
+        const bool cameNow = !bytes.isEmpty();
         server.noteRead(address, bytes.size());
         if (tls && !tlsChecked) {
             firstBytes += bytes;
@@ -415,7 +439,7 @@ public:
         } else {
             framer.append(bytes);
         }
-        if (phase == Phase::Idle && framer.buffered() > 0) {
+        if (phase == Phase::Idle && (framer.buffered() > 0 || cameNow)) {
             headStartedAt = server.now();
             setDeadline(headStartedAt + limits.headTimeoutMs, Phase::Head);
         }
@@ -531,6 +555,7 @@ private:
         if (verdict.sendContinue && !inPlaceRefusal)
             send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         framer.readBody(anonymous ? anonymousLimit : bodyLimit);
+        smallBody = !head.chunked && head.contentLength <= limits.smallBodyBytes;
         bodyOrder = server.nextBodyOrder();
         // From here on the body must keep moving, window by window.
         bodyExpected = head.chunked ? -1 : head.contentLength;
@@ -555,10 +580,10 @@ private:
     bool holdBody()
     {
         const qint64 now = framer.bodyBytes();
-        if (now > held && !server.takeBody(this, holder, anonymous, now - held))
+        if (now > held && !server.takeBody(this, holder, anonymous, smallBody, now - held))
             return false;
         if (now < held)
-            server.releaseBody(holder, anonymous, held - now);
+            server.releaseBody(holder, anonymous, smallBody, held - now);
         held = now;
         return true;
     }
@@ -566,7 +591,7 @@ private:
     void releaseBody()
     {
         if (held > 0)
-            server.releaseBody(holder, anonymous, held);
+            server.releaseBody(holder, anonymous, smallBody, held);
         held = 0;
     }
 
@@ -940,6 +965,8 @@ private:
     qint64 takenSinceCheck = 0;
     QTimer floorTimer;
     QTimer timer;
+    qint64 timerDueAt = 0; // when timer should fire, and after how long
+    qint64 timerIntervalMs = 0;
     Phase phase = Phase::Head;
     qint64 deadline = 0;
     qint64 lastWriteAt = 0;
@@ -949,6 +976,7 @@ private:
     // request without a login, and how many.
     QString holder;
     bool anonymous = false;
+    bool smallBody = false; // held in the room of small bodies
     qint64 held = 0;
     qint64 bodyExpected = 0; // -1: chunked
     qint64 bodyOrder = 0;    // when the body began, in the server's count
@@ -1268,8 +1296,16 @@ bool HttpServer::bodyFits(const QString &holder, bool anonymous, qint64 bytes) c
            && bodiesByHolder.value(holder) + bytes <= configured.bodyShare();
 }
 
-bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, qint64 bytes)
+bool HttpServer::takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, bool small,
+                          qint64 bytes)
 {
+    // A connection holds one body at a time, so the room of small bodies, a place at every
+    // connection, always has theirs: a login never waits behind larger bodies that trickle.
+    if (small) {
+        smallBodies += bytes;
+        Q_ASSERT(smallBodies <= configured.smallBodyRoom());
+        return true;
+    }
     if (!bodyFits(holder, anonymous, bytes))
         return false;
     // Bodies go through in the order they began: one that waits for the room these bytes
@@ -1290,8 +1326,12 @@ bool HttpServer::takeBody(const HttpConnection *connection, const QString &holde
     return true;
 }
 
-void HttpServer::releaseBody(const QString &holder, bool anonymous, qint64 bytes)
+void HttpServer::releaseBody(const QString &holder, bool anonymous, bool small, qint64 bytes)
 {
+    if (small) {
+        smallBodies = qMax<qint64>(0, smallBodies - bytes);
+        return;
+    }
     bufferedBodies = qMax<qint64>(0, bufferedBodies - bytes);
     if (anonymous)
         anonymousBodies = qMax<qint64>(0, anonymousBodies - bytes);

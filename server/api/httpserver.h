@@ -134,13 +134,15 @@ public:
     // and goes on once its bytes fit, in the order the bodies began.
     // The bodies of requests without a login (anonymous) also share a small part of the
     // budget, an address a quarter of that; a body waits only behind those that wait for room
-    // it would take.
-    bool takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, qint64 bytes);
-    void releaseBody(const QString &holder, bool anonymous, qint64 bytes);
+    // it would take. A small body (RequestLimits::smallBodyBytes) takes its own room instead,
+    // which always has a place for it.
+    bool takeBody(const HttpConnection *connection, const QString &holder, bool anonymous, bool small, qint64 bytes);
+    void releaseBody(const QString &holder, bool anonymous, bool small, qint64 bytes);
     void waitForBody(HttpConnection *connection);
     qint64 nextBodyOrder() { return ++bodiesBegun; }
     qint64 bodyBytesHeld() const { return bufferedBodies; }
     qint64 anonymousBodyBytesHeld() const { return anonymousBodies; }
+    qint64 smallBodyBytesHeld() const { return smallBodies; }
     // Answer bytes written to sockets and not yet taken, over all connections.
     void addUnsent(qint64 bytes);
     qint64 unsentBytes() const { return unsent; }
@@ -183,6 +185,7 @@ private:
     RefusalLogThrottle refusals;
     qint64 bufferedBodies = 0;
     qint64 anonymousBodies = 0;
+    qint64 smallBodies = 0; // apart from bufferedBodies
     QHash<QString, qint64> bodiesByHolder;
     bool bodyFits(const QString &holder, bool anonymous, qint64 bytes) const;
     // The connections whose body bytes wait for room, in the order their bodies began.

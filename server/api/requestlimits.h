@@ -69,6 +69,12 @@ struct RequestLimits
     {
         return qMin(anonymousBodyRoom(), qMax(anonymousBodyRoom() / 4, anonymousBodyBytes));
     }
+
+    // Bodies whose head announces at most smallBodyBytes (a login, a change of one record) have
+    // room of their own beside maxBufferedBodyBytes: a place for one at every connection, so
+    // they never wait behind larger bodies, and hold at most that much together.
+    qint64 smallBodyBytes = 4096;
+    qint64 smallBodyRoom() const { return qint64(qMax(1, maxConnections)) * smallBodyBytes; }
 };
 
 // The limits of a server started with this configuration: every route registers its own

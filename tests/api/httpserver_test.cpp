@@ -1,6 +1,7 @@
 #include "server/api/apiserver.h"
 #include "server/api/httpserver.h"
 #include "support/logcapture.h"
+#include "support/testcerts.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
 
@@ -9,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -20,16 +23,24 @@ using namespace testsupport;
 
 namespace {
 
-// A plain socket that reads what the server writes, byte for byte, running the event loop
-// while it waits (the server answers in this thread).
+// A socket that reads what the server writes, byte for byte, running the event loop while it
+// waits (the server answers in this thread); plain, or over TLS trusting the test root.
 class RawClient
 {
 public:
     // from: the loopback address it connects from (another one stands for another client).
-    explicit RawClient(quint16 port, const QHostAddress &from = QHostAddress())
+    explicit RawClient(quint16 port, const QHostAddress &from = QHostAddress(), bool tls = false)
     {
         if (!from.isNull())
             socket.bind(from);
+        if (tls) {
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setCaCertificates(testCerts().rootCertificates());
+            socket.setSslConfiguration(configuration);
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            waitFor([this] { return socket.isEncrypted(); }, 5000);
+            return;
+        }
         socket.connectToHost(QHostAddress::LocalHost, port);
         waitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
     }
@@ -80,7 +91,7 @@ private:
         return true;
     }
 
-    QTcpSocket socket;
+    QSslSocket socket; // plain unless asked for TLS
 };
 
 QByteArray headerOf(const QByteArray &answer, const QByteArray &name)
@@ -386,18 +397,24 @@ TEST_F(HttpLayer, BufferedBodiesAreCountedAsTheyArrive)
     RawClient over(server.httpPort(), from(41));
     over.send(head + QByteArray(100000, 'o'));
     EXPECT_FALSE(over.waitForText("}}", 500)) << over.received.left(300).toStdString();
-    // A body that begins later does not pass it, even where its own bytes would fit.
+    // A body that begins later does not pass it, even where its own bytes would fit; a small
+    // one does, in its own room, which does not count to the ceiling.
     RawClient later(server.httpPort(), from(42));
-    later.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789");
+    later.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10000\r\n\r\n" + QByteArray(10000, 'l'));
     EXPECT_FALSE(later.waitForText("}}", 300)) << later.received.left(300).toStdString();
+    RawClient tiny(server.httpPort(), from(42));
+    tiny.send("POST /test/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789");
+    EXPECT_TRUE(tiny.waitForText("{\"size\":10}")) << tiny.received.left(300).toStdString();
+    EXPECT_FALSE(later.waitForText("}}", 10)) << later.received.left(300).toStdString();
 
     // One of them ends: what it held goes to the waiting bodies, the earlier first.
     holding[1]->send("z");
     ASSERT_TRUE(holding[1]->waitForText("{\"size\":100000}"));
     EXPECT_TRUE(over.waitForText("{\"size\":100000}")) << over.received.left(300).toStdString();
-    EXPECT_TRUE(later.waitForText("{\"size\":10}")) << later.received.left(300).toStdString();
+    EXPECT_TRUE(later.waitForText("{\"size\":10000}")) << later.received.left(300).toStdString();
     holding.clear();
     EXPECT_TRUE(held(0)) << http->bodyBytesHeld();
+    EXPECT_EQ(http->smallBodyBytesHeld(), 0);
 }
 
 // Two bodies of one holder that each hold part of its share and wait for the rest could never
@@ -498,6 +515,13 @@ TEST_F(HttpLayer, BodiesWithoutALoginHoldASmallPartOfTheBudget)
     second.send(head(10000) + QByteArray(10000, 's'));
     EXPECT_FALSE(waiting.waitForText("HTTP/1.1", 300)) << waiting.received.left(300).toStdString();
     EXPECT_FALSE(second.waitForText("HTTP/1.1", 10)) << second.received.left(300).toStdString();
+    // A login is a few hundred bytes: it does not wait behind them, small bodies have room
+    // of their own.
+    RawClient login(server.httpPort(), from(71));
+    login.send(head(300) + QByteArray(300, 'm'));
+    EXPECT_TRUE(login.waitForText(QByteArray(300, 'm'))) << login.received.left(300).toStdString();
+    EXPECT_EQ(http->anonymousBodyBytesHeld(), 5 * 9999);
+    EXPECT_FALSE(waiting.waitForText("HTTP/1.1", 10)) << waiting.received.left(300).toStdString();
 
     // A larger body with a login that begins later goes through beside them.
     RawClient loggedIn(server.httpPort(), from(70));
@@ -601,10 +625,12 @@ TEST_F(HttpLayer, TooManyRequestsSaysWhenAndKeepsTheConnection)
     EXPECT_EQ(handled, 0);
 }
 
-// A keep-alive connection whose next request came while the thread was busy elsewhere is
-// answered, not closed as idle.
+// A keep-alive connection whose next request came while the thread was busy elsewhere past
+// its idle time is answered, not closed as idle: also over TLS with a request larger than one
+// read takes (16 KiB, less than a TLS record), which no read before the judgement makes whole.
 TEST_F(HttpLayer, ARequestThatCameWhileTheThreadWasBusyIsAnswered)
 {
+    server.config().httpsEnabled = true;
     std::function<void()> whileBusy;
     server.api().setTestRoutes([&whileBusy](ApiServer &api) {
         api.addRoute(QStringLiteral("/test/busy"), HttpMethod::Get, RouteAccess::anybody(),
@@ -615,21 +641,42 @@ TEST_F(HttpLayer, ARequestThatCameWhileTheThreadWasBusyIsAnswered)
                          QThread::msleep(600);
                          return HttpResponse(HttpResponse::StatusCode::Ok);
                      }));
+        api.addRoute(QStringLiteral("/test/upload"), HttpMethod::Post, RouteAccess::anybody().withRawBody(100000),
+                     ApiServer::GuardedHandler([](const RouteContext &context) {
+                         return HttpResponse(QJsonObject{{QStringLiteral("size"), context.request.body().size()}});
+                     }));
         api.addRoute(QStringLiteral("/test/<arg>"), HttpMethod::Get, RouteAccess::anybody(),
                      ApiServer::GuardedHandler([](const RouteContext &context) {
                          return HttpResponse(QJsonObject{{QStringLiteral("name"), context.argument()}});
                      }));
     });
     start([](RequestLimits &limits) { limits.keepAliveMs = 300; });
-    RawClient waiting(server.httpPort());
-    waiting.send("GET /test/first HTTP/1.1\r\nHost: x\r\n\r\n");
-    ASSERT_TRUE(waiting.waitForText("\"first\""));
-    whileBusy = [&waiting] { waiting.send("GET /test/second HTTP/1.1\r\nHost: x\r\n\r\n"); };
-    RawClient busy(server.httpPort());
-    busy.send("GET /test/busy HTTP/1.1\r\nHost: x\r\n\r\n");
-    ASSERT_TRUE(busy.waitForAnswers(1));
-    EXPECT_TRUE(waiting.waitForText("\"second\"", 2000)) << waiting.received.toStdString();
-    EXPECT_TRUE(waiting.connected());
+    struct Case
+    {
+        const char *name;
+        bool tls;
+        QByteArray next;
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"plain HTTP", false, "GET /test/second HTTP/1.1\r\nHost: x\r\n\r\n", "\"second\""},
+        {"a large upload over TLS", true,
+         "POST /test/upload HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer secret-key\r\nContent-Length: 60000\r\n\r\n"
+             + QByteArray(60000, 'u'),
+         "{\"size\":60000}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient waiting(c.tls ? server.httpsPort() : server.httpPort(), QHostAddress(), c.tls);
+        waiting.send("GET /test/first HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(waiting.waitForText("\"first\""));
+        whileBusy = [&waiting, &c] { waiting.send(c.next); };
+        RawClient busy(server.httpPort());
+        busy.send("GET /test/busy HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(busy.waitForAnswers(1));
+        EXPECT_TRUE(waiting.waitForText(c.answer, 2000)) << waiting.received.toStdString();
+        EXPECT_TRUE(waiting.connected());
+    }
 }
 
 // Bytes written just before the thread went busy (a TLS session ticket written as the

@@ -359,6 +359,9 @@ TEST(HeadChecks, BoundWhatARequestWithoutALoginAnnounces)
     limits.maxBufferedBodyBytes = 300000;
     EXPECT_EQ(limits.anonymousBodyRoom(), 65536);
     EXPECT_EQ(limits.anonymousBodyShare(), 65536);
+    // Small bodies: a place for one at every connection, beside the ceiling.
+    EXPECT_EQ(limits.smallBodyBytes, 4096);
+    EXPECT_EQ(limits.smallBodyRoom(), 1024 * 4096);
 }
 
 TEST(RequestRate, CountsPerAddressAndSecond)

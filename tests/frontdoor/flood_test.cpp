@@ -146,25 +146,34 @@ private:
     bool stopped = false;
 };
 
-// Connections from several loopback addresses that each announce a large body to the login
-// route without a login, send most of it at once (as far as the server takes it) and trickle
-// the rest just fast enough for the body's rate floor. A connection the server closes is
-// opened again at the next trickle. Runs on the thread that made it, while its event loop runs.
+// Connections from several loopback addresses that each announce a body to the login route
+// without a login and send it in the shape given: part of it at once (as far as the server
+// takes it), then a trickle; the last byte never comes, or only after a pause, and then the
+// connection sends the next such request once it has its answer. A connection the server closes
+// is opened again at the next tick. Runs on the thread that made it, while its event loop runs.
 class AnnouncedBodyFlood
 {
 public:
-    static constexpr qint64 kAnnounced = 1000000;
-    // Sent as fast as the server reads; the rest trickles, a piece every kTrickleMs: 80 KB per
+    struct Shape
+    {
+        qint64 announced = 0;    // each body's Content-Length
+        qint64 atOnce = 0;       // sent as fast as the server reads, in pieces of 64 KiB
+        qint64 tricklePiece = 0; // then this much more every tick
+        int tickMs = 0;
+        int lastByteAfterMs = -1; // the last byte comes this long after the others; -1: never
+    };
+    // 1,000,000-byte bodies, 800,000 bytes at once and 16 KB every 2 s after them: 80 KB per
     // 10 s, just over the floor of 64 KiB.
-    static constexpr qint64 kAtOnce = 800000;
+    static constexpr Shape kLargeTrickles{1000000, 800000, 16 * 1024, 2000, -1};
     static constexpr qint64 kPiece = 64 * 1024;
-    static constexpr qint64 kTricklePiece = 16 * 1024;
-    static constexpr int kTrickleMs = 2000;
 
-    AnnouncedBodyFlood(quint16 port, int addresses, int perAddress, int firstAddress = 60) : port(port)
+    AnnouncedBodyFlood(quint16 port, int addresses, int perAddress, int firstAddress = 60,
+                       const Shape &shape = kLargeTrickles)
+        : port(port), shape(shape)
     {
         configuration = QSslConfiguration::defaultConfiguration();
         configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
+        clock.start();
         for (int a = 0; a < addresses; ++a) {
             for (int c = 0; c < perAddress; ++c)
                 connections.push_back(
@@ -173,7 +182,7 @@ public:
         for (auto &connection : connections)
             open(*connection);
         QObject::connect(&ticker, &QTimer::timeout, [this] { tick(); });
-        ticker.start(kTrickleMs);
+        ticker.start(shape.tickMs);
     }
 
     ~AnnouncedBodyFlood() { stop(); }
@@ -194,6 +203,12 @@ public:
     qint64 bodyBytesSent() const { return sent; }
     int headsSent() const { return heads; }
     QStringList statusLines() const { return answers; }
+    // Connections that hold back the last byte of their body now.
+    int holdingLastByte() const
+    {
+        return int(std::count_if(connections.begin(), connections.end(),
+                                 [](const std::unique_ptr<Connection> &c) { return c->heldSince >= 0; }));
+    }
 
 private:
     struct Connection
@@ -202,7 +217,9 @@ private:
         QHostAddress source;
         std::unique_ptr<QSslSocket> socket;
         qint64 bodySent = 0;
+        qint64 heldSince = -1; // when all but the last byte had gone
         bool encrypted = false;
+        bool answerDue = false; // the whole body went: the next request follows its answer
         bool closed = false;
         QByteArray received;
     };
@@ -210,7 +227,6 @@ private:
     void open(Connection &c)
     {
         c.socket = std::make_unique<QSslSocket>();
-        c.bodySent = 0;
         c.encrypted = false;
         c.closed = false;
         c.received.clear();
@@ -219,14 +235,10 @@ private:
         s->bind(c.source);
         QObject::connect(s, &QSslSocket::encrypted, s, [this, &c] {
             c.encrypted = true;
-            ++heads;
-            c.socket->write("POST /api/login HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
-                            "Content-Length: "
-                            + QByteArray::number(kAnnounced) + "\r\n\r\n");
-            feed(c);
+            begin(c);
         });
         QObject::connect(s, &QSslSocket::encryptedBytesWritten, s, [this, &c](qint64) { feed(c); });
-        QObject::connect(s, &QIODevice::readyRead, s, [&c] { c.received += c.socket->readAll(); });
+        QObject::connect(s, &QIODevice::readyRead, s, [this, &c] { read(c); });
         QObject::connect(s, &QAbstractSocket::disconnected, s, [this, &c] { closed(c); });
         QObject::connect(s, &QAbstractSocket::errorOccurred, s, [this, &c](QAbstractSocket::SocketError) {
             if (c.socket && c.socket->state() == QAbstractSocket::UnconnectedState)
@@ -235,38 +247,67 @@ private:
         s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
     }
 
+    void begin(Connection &c)
+    {
+        ++heads;
+        c.bodySent = 0;
+        c.heldSince = -1;
+        c.answerDue = false;
+        c.socket->write("POST /api/login HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                        "Content-Length: "
+                        + QByteArray::number(shape.announced) + "\r\n\r\n");
+        feed(c);
+    }
+
+    void read(Connection &c)
+    {
+        c.received += c.socket->readAll();
+        const qsizetype headEnd = c.received.indexOf("\r\n\r\n");
+        if (!c.answerDue || headEnd < 0)
+            return;
+        // The answers are small error objects, whole in one read.
+        answers << QString::fromLatin1(c.received.left(c.received.indexOf("\r\n")));
+        c.received.clear();
+        if (c.socket->state() == QAbstractSocket::ConnectedState)
+            begin(c);
+    }
+
     void closed(Connection &c)
     {
         if (c.closed)
             return;
         c.closed = true;
+        c.heldSince = -1;
         c.received += c.socket->readAll();
         if (!c.received.isEmpty())
             answers << QString::fromLatin1(c.received.left(c.received.indexOf("\r\n")));
+        c.received.clear();
     }
 
     // The part sent at once: a piece whenever the socket has taken the one before.
     void feed(Connection &c)
     {
         QSslSocket *s = c.socket.get();
-        if (c.closed || !c.encrypted || c.bodySent >= kAtOnce || s->state() != QAbstractSocket::ConnectedState
+        if (c.closed || !c.encrypted || c.bodySent >= shape.atOnce || s->state() != QAbstractSocket::ConnectedState
             || s->bytesToWrite() + s->encryptedBytesToWrite() >= kPiece)
             return;
-        write(c, qMin(kPiece, kAtOnce - c.bodySent));
+        write(c, qMin(kPiece, shape.atOnce - c.bodySent));
     }
 
     void write(Connection &c, qint64 bytes)
     {
-        bytes = qMin(bytes, kAnnounced - 1 - c.bodySent); // the last byte never comes
+        bytes = qMin(bytes, shape.announced - 1 - c.bodySent); // the last byte waits
         if (bytes <= 0)
             return;
         c.socket->write(QByteArray(int(bytes), 'x'));
         c.bodySent += bytes;
         sent += bytes;
+        if (c.bodySent == shape.announced - 1)
+            c.heldSince = clock.elapsed();
     }
 
-    // Every kTrickleMs: the trickle of each body past its first part, and a new connection for
-    // each one the server closed.
+    // Every tick: the trickle of each body past its first part, the last bytes whose pause is
+    // over, and a new connection for each one the server closed.
     void tick()
     {
         for (auto &connection : connections) {
@@ -276,14 +317,23 @@ private:
                 old->disconnect();
                 old->deleteLater();
                 open(c);
-            } else if (c.encrypted && c.bodySent >= kAtOnce) {
-                write(c, kTricklePiece);
+            } else if (c.heldSince >= 0 && shape.lastByteAfterMs >= 0
+                       && clock.elapsed() - c.heldSince >= shape.lastByteAfterMs) {
+                c.socket->write("x");
+                ++c.bodySent;
+                ++sent;
+                c.heldSince = -1;
+                c.answerDue = true;
+            } else if (c.encrypted && c.bodySent >= shape.atOnce && shape.tricklePiece > 0) {
+                write(c, shape.tricklePiece);
             }
         }
     }
 
     quint16 port;
+    Shape shape;
     QSslConfiguration configuration;
+    QElapsedTimer clock;
     std::vector<std::unique_ptr<Connection>> connections;
     QTimer ticker;
     qint64 sent = 0;
@@ -300,6 +350,46 @@ protected:
     }
 
     static qint64 logBytes() { return QFileInfo(server().logFilePath()).size(); }
+
+    // Rounds of a login on a new connection, then a small POST of that login on a connection it
+    // keeps, and how long each took; on a thread of their own so the work of a flood on this
+    // thread does not count in them. Probes with and without a load come from addresses of
+    // their own, so the two sets do not meet the limit of logins per address.
+    static void probeLogins(int rounds, const QHostAddress &source, std::vector<qint64> &logins,
+                            std::vector<qint64> &posts)
+    {
+        QString failure;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            // A request waits 10 s at most, and the rounds stop after 60 s: a server that holds
+            // them up fails without taking minutes to.
+            QElapsedTimer window;
+            window.start();
+            auto keep = https(10000, source);
+            for (int i = 0; i < rounds && window.elapsed() < 60000; ++i) {
+                QElapsedTimer took;
+                took.start();
+                auto client = https(10000, source);
+                const HttpReply login =
+                    client->request(testsupport::apiCall("POST", "/api/login", QByteArray(),
+                                                         R"({"userName":"chief","password":"front-door-1"})"));
+                logins.push_back(took.elapsed());
+                const QByteArray token = login.json().value(QStringLiteral("token")).toString().toLatin1();
+                if (login.status != 200 && failure.isEmpty())
+                    failure = QStringLiteral("login: %1 %2").arg(login.status).arg(login.error);
+                took.restart();
+                const HttpReply echo = keep->request(
+                    testsupport::apiCall("POST", "/api/echo", token, R"({"round":)" + QByteArray::number(i) + "}"));
+                posts.push_back(took.elapsed());
+                if (echo.status != 200 && failure.isEmpty())
+                    failure = QStringLiteral("small POST: %1 %2").arg(echo.status).arg(echo.error);
+                QThread::msleep(200);
+            }
+        }));
+        thread->start();
+        waitUntil([&] { return thread->isFinished(); }, 300000);
+        thread->wait();
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    }
 };
 
 // A flood of requests without a login whose targets are 70 KB long adds little to the log: each
@@ -481,47 +571,9 @@ TEST_F(FrontDoorFloods, AnonymousBodiesLeaveLoginsAndSmallBodiesTheirPace)
     if (!raiseOpenFileLimit(kAddresses * kPerAddress + 1024))
         GTEST_SKIP() << "the hard limit on open files is too low";
 
-    // Each round: a login on a new connection, then a small POST of that login on a connection
-    // it keeps; on a thread of its own so the flood's work on this thread does not count in
-    // them. Logins of the rounds without the flood come from an address of their own, so the
-    // two sets do not meet the limit of logins per address.
-    const auto probe = [&](int rounds, const QHostAddress &source, std::vector<qint64> &logins,
-                           std::vector<qint64> &posts) {
-        QString failure;
-        std::unique_ptr<QThread> thread(QThread::create([&] {
-            // A request waits 10 s at most, and the rounds stop after 60 s: a server that holds
-            // them up fails without taking minutes to.
-            QElapsedTimer window;
-            window.start();
-            auto keep = https(10000, source);
-            for (int i = 0; i < rounds && window.elapsed() < 60000; ++i) {
-                QElapsedTimer took;
-                took.start();
-                auto client = https(10000, source);
-                const HttpReply login =
-                    client->request(testsupport::apiCall("POST", "/api/login", QByteArray(),
-                                                         R"({"userName":"chief","password":"front-door-1"})"));
-                logins.push_back(took.elapsed());
-                const QByteArray token = login.json().value(QStringLiteral("token")).toString().toLatin1();
-                if (login.status != 200 && failure.isEmpty())
-                    failure = QStringLiteral("login: %1 %2").arg(login.status).arg(login.error);
-                took.restart();
-                const HttpReply echo = keep->request(
-                    testsupport::apiCall("POST", "/api/echo", token, R"({"round":)" + QByteArray::number(i) + "}"));
-                posts.push_back(took.elapsed());
-                if (echo.status != 200 && failure.isEmpty())
-                    failure = QStringLiteral("small POST: %1 %2").arg(echo.status).arg(echo.error);
-                QThread::msleep(200);
-            }
-        }));
-        thread->start();
-        waitUntil([&] { return thread->isFinished(); }, 300000);
-        thread->wait();
-        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
-    };
     std::vector<qint64> quietLogins;
     std::vector<qint64> quietPosts;
-    probe(6, QHostAddress(QStringLiteral("127.0.0.96")), quietLogins, quietPosts);
+    probeLogins(6, QHostAddress(QStringLiteral("127.0.0.96")), quietLogins, quietPosts);
 
     AnnouncedBodyFlood flood(port(), kAddresses, kPerAddress);
     // Until every connection has sent its head and the flood has offered more than the body
@@ -533,7 +585,7 @@ TEST_F(FrontDoorFloods, AnonymousBodiesLeaveLoginsAndSmallBodiesTheirPace)
     const MachineSlowdown slowdown;
     std::vector<qint64> logins;
     std::vector<qint64> posts;
-    probe(6, QHostAddress(QStringLiteral("127.0.0.95")), logins, posts);
+    probeLogins(6, QHostAddress(QStringLiteral("127.0.0.95")), logins, posts);
     const qint64 floodMs = clock.elapsed();
     const int heads = flood.headsSent();
     const qint64 offered = flood.bodyBytesSent();
@@ -552,6 +604,66 @@ TEST_F(FrontDoorFloods, AnonymousBodiesLeaveLoginsAndSmallBodiesTheirPace)
     // The heads are refused as announcing too much for a request without a login.
     for (const QString &answer : answers)
         EXPECT_EQ(answer, QStringLiteral("HTTP/1.1 413 Payload Too Large")) << answer.toStdString();
+}
+
+// 8 addresses with 60 connections each send 65,536-byte bodies to the login route without a
+// login, the most such a request may send, and hold back each one's last byte for 9.3 s (just
+// inside the body's first window), over and over: together twice the room of bodies without a
+// login, so half of them wait for it all the time. A user's own login, a few hundred bytes,
+// does not wait behind them: it answers within the bound of a quiet machine (judged beside the
+// same logins without the flood, in this run), as does a small POST with that login.
+TEST_F(FrontDoorFloods, BodiesHeldToTheirLastByteLeaveLoginsTheirPace)
+{
+    constexpr int kAddresses = 8;
+    constexpr int kPerAddress = 60;
+    constexpr AnnouncedBodyFlood::Shape kHeldBodies{65536, 65536, 0, 100, 9300};
+#ifdef VELLART_SANITIZED
+    GTEST_SKIP() << "a latency bound under a flood means nothing in the sanitized build";
+#endif
+    if (!raiseOpenFileLimit(kAddresses * kPerAddress + 1024))
+        GTEST_SKIP() << "the hard limit on open files is too low";
+
+    std::vector<qint64> quietLogins;
+    std::vector<qint64> quietPosts;
+    probeLogins(6, QHostAddress(QStringLiteral("127.0.0.94")), quietLogins, quietPosts);
+
+    AnnouncedBodyFlood flood(port(), kAddresses, kPerAddress, 70, kHeldBodies);
+    // Until the bodies that found room hold back their last bytes and the others wait for it.
+    QElapsedTimer clock;
+    clock.start();
+    const bool holding = waitUntil(
+        [&] {
+            return flood.headsSent() >= kAddresses * kPerAddress
+                   && flood.bodyBytesSent() >= kAddresses * kPerAddress * (kHeldBodies.announced - 1)
+                   && flood.holdingLastByte() >= kAddresses * kPerAddress;
+        },
+        20000);
+    const qint64 rss = serverRssBytes();
+    const MachineSlowdown slowdown;
+    std::vector<qint64> logins;
+    std::vector<qint64> posts;
+    probeLogins(6, QHostAddress(QStringLiteral("127.0.0.93")), logins, posts);
+    // The flood goes on until its first bodies have ended, so it is seen to hold them whole.
+    waitUntil([&] { return clock.elapsed() > kHeldBodies.lastByteAfterMs + 2000; }, 15000);
+    const qint64 floodMs = clock.elapsed();
+    const int heads = flood.headsSent();
+    const QStringList answers = flood.statusLines();
+    flood.stop();
+
+    const LatencyJudgement judgedLogins = judgeLatency(quietLogins, logins, 1, 1000, slowdown.factor());
+    const LatencyJudgement judgedPosts = judgeLatency(quietPosts, posts, 1, 1000, slowdown.factor());
+    std::cout << kAddresses << " x " << kPerAddress << " anonymous 65,536-byte login bodies, each last byte held "
+              << kHeldBodies.lastByteAfterMs << " ms (" << heads << " heads, " << answers.size() << " answered, in "
+              << floodMs << " ms; program " << rss / (1024 * 1024)
+              << " MB); another client's login: " << judgedLogins.describe()
+              << "; a logged-in small POST: " << judgedPosts.describe() << std::endl;
+    EXPECT_TRUE(holding) << flood.holdingLastByte() << " bodies held back their last byte";
+    EXPECT_TRUE(judgedLogins.holds) << "login: " << judgedLogins.describe();
+    EXPECT_TRUE(judgedPosts.holds) << "small POST: " << judgedPosts.describe();
+    // The bodies that came whole were read whole (and are not JSON).
+    EXPECT_FALSE(answers.isEmpty());
+    for (const QString &answer : answers)
+        EXPECT_EQ(answer, QStringLiteral("HTTP/1.1 400 Bad Request")) << answer.toStdString();
 }
 
 } // namespace
