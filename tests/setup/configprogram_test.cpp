@@ -703,9 +703,10 @@ TEST_F(ReadableProgram, DialogsGrowForTheirProblemLinesAndTheWindowAtItsMinimumS
     keepScreenshotsToLookAt();
 }
 
-// The port named twice in the settings: the window shows, puts into the setup code and changes
-// the one the server uses. The server set to one address of this PC: that address is the one
-// named for the desktop app here, and the server answers there after Save and Restart.
+// The port named twice in the settings, and again under a key and in a section of another
+// letter case, which the server's settings reader on this system takes for other ones: the
+// window shows, puts into the setup code and changes the one the server uses. The server set to one address of this PC:
+// that address is the one named for the desktop app here, and the server answers there after Save and Restart.
 class ConfigProgramOnBackend : public ConfigProgram, public ::testing::WithParamInterface<testsupport::DbBackend>
 { };
 
@@ -732,14 +733,18 @@ TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
     quint16 chosen = testsupport::freeTcpPort();
     while (chosen == used || chosen == unused)
         chosen = testsupport::freeTcpPort();
+    quint16 otherCase = testsupport::freeTcpPort();
+    while (otherCase == used || otherCase == unused || otherCase == chosen)
+        otherCase = testsupport::freeTcpPort();
     const QString name = QStringLiteral("PortTwiceTest-%1-%2")
                              .arg(QCoreApplication::applicationPid())
                              .arg(QString::fromStdString(testsupport::BackendName(GetParam())));
-    instance.writeServerIni("[Server]\nName=" + name.toUtf8()
-                            + "\nLogFile=logs/server.log\n[Https]\nAddress=" + address.toString().toUtf8()
-                            + "\nPort=" + QByteArray::number(unused) + "\nCertificate=" + certs.rsaChain.toUtf8()
-                            + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\nPort=" + QByteArray::number(used)
-                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    instance.writeServerIni("[Server]\nName=" + name.toUtf8() + "\nLogFile=logs/server.log\n[Https]\nAddress="
+                            + address.toString().toUtf8() + "\nPort=" + QByteArray::number(unused)
+                            + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                            + "\nPort=" + QByteArray::number(used) + "\nport=" + QByteArray::number(otherCase)
+                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n[https]\nPort="
+                            + QByteArray::number(otherCase) + "\n");
     ServerSetup setup(instance.folder(), testsupport::serverBinary());
     ASSERT_TRUE(setup.load(error)) << error.toStdString();
     LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
@@ -790,6 +795,78 @@ TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
     });
     EXPECT_EQ(QString::fromUtf8(read), codeFor(chosen)) << error.toStdString();
     keepScreenshotsToLookAt();
+}
+
+// The README's command, run from the checkout: the data folder and the server program named
+// relative to it, as build/VellartServerConfig --data-dir data --program build-run/VellartServer
+// names them. The first login is made and the server started with them.
+TEST_P(ConfigProgramOnBackend, ReadmeCommandWithRelativePathsMakesTheLoginAndStartsTheServer)
+{
+    VELLART_REQUIRE_BACKEND(GetParam());
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    // The checkout: the server program in build-run/, the settings in data/ (the database's
+    // beside the checkout, one folder up from them).
+    testsupport::ServerProcess checkout;
+    QString error;
+    ASSERT_TRUE(checkout.useDatabase(GetParam(), &error)) << error.toStdString();
+    ASSERT_TRUE(QDir(checkout.folder()).mkpath(QStringLiteral("build-run")));
+    ASSERT_TRUE(QFile::link(testsupport::serverBinary(), checkout.filePath(QStringLiteral("build-run/VellartServer"))));
+    const quint16 port = testsupport::freeTcpPort();
+    const QString name = QStringLiteral("ReadmeCommandTest-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QString::fromStdString(testsupport::BackendName(GetParam())));
+    testsupport::writeFile(checkout.filePath(QStringLiteral("data/VellartServer.ini")),
+                           "[Server]\nName=" + name.toUtf8()
+                               + "\nLogFile=logs/server.log\n[Https]\nAddress=127.0.0.1\nPort="
+                               + QByteArray::number(port) + "\nCertificate=" + certs.rsaChain.toUtf8()
+                               + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                               + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=../VellartDB.ini\n");
+    ServerSetup setup(checkout.filePath(QStringLiteral("data")),
+                      checkout.filePath(QStringLiteral("build-run/VellartServer")));
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        LinuxServerMachine(LinuxServerMachine::Limits{30000, 100, 30000}).stopService(setup.service(), ignored);
+    });
+
+    program.setWorkingDirectory(checkout.folder());
+    startProgram({QStringLiteral("--data-dir"), QStringLiteral("data"), QStringLiteral("--program"),
+                  QStringLiteral("build-run/VellartServer")});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << notShown();
+
+    const QString password = QStringLiteral("a good password 7");
+    display.press(window, {QStringLiteral("alt+u"), QStringLiteral("ctrl+a")});
+    display.type(window, QStringLiteral("owner"));
+    display.press(window, {QStringLiteral("alt+p")});
+    display.type(window, password);
+    display.press(window, {QStringLiteral("alt+a")});
+    display.type(window, password);
+    display.press(window, {QStringLiteral("alt+c")});
+    QStringList admins;
+    EXPECT_TRUE(
+        waitUntil([&] { return setup.listAdmins(admins, error) && admins.contains(QStringLiteral("owner")); }, 60000))
+        << admins.join(QStringLiteral(", ")).toStdString() << " " << error.toStdString();
+
+    display.press(window, {QStringLiteral("alt+s")});
+    int status = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            testsupport::HttpsClient client(port);
+            client.setCaCertificates(certs.rootCertificates());
+            client.setPeerVerifyName(QStringLiteral("localhost"));
+            status = client.get("/api/health").status;
+            return status == 200;
+        },
+        60000))
+        << status << " " << setup.lastStartFailure().toStdString();
+    EXPECT_EQ(LinuxServerMachine().serviceState(setup.service()), ServerMachine::ServiceState::Running);
+    if (::testing::Test::HasFailure()) {
+        screenshotUntil(QStringLiteral("window.png"),
+                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
+        keepScreenshotsToLookAt();
+    }
 }
 
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)
