@@ -38,6 +38,30 @@ QString configBinary()
     return QStringLiteral(VELLART_CONFIG_BINARY);
 }
 
+// The tests run no event loop, so a QProcess learns that its program ended, and takes in what
+// the program wrote, only while it is waited for: this lets it, without waiting.
+bool stillRuns(QProcess &process)
+{
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(0);
+    return process.state() != QProcess::NotRunning;
+}
+
+// What the program wrote to its sanitizer report (the sanitized build sends the reports to files
+// named after the process), empty when there is none.
+QString sanitizerReport(qint64 pid)
+{
+    QString report;
+    for (const char *variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QRegularExpressionMatch path =
+            QRegularExpression(QStringLiteral("(?:^|:)log_path=([^:]+)")).match(qEnvironmentVariable(variable));
+        QFile file(QStringLiteral("%1.%2").arg(path.captured(1)).arg(pid));
+        if (path.hasMatch() && file.open(QIODevice::ReadOnly))
+            report += QString::fromLocal8Bit(file.read(8192));
+    }
+    return report;
+}
+
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -55,9 +79,12 @@ class VirtualDisplay
 public:
     bool start(QString &error, const QString &screen = QStringLiteral("1280x1024x24"))
     {
+        // -noreset: by default the server resets whenever its last client goes, and a client
+        // that is still connecting then (the program at its start, while xdotool comes and goes
+        // looking for its window) loses its connection.
         xvfb.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!xvfb.waitForStarted(10000)) {
             error = xvfb.errorString();
             return false;
@@ -101,7 +128,7 @@ public:
         return environment;
     }
 
-    bool running() const { return xvfb.state() != QProcess::NotRunning; }
+    bool running() { return stillRuns(xvfb); }
 
     // A tool's output on this display, trimmed; empty when it failed.
     QString run(const QString &program, const QStringList &arguments) const
@@ -239,10 +266,14 @@ protected:
     // shown, and what the program wrote.
     std::string notShown()
     {
-        QString state = program.state() == QProcess::NotRunning
-                            ? QStringLiteral("ended with %1").arg(program.exitCode())
-                            : QStringLiteral("runs");
-        if (program.state() != QProcess::NotRunning) {
+        const qint64 pid = program.processId();
+        const bool runs = stillRuns(program);
+        QString state = QStringLiteral("runs");
+        if (!runs)
+            state = program.exitStatus() == QProcess::CrashExit
+                        ? QStringLiteral("ended by signal %1").arg(program.exitCode())
+                        : QStringLiteral("ended with %1").arg(program.exitCode());
+        if (runs) {
             // Busy starting or waiting for something: its CPU so far and where it sleeps.
             const QString proc = QStringLiteral("/proc/%1/").arg(program.processId());
             QFile stat(proc + QStringLiteral("stat"));
@@ -261,9 +292,10 @@ protected:
         QStringList names;
         for (const QString &window : display.windows(QStringLiteral(".")))
             names << display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
-        return QStringLiteral("the program %1; the display %2; windows shown: %3; it wrote: %4")
+        return QStringLiteral("the program %1; the display %2; windows shown: %3; it wrote: %4%5")
             .arg(state, display.running() ? QStringLiteral("runs") : QStringLiteral("has ended"),
-                 names.join(QStringLiteral(", ")), QString::fromLocal8Bit(program.readAllStandardError()))
+                 names.join(QStringLiteral(", ")), QString::fromLocal8Bit(program.readAllStandardError()),
+                 sanitizerReport(pid))
             .toStdString();
     }
 
@@ -345,7 +377,7 @@ TEST_F(ConfigProgram, UnreadableSettingsAreToldAndEndTheProgram)
     // A message box, not the main window.
     const QString geometry = display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), box});
     EXPECT_FALSE(geometry.contains(QLatin1String("520x860"))) << geometry.toStdString();
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(stillRuns(program));
 
     display.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
     display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -465,7 +497,7 @@ TEST_F(SmallScreenProgram, AdvancedAndAddServerDialogsFit)
     display.press(add, {QStringLiteral("Escape")});
     EXPECT_TRUE(
         waitUntil([&] { return display.windows(QStringLiteral("^Add Another Server( |$)")).isEmpty(); }, 20000));
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(stillRuns(program));
     EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("Servers"))));
     if (::testing::Test::HasFailure())
         shots.setAutoRemove(false);

@@ -141,7 +141,7 @@ TEST_F(ServerFolders, PrimaryDataDirOfAFurtherServer)
 
 TEST_F(ServerFolders, WritersKeepTheRestOfTheFileAndRefuseControlCharacters)
 {
-    const QString file = write(primary(), "; made by hand\r\n[Https]\r\nport = 1\r\nCertificate=server.crt\r\n"
+    const QString file = write(primary(), "; made by hand\r\n[Https]\r\nPort = 1\r\nCertificate=server.crt\r\n"
                                           "[Backup]\r\nFolder=/old ; note\r\n");
     ServerSetup setup(primary(), QString());
     QString error;
