@@ -107,8 +107,9 @@ public:
 
     // Readings of the backups, the log and the certificate.
     BackupInfo backupInfo() const;
-    // The driver the instance's database settings name; empty when they cannot be read.
-    QString databaseDriver() const { return databaseValue(QStringLiteral("Driver")); }
+    // The driver the instance's database settings name, as the server names it ("postgres" is
+    // QPSQL); empty when they cannot be read.
+    QString databaseDriver() const;
     // Whether the server makes backups of the instance's database: it copies only a database
     // that is a file. Taken as yes when the database settings cannot be read.
     bool backsUpItsDatabase() const;

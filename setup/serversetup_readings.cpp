@@ -1,5 +1,6 @@
 #include "setup/serversetup.h"
 
+#include "shared/databasedriver.h"
 #include "shared/setupcode.h"
 
 #include <QDir>
@@ -85,6 +86,12 @@ ServerSetup::BackupInfo ServerSetup::backupInfo() const
     if (own.isValid() && (!configured.isValid() || own > configured))
         info.newest = own;
     return info;
+}
+
+QString ServerSetup::databaseDriver() const
+{
+    const QString word = databaseValue(QStringLiteral("Driver"));
+    return word.isEmpty() ? QString() : DriverNameFromWord(word);
 }
 
 bool ServerSetup::backsUpItsDatabase() const

@@ -240,7 +240,9 @@ TEST_F(Readable, BackupFolderOnAnotherDatabasePromisesNoBackups)
                                         "no backups of it: back it up with the database's own tools.");
     const QString target = folder.filePath(QStringLiteral("backups-elsewhere"));
     ASSERT_TRUE(QDir().mkpath(target));
-    ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/VellartDB.ini"), "[Database]\nDriver=QPSQL\nDatabaseName=shop\n"));
+    // The driver named by one of the words the server takes for it.
+    ASSERT_TRUE(
+        writeFile(dataDir + QStringLiteral("/VellartDB.ini"), "[Database]\nDriver=postgres\nDatabaseName=shop\n"));
     machine->states[QStringLiteral("WindowTest")] = State::Running;
     const auto tips = [&] {
         return QStringList{child<QPushButton>("backupFolder")->toolTip(), child<QPushButton>("backupsHere")->toolTip()};
@@ -258,7 +260,7 @@ TEST_F(Readable, BackupFolderOnAnotherDatabasePromisesNoBackups)
     EXPECT_EQ(tips(), noneTips);
 
     ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/VellartDB.ini"),
-                          "[Database]\nDriver=QSQLITE\nDatabaseName=db/vellart.sqlite\n"));
+                          "[Database]\nDriver=sqlite3\nDatabaseName=db/vellart.sqlite\n"));
     window().refresh();
     EXPECT_EQ(tips(), (QStringList{QStringLiteral("Backups go to %1. Choose another folder here.")
                                        .arg(QDir::toNativeSeparators(target)),
