@@ -821,6 +821,10 @@ TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
     display.press(advanced, {QStringLiteral("alt+r")});
     EXPECT_TRUE(waitUntil([&] { return answers(chosen); }, 60000)) << setup.lastStartFailure().toStdString();
     EXPECT_FALSE(answers(used));
+    // What the dialog said, for a person to look at.
+    if (::testing::Test::HasFailure())
+        screenshotUntil(QStringLiteral("advanced.png"),
+                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
     display.press(advanced, {QStringLiteral("Escape")});
     screenshotUntil(QStringLiteral("after.png"), [&](const QString &path) {
         return readQrCodeFile(path, read, error) && QString::fromUtf8(read) == codeFor(chosen);
