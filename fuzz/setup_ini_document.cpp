@@ -37,20 +37,19 @@ FUZZ_TARGET(setup_ini_document)(const uint8_t *data, size_t size)
         const QString section = QLatin1String(place.section);
         const QString key = QLatin1String(place.key);
         document.value(section, key, QStringLiteral("fallback"));
-        for (const IniDocument::Occurrence occurrence :
-             {IniDocument::Occurrence::First, IniDocument::Occurrence::Last}) {
+        for (const IniDocument::Reader reader : {IniDocument::Reader::Lines, IniDocument::Reader::Settings}) {
             IniDocument changed = document;
-            const bool set = changed.setValue(section, key, value, occurrence);
+            const bool set = changed.setValue(section, key, value, reader);
             FUZZ_CHECK(set == !hasControlCharacter(value), "only values with control characters are refused");
             if (!set) {
                 FUZZ_CHECK(changed.lines == document.lines, "a refused value changes nothing");
                 continue;
             }
-            FUZZ_CHECK(changed.value(section, key, QString(), occurrence) == value, "the value reads back unchanged");
+            FUZZ_CHECK(changed.value(section, key, QString(), reader) == value, "the value reads back unchanged");
             FUZZ_CHECK(changed.lines.size() <= document.lines.size() + 3, "at most a header, a blank and the line");
             IniDocument reread;
             reread.parse(decodeIniBytes(encodeIniText(changed.lines.join(changed.lineEnding) + changed.lineEnding)));
-            FUZZ_CHECK(reread.value(section, key, QString(), occurrence) == value,
+            FUZZ_CHECK(reread.value(section, key, QString(), reader) == value,
                        "the value reads back from the written text");
         }
     }

@@ -251,9 +251,13 @@ void AdvancedDialog::save()
     QString text = machine->serviceState(setup->service()) == ServerMachine::ServiceState::Running
                        ? QStringLiteral("Saved. The server uses the new settings once it is restarted: press Restart.")
                        : QStringLiteral("Saved. The server uses the new settings the next time it starts.");
-    if (wanted.port != before.port)
+    if (wanted.port != before.port && machine->firewallAvailable())
         text += QStringLiteral(" The port changed: the apps have to be connected again, and the firewall allowed "
                                "again for the new port.");
+    else if (wanted.port != before.port)
+        // This program changes no firewall here: one the PC has is set up with its own tools.
+        text += QStringLiteral(" The port changed: the apps have to be connected again. If this PC has a firewall, "
+                               "it has to let the new port through.");
     else if (wanted.address != before.address)
         text += QStringLiteral(" The phones may have to scan the setup code again.");
     showMessage(messageLabel, text, false);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 
@@ -48,11 +49,15 @@ ConfigOptions readCommandLine(const QApplication &app)
     // Ends the program after the help (0) or an unknown option or a missing value (1).
     parser.process(app);
 
+    // A relative path counts from the folder the tool was started in, taken once here: the
+    // server program runs in its data folder, and the desktop opens whole paths only.
+    const QDir startFolder = QDir::current();
+    const auto whole = [&](const QString &path) { return QDir::cleanPath(startFolder.absoluteFilePath(path)); };
     ConfigOptions options;
     options.dataDirGiven = parser.isSet(dataDir);
-    options.dataDir = options.dataDirGiven ? parser.value(dataDir) : defaultDataDir();
+    options.dataDir = options.dataDirGiven ? whole(parser.value(dataDir)) : defaultDataDir();
     options.programGiven = parser.isSet(program);
-    options.program = options.programGiven ? parser.value(program) : defaultProgramPath();
+    options.program = options.programGiven ? whole(parser.value(program)) : defaultProgramPath();
     options.elevated = parser.isSet(elevated);
     options.uninstall = parser.isSet(uninstall);
     return options;
@@ -90,16 +95,15 @@ int main(int argc, char **argv)
     QFile settingsFile(setup.settingsPath());
     const bool opened = settingsFile.open(QIODevice::ReadOnly);
     settingsFile.close();
-    if (!opened && !options.elevated) {
-        const std::unique_ptr<ServerMachine> machine = ServerMachine::local();
-        // The copy started with rights shows the window; this one ends.
-        if (!machine->isElevated() && machine->relaunchElevated(elevatedArguments(options)))
-            return 0;
-    }
+    const std::unique_ptr<ServerMachine> machine = ServerMachine::local();
+    // The copy started with rights shows the window; this one ends.
+    if (!opened && !options.elevated && !machine->isElevated() && machine->relaunchElevated(elevatedArguments(options)))
+        return 0;
 
     QString error;
     if (!setup.load(error)) {
-        warn(settingsProblemText(opened, error));
+        // Other rights help only to open a file that is there, and root has them all.
+        warn(settingsProblemText(!opened && settingsFile.exists() && !machine->isElevated(), error));
         return 1;
     }
     ConfigWindow window(&setup);

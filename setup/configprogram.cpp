@@ -10,9 +10,9 @@ QStringList elevatedArguments(const ConfigOptions &options)
     return arguments;
 }
 
-QString settingsProblemText(bool opened, const QString &loadError)
+QString settingsProblemText(bool otherRightsMayHelp, const QString &loadError)
 {
-    if (opened)
+    if (!otherRightsMayHelp)
         return loadError;
     // This system never asks for rights on the program's behalf: the user starts it with them.
     return QStringLiteral("The server's settings cannot be opened. Start this program as a user who may read and "

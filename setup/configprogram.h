@@ -20,6 +20,6 @@ struct ConfigOptions
 // folder and the program only as they were given, so the copy finds its own defaults again.
 QStringList elevatedArguments(const ConfigOptions &options);
 
-// The message when the settings could not be loaded; opened tells whether the file could be
-// opened for reading before.
-QString settingsProblemText(bool opened, const QString &loadError);
+// The message when the settings could not be loaded; otherRightsMayHelp tells whether the file
+// is there and could not be opened by a user without root's rights.
+QString settingsProblemText(bool otherRightsMayHelp, const QString &loadError);

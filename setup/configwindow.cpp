@@ -241,10 +241,8 @@ QGroupBox *ConfigWindow::buildServerStep()
     layout->addLayout(labelRow(firewallStatus, {allowFirewallButton, ownNetworkButton}));
 
     backupStatus = makeWrappedLabel(QStringLiteral("backupStatus"), box);
-    backupsHereButton = makeButton(QStringLiteral("Keep &Backups on This PC"), QStringLiteral("backupsHere"),
-                                   QStringLiteral("The server then keeps its backups in its own folder on this PC, "
-                                                  "where it can always write them."),
-                                   box);
+    backupsHereButton =
+        makeButton(QStringLiteral("Keep &Backups on This PC"), QStringLiteral("backupsHere"), QString(), box);
     connect(backupsHereButton, &QPushButton::clicked, this, &ConfigWindow::keepBackupsHere);
     backupFolderButton =
         makeButton(QStringLiteral("Bac&kup Folder..."), QStringLiteral("backupFolder"), QString(), box);
@@ -500,6 +498,14 @@ void ConfigWindow::refreshBackups()
     const bool usable = info.folder.isEmpty() || machine->folderUsableByService(info.folder);
     showMessage(backupStatus, backupStatusText(info, usable, QDateTime::currentDateTimeUtc()), true);
     backupsHereButton->setVisible(backupFolderUnusable(info.folder, usable));
+    if (!setup->backsUpItsDatabase()) {
+        const QString none = noBackupsText(setup->databaseDriver());
+        backupsHereButton->setToolTip(QStringLiteral("Takes the backup folder out of the settings. ") + none);
+        backupFolderButton->setToolTip(none + QStringLiteral(" A folder set here changes nothing for it."));
+        return;
+    }
+    backupsHereButton->setToolTip(QStringLiteral("The server then keeps its backups in its own folder on this PC, "
+                                                 "where it can always write them."));
     backupFolderButton->setToolTip(
         info.folder.isEmpty()
             ? QStringLiteral("The server keeps its backups in its own folder on this PC. Choose another folder - on "

@@ -109,17 +109,12 @@ void ConfigWindow::keepBackupsHere()
         showMessage(serverProblem, error, true);
         return;
     }
-    const QString driver = setup->databaseDriver();
     QString done;
     if (!before.ownFolder.isEmpty())
         done = QStringLiteral("Done: the server keeps its backups in %1 now. It makes the first one within a minute.")
                    .arg(QDir::toNativeSeparators(before.ownFolder));
-    else if (!driver.isEmpty() && driver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) != 0)
-        // The server copies only a database that is a file: it promises no backups of any other.
-        done = QStringLiteral("Done: no backup folder is set any more. This server's database (%1) is not a file the "
-                              "server can copy, so it makes no backups of it: back it up with the database's own "
-                              "tools.")
-                   .arg(driver);
+    else if (!setup->backsUpItsDatabase())
+        done = QStringLiteral("Done: no backup folder is set any more. ") + noBackupsText(setup->databaseDriver());
     else
         done = QStringLiteral("Done: the server keeps its backups in its own folder on this PC from its next start.");
     restartAfterSetting(done);
@@ -153,6 +148,16 @@ void ConfigWindow::useBackupFolder(const QString &folder)
     QString error;
     if (!setup->setBackupFolder(folder, error)) {
         showMessage(serverProblem, error, true);
+        return;
+    }
+    // The server copies only a database that is a file: it promises no backups of any other, and
+    // restarting it would change nothing.
+    if (!setup->backsUpItsDatabase()) {
+        refreshBackups();
+        showMessage(serverProblem,
+                    QStringLiteral("Saved: the backup folder is %1 now. ").arg(shown)
+                        + noBackupsText(setup->databaseDriver()),
+                    false);
         return;
     }
     restartAfterSetting(QStringLiteral("Done: backups go to %1 from the server's next start. If the server cannot "

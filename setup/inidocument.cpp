@@ -172,10 +172,20 @@ bool IniDocument::save(const QString &path, QString &error) const
     return true;
 }
 
-int IniDocument::findKey(const QString &section, const QString &key, Occurrence occurrence) const
+namespace {
+
+Qt::CaseSensitivity nameCase(IniDocument::Reader reader)
+{
+    return reader == IniDocument::Reader::Settings ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
+} // namespace
+
+int IniDocument::findKey(const QString &section, const QString &key, Reader reader) const
 {
     if (key.isEmpty())
         return -1;
+    const Qt::CaseSensitivity names = nameCase(reader);
     QString current;
     int found = -1;
     for (int i = 0; i < lines.size(); ++i) {
@@ -184,9 +194,8 @@ int IniDocument::findKey(const QString &section, const QString &key, Occurrence 
             current = name;
             continue;
         }
-        if (current.compare(section, Qt::CaseInsensitive) == 0
-            && iniKeyName(lines.at(i)).compare(key, Qt::CaseInsensitive) == 0) {
-            if (occurrence == Occurrence::First)
+        if (current.compare(section, names) == 0 && iniKeyName(lines.at(i)).compare(key, names) == 0) {
+            if (reader == Reader::Lines)
                 return i;
             found = i;
         }
@@ -194,28 +203,28 @@ int IniDocument::findKey(const QString &section, const QString &key, Occurrence 
     return found;
 }
 
-int IniDocument::sectionEnd(const QString &section) const
+int IniDocument::sectionEnd(const QString &section, Reader reader) const
 {
+    const Qt::CaseSensitivity names = nameCase(reader);
     QString current;
     int result = -1;
     for (int i = 0; i < lines.size(); ++i) {
         const QString name = iniSectionName(lines.at(i));
         if (!name.isEmpty()) {
             current = name;
-            if (name.compare(section, Qt::CaseInsensitive) == 0)
+            if (name.compare(section, names) == 0)
                 result = i + 1;
             continue;
         }
-        if (current.compare(section, Qt::CaseInsensitive) == 0 && !iniKeyName(lines.at(i)).isEmpty())
+        if (current.compare(section, names) == 0 && !iniKeyName(lines.at(i)).isEmpty())
             result = i + 1;
     }
     return result;
 }
 
-QString IniDocument::value(const QString &section, const QString &key, const QString &fallback,
-                           Occurrence occurrence) const
+QString IniDocument::value(const QString &section, const QString &key, const QString &fallback, Reader reader) const
 {
-    const int i = findKey(section, key, occurrence);
+    const int i = findKey(section, key, reader);
     if (i < 0)
         return fallback;
     const QString &line = lines.at(i);
@@ -233,17 +242,17 @@ QString IniDocument::value(const QString &section, const QString &key, const QSt
     return result;
 }
 
-bool IniDocument::setValue(const QString &section, const QString &key, const QString &value, Occurrence occurrence)
+bool IniDocument::setValue(const QString &section, const QString &key, const QString &value, Reader reader)
 {
     if (hasControlCharacter(value) || hasControlCharacter(key) || hasControlCharacter(section))
         return false;
     const QString line = key + QLatin1Char('=') + quoteIniValue(value);
-    const int i = findKey(section, key, occurrence);
+    const int i = findKey(section, key, reader);
     if (i >= 0) {
         lines[i] = line;
         return true;
     }
-    const int end = sectionEnd(section);
+    const int end = sectionEnd(section, reader);
     if (end >= 0) {
         lines.insert(end, line);
         return true;

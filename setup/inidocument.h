@@ -9,9 +9,11 @@
 class IniDocument
 {
 public:
-    // Which line of a key written twice counts: the server's settings reader keeps the last,
-    // its own line reader the first, and the tool has to read and change the one it uses.
-    enum class Occurrence { First, Last };
+    // Which line of a key counts, as the server's two readers find it: its settings reader
+    // (QSettings, on this system) matches section and key names in their exact letter case and
+    // keeps the last line of a key written twice; its own line reader matches them whatever
+    // their case and keeps the first. The tool reads and changes the line the server uses.
+    enum class Reader { Lines, Settings };
 
     // A line that is not UTF-8 is held with each byte that does not decode as a character of
     // its own (U+DC80 to U+DCFF) and written back as that byte, so it stays as it was.
@@ -25,14 +27,14 @@ public:
     void parse(const QString &text);
 
     QString value(const QString &section, const QString &key, const QString &fallback = QString(),
-                  Occurrence occurrence = Occurrence::First) const;
+                  Reader reader = Reader::Lines) const;
     // False, and nothing changed, for a value that holds a control character: a line break
     // would add lines, and so keys, to the file.
-    bool setValue(const QString &section, const QString &key, const QString &value,
-                  Occurrence occurrence = Occurrence::First);
+    bool setValue(const QString &section, const QString &key, const QString &value, Reader reader = Reader::Lines);
 
-    int findKey(const QString &section, const QString &key, Occurrence occurrence = Occurrence::First) const;
-    int sectionEnd(const QString &section) const;
+    int findKey(const QString &section, const QString &key, Reader reader = Reader::Lines) const;
+    // Just after the last key line of the section's last occurrence, or after its header.
+    int sectionEnd(const QString &section, Reader reader = Reader::Lines) const;
 };
 
 QString iniSectionName(const QString &line);

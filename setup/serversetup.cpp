@@ -55,19 +55,19 @@ QString ServerSetup::resolvePath(const QString &path) const
     return QDir::cleanPath(QDir(dataDir).absoluteFilePath(path));
 }
 
-IniDocument::Occurrence serverOccurrence(const QString &section, const QString &key)
+IniDocument::Reader serverReader(const QString &section, const QString &key)
 {
     const auto is = [&](const char *s, const char *k) {
         return section.compare(QLatin1String(s), Qt::CaseInsensitive) == 0
                && key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
     };
-    return is("Server", "ServerName") || is("Https", "Pkcs12Passphrase") ? IniDocument::Occurrence::First
-                                                                         : IniDocument::Occurrence::Last;
+    return is("Server", "ServerName") || is("Https", "Pkcs12Passphrase") ? IniDocument::Reader::Lines
+                                                                         : IniDocument::Reader::Settings;
 }
 
 QString ServerSetup::serverValue(const QString &section, const QString &key, const QString &fallback) const
 {
-    return settings.value(section, key, fallback, serverOccurrence(section, key));
+    return settings.value(section, key, fallback, serverReader(section, key));
 }
 
 QString ServerSetup::serviceName() const
@@ -172,7 +172,7 @@ bool ServerSetup::writeSettings(const QList<QPair<QString, QPair<QString, QStrin
         return false;
     for (const auto &entry : values)
         document.setValue(entry.first, entry.second.first, entry.second.second,
-                          serverOccurrence(entry.first, entry.second.first));
+                          serverReader(entry.first, entry.second.first));
     if (!document.save(settingsPath(), error))
         return false;
     settings = document;

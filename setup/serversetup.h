@@ -107,8 +107,12 @@ public:
 
     // Readings of the backups, the log and the certificate.
     BackupInfo backupInfo() const;
-    // The driver the instance's database settings name; empty when they cannot be read.
-    QString databaseDriver() const { return databaseValue(QStringLiteral("Driver")); }
+    // The driver the instance's database settings name, as the server names it ("postgres" is
+    // QPSQL); empty when they cannot be read.
+    QString databaseDriver() const;
+    // Whether the server makes backups of the instance's database: it copies only a database
+    // that is a file. Taken as yes when the database settings cannot be read.
+    bool backsUpItsDatabase() const;
     QString logFilePath() const;
     QString lastStartFailure() const;
     QByteArray certificatePem(QString &error) const;
@@ -117,17 +121,17 @@ public:
 private:
     QString databaseSettingsPath() const;
     QString databaseValue(const QString &key) const;
-    // A value of the settings as the server takes it: of a key written twice, the line the
-    // server's reader of that key uses.
+    // A value of the settings as the server takes it: the line the server's reader of that key
+    // uses, of a key written twice or in another letter case.
     QString serverValue(const QString &section, const QString &key, const QString &fallback = QString()) const;
     // Loads the file afresh, sets the keys and saves it; only then replaces the settings here.
     bool writeSettings(const QList<QPair<QString, QPair<QString, QString>>> &values, QString &error);
 };
 
 bool parseSettingsBool(const QString &text, bool fallback);
-// Which line of a key written twice the server reads: its own line reader (the server name and
-// the passphrase) keeps the first, its settings reader (every other key) the last.
-IniDocument::Occurrence serverOccurrence(const QString &section, const QString &key);
+// Which of the server's readers reads the key: its own line reader the server name and the
+// passphrase, its settings reader every other key.
+IniDocument::Reader serverReader(const QString &section, const QString &key);
 QString defaultServiceName();
 QString serviceNameSlug(const QString &serverName);
 QString newServiceName(const QString &serverName, const QStringList &namesTaken);
@@ -162,6 +166,8 @@ inline constexpr char setupDataDirVariable[] = "VELLART_SETUP_DATA_DIR";
 // Readings.
 QDateTime newestBackupTime(const QString &folder);
 QString backupStatusText(const ServerSetup::BackupInfo &info, bool usable, const QDateTime &nowUtc);
+// What is true of backups for a database the server makes none of, named by its driver.
+QString noBackupsText(const QString &driver);
 bool backupFolderUnusable(const QString &folder, bool usable);
 QString findLastStartFailure(const QString &logText);
 QString startFailureText(const QString &failure);

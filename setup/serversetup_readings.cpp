@@ -1,5 +1,6 @@
 #include "setup/serversetup.h"
 
+#include "shared/databasedriver.h"
 #include "shared/setupcode.h"
 
 #include <QDir>
@@ -65,8 +66,8 @@ QString ServerSetup::databaseValue(const QString &key) const
     QString error;
     if (!database.load(databaseSettingsPath(), error))
         return QString();
-    // The server reads this file with its settings reader too: the last of a key written twice.
-    return database.value(QStringLiteral("Database"), key, QString(), IniDocument::Occurrence::Last).trimmed();
+    // The server reads this file with its settings reader too.
+    return database.value(QStringLiteral("Database"), key, QString(), IniDocument::Reader::Settings).trimmed();
 }
 
 ServerSetup::BackupInfo ServerSetup::backupInfo() const
@@ -85,6 +86,25 @@ ServerSetup::BackupInfo ServerSetup::backupInfo() const
     if (own.isValid() && (!configured.isValid() || own > configured))
         info.newest = own;
     return info;
+}
+
+QString ServerSetup::databaseDriver() const
+{
+    const QString word = databaseValue(QStringLiteral("Driver"));
+    return word.isEmpty() ? QString() : DriverNameFromWord(word);
+}
+
+bool ServerSetup::backsUpItsDatabase() const
+{
+    const QString driver = databaseDriver();
+    return driver.isEmpty() || driver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0;
+}
+
+QString noBackupsText(const QString &driver)
+{
+    return QStringLiteral("This server's database (%1) is not a file the server can copy, so it makes no backups of "
+                          "it: back it up with the database's own tools.")
+        .arg(driver);
 }
 
 QString backupStatusText(const ServerSetup::BackupInfo &info, bool usable, const QDateTime &nowUtc)

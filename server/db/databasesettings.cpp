@@ -9,20 +9,6 @@
 
 namespace {
 
-struct DriverWord
-{
-    const char *word;
-    const char *driver;
-};
-
-const DriverWord kDriverWords[] = {
-    {"sqlite", "QSQLITE"},  {"sqlite3", "QSQLITE"}, {"postgres", "QPSQL"},   {"postgresql", "QPSQL"},
-    {"psql", "QPSQL"},      {"mysql", "QMYSQL"},    {"mariadb", "QMARIADB"}, {"odbc", "QODBC"},
-    {"sqlserver", "QODBC"}, {"mssql", "QODBC"},     {"tsql", "QODBC"},       {"oracle", "QOCI"},
-    {"oci", "QOCI"},        {"firebird", "QIBASE"}, {"interbase", "QIBASE"}, {"db2", "QDB2"},
-    {"mimer", "QMIMER"},
-};
-
 bool IsSqliteFileName(const QString &name)
 {
     return name != QLatin1String(":memory:") && !name.startsWith(QLatin1String("file:"));
@@ -59,17 +45,6 @@ QString CDatabaseSettings::Description() const
     // A connection string may carry credentials.
     text += DatabaseName.contains(QLatin1Char('=')) ? QStringLiteral("(connection string)") : DatabaseName;
     return text;
-}
-
-QString DriverNameFromWord(const QString &value)
-{
-    const QString trimmed = value.trimmed();
-    const QString word = trimmed.toLower();
-    for (const DriverWord &entry : kDriverWords) {
-        if (word == QLatin1String(entry.word))
-            return QString::fromLatin1(entry.driver);
-    }
-    return trimmed.toUpper();
 }
 
 QStringList AvailableSqlDrivers()

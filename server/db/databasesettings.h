@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/databasedriver.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +36,6 @@ struct CDatabaseSettings
 // On failure writes one message into error and returns false.
 bool ReadDatabaseSettings(CDatabaseSettings &settings, const QString &path, QString &error,
                           const QString &section = QStringLiteral("Database"));
-
-// The Qt driver name for a Driver value: a known word, or the value upper-cased.
-QString DriverNameFromWord(const QString &value);
 
 // The Qt Sql drivers that can be loaded.
 QStringList AvailableSqlDrivers();

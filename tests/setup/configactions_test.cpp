@@ -473,6 +473,9 @@ TEST_F(AdvancedTest, SaveStateAndItsMessages)
     const QString portSentence = QStringLiteral(" The port changed: the apps have to be connected again, and the "
                                                 "firewall allowed again for the new port.");
     const QString addressSentence = QStringLiteral(" The phones may have to scan the setup code again.");
+    // Where this program cannot change the firewall, it does not say to.
+    const QString noFirewallSentence = QStringLiteral(" The port changed: the apps have to be connected again. If "
+                                                      "this PC has a firewall, it has to let the new port through.");
     struct Case
     {
         const char *what;
@@ -481,18 +484,22 @@ TEST_F(AdvancedTest, SaveStateAndItsMessages)
         bool address;
         bool discovery;
         QString message;
+        bool firewall = true;
     };
     const Case cases[] = {
         {"port, running", State::Running, true, false, false, restart + portSentence},
         {"port and address, stopped", State::Stopped, true, true, false, next + portSentence},
         {"address, not installed", State::NotInstalled, false, true, false, next + addressSentence},
         {"discovery only", State::Running, false, false, true, restart},
+        {"port, no firewall here", State::Running, true, false, false, restart + noFirewallSentence, false},
+        {"address, no firewall here", State::Stopped, false, true, false, next + addressSentence, false},
     };
     int portValue = 9443;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reopen();
         machine->states[QStringLiteral("WindowTest")] = c.state;
+        machine->firewall = c.firewall;
         auto *address = part<QComboBox>("networkAddress");
         if (c.port)
             part<QSpinBox>("networkPort")->setValue(++portValue);

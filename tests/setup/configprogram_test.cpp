@@ -41,6 +41,30 @@ QString configBinary()
     return QStringLiteral(VELLART_CONFIG_BINARY);
 }
 
+// The tests run no event loop, so a QProcess learns that its program ended, and takes in what
+// the program wrote, only while it is waited for: this lets it, without waiting.
+bool stillRuns(QProcess &process)
+{
+    if (process.state() != QProcess::NotRunning)
+        process.waitForFinished(0);
+    return process.state() != QProcess::NotRunning;
+}
+
+// What the program wrote to its sanitizer report (the sanitized build sends the reports to files
+// named after the process), empty when there is none.
+QString sanitizerReport(qint64 pid)
+{
+    QString report;
+    for (const char *variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QRegularExpressionMatch path =
+            QRegularExpression(QStringLiteral("(?:^|:)log_path=([^:]+)")).match(qEnvironmentVariable(variable));
+        QFile file(QStringLiteral("%1.%2").arg(path.captured(1)).arg(pid));
+        if (path.hasMatch() && file.open(QIODevice::ReadOnly))
+            report += QString::fromLocal8Bit(file.read(8192));
+    }
+    return report;
+}
+
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -58,9 +82,12 @@ class VirtualDisplay
 public:
     bool start(QString &error, const QString &screen = QStringLiteral("1280x1024x24"))
     {
+        // -noreset: by default the server resets whenever its last client goes, and a client
+        // that is still connecting then (the program at its start, while xdotool comes and goes
+        // looking for its window) loses its connection.
         xvfb.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!xvfb.waitForStarted(10000)) {
             error = xvfb.errorString();
             return false;
@@ -104,7 +131,7 @@ public:
         return environment;
     }
 
-    bool running() const { return xvfb.state() != QProcess::NotRunning; }
+    bool running() { return stillRuns(xvfb); }
 
     // A tool's output on this display, trimmed; empty when it failed.
     QString run(const QString &program, const QStringList &arguments) const
@@ -242,10 +269,14 @@ protected:
     // shown, and what the program wrote.
     std::string notShown()
     {
-        QString state = program.state() == QProcess::NotRunning
-                            ? QStringLiteral("ended with %1").arg(program.exitCode())
-                            : QStringLiteral("runs");
-        if (program.state() != QProcess::NotRunning) {
+        const qint64 pid = program.processId();
+        const bool runs = stillRuns(program);
+        QString state = QStringLiteral("runs");
+        if (!runs)
+            state = program.exitStatus() == QProcess::CrashExit
+                        ? QStringLiteral("ended by signal %1").arg(program.exitCode())
+                        : QStringLiteral("ended with %1").arg(program.exitCode());
+        if (runs) {
             // Busy starting or waiting for something: its CPU so far and where it sleeps.
             const QString proc = QStringLiteral("/proc/%1/").arg(program.processId());
             QFile stat(proc + QStringLiteral("stat"));
@@ -264,9 +295,10 @@ protected:
         QStringList names;
         for (const QString &window : display.windows(QStringLiteral(".")))
             names << display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window});
-        return QStringLiteral("the program %1; the display %2; windows shown: %3; it wrote: %4")
+        return QStringLiteral("the program %1; the display %2; windows shown: %3; it wrote: %4%5")
             .arg(state, display.running() ? QStringLiteral("runs") : QStringLiteral("has ended"),
-                 names.join(QStringLiteral(", ")), QString::fromLocal8Bit(program.readAllStandardError()))
+                 names.join(QStringLiteral(", ")), QString::fromLocal8Bit(program.readAllStandardError()),
+                 sanitizerReport(pid))
             .toStdString();
     }
 
@@ -348,7 +380,7 @@ TEST_F(ConfigProgram, UnreadableSettingsAreToldAndEndTheProgram)
     // A message box, not the main window.
     const QString geometry = display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), box});
     EXPECT_FALSE(geometry.contains(QLatin1String("520x860"))) << geometry.toStdString();
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(stillRuns(program));
 
     display.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
     display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
@@ -468,7 +500,7 @@ TEST_F(SmallScreenProgram, AdvancedAndAddServerDialogsFit)
     display.press(add, {QStringLiteral("Escape")});
     EXPECT_TRUE(
         waitUntil([&] { return display.windows(QStringLiteral("^Add Another Server( |$)")).isEmpty(); }, 20000));
-    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(stillRuns(program));
     EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("Servers"))));
     if (::testing::Test::HasFailure())
         shots.setAutoRemove(false);
@@ -875,9 +907,11 @@ TEST_P(FirstStartProgram, WindowAndEveryButtonOnTheScreen)
     keepScreenshotsToLookAt();
 }
 
-// The port named twice in the settings: the window shows, puts into the setup code and changes
-// the one the server uses. The server set to one address of this PC: that address is the one
-// named for the desktop app here, and the server answers there after Save and Restart.
+// The port named twice in the settings, and again under a key and in a section of another
+// letter case, which the server's settings reader on this system takes for other ones: the
+// window shows, puts into the setup code and changes the one the server uses. The server set to
+// one address of this PC: that address is the one named for the desktop app here, and the
+// server answers there after Save and Restart.
 class ConfigProgramOnBackend : public ConfigProgram, public ::testing::WithParamInterface<testsupport::DbBackend>
 { };
 
@@ -904,14 +938,18 @@ TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
     quint16 chosen = testsupport::freeTcpPort();
     while (chosen == used || chosen == unused)
         chosen = testsupport::freeTcpPort();
+    quint16 otherCase = testsupport::freeTcpPort();
+    while (otherCase == used || otherCase == unused || otherCase == chosen)
+        otherCase = testsupport::freeTcpPort();
     const QString name = QStringLiteral("PortTwiceTest-%1-%2")
                              .arg(QCoreApplication::applicationPid())
                              .arg(QString::fromStdString(testsupport::BackendName(GetParam())));
-    instance.writeServerIni("[Server]\nName=" + name.toUtf8()
-                            + "\nLogFile=logs/server.log\n[Https]\nAddress=" + address.toString().toUtf8()
-                            + "\nPort=" + QByteArray::number(unused) + "\nCertificate=" + certs.rsaChain.toUtf8()
-                            + "\nPrivateKey=" + certs.rsaKey.toUtf8() + "\nPort=" + QByteArray::number(used)
-                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    instance.writeServerIni("[Server]\nName=" + name.toUtf8() + "\nLogFile=logs/server.log\n[Https]\nAddress="
+                            + address.toString().toUtf8() + "\nPort=" + QByteArray::number(unused)
+                            + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                            + "\nPort=" + QByteArray::number(used) + "\nport=" + QByteArray::number(otherCase)
+                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n[https]\nPort="
+                            + QByteArray::number(otherCase) + "\n");
     ServerSetup setup(instance.folder(), testsupport::serverBinary());
     ASSERT_TRUE(setup.load(error)) << error.toStdString();
     LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
@@ -956,12 +994,88 @@ TEST_P(ConfigProgramOnBackend, PortNamedTwiceIsTheOneTheServerUses)
     display.press(advanced, {QStringLiteral("alt+r")});
     EXPECT_TRUE(waitUntil([&] { return answers(chosen); }, 60000)) << setup.lastStartFailure().toStdString();
     EXPECT_FALSE(answers(used));
+    // What the dialog said, for a person to look at.
+    if (::testing::Test::HasFailure())
+        screenshotUntil(QStringLiteral("advanced.png"),
+                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
     display.press(advanced, {QStringLiteral("Escape")});
     screenshotUntil(QStringLiteral("after.png"), [&](const QString &path) {
         return readQrCodeFile(path, read, error) && QString::fromUtf8(read) == codeFor(chosen);
     });
     EXPECT_EQ(QString::fromUtf8(read), codeFor(chosen)) << error.toStdString();
     keepScreenshotsToLookAt();
+}
+
+// The README's command, run from the checkout: the data folder and the server program named
+// relative to it, as build/VellartServerConfig --data-dir data --program build-run/VellartServer
+// names them. The first login is made and the server started with them.
+TEST_P(ConfigProgramOnBackend, ReadmeCommandWithRelativePathsMakesTheLoginAndStartsTheServer)
+{
+    VELLART_REQUIRE_BACKEND(GetParam());
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    // The checkout: the server program in build-run/, the settings in data/ (the database's
+    // beside the checkout, one folder up from them).
+    testsupport::ServerProcess checkout;
+    QString error;
+    ASSERT_TRUE(checkout.useDatabase(GetParam(), &error)) << error.toStdString();
+    ASSERT_TRUE(QDir(checkout.folder()).mkpath(QStringLiteral("build-run")));
+    ASSERT_TRUE(QFile::link(testsupport::serverBinary(), checkout.filePath(QStringLiteral("build-run/VellartServer"))));
+    const quint16 port = testsupport::freeTcpPort();
+    const QString name = QStringLiteral("ReadmeCommandTest-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QString::fromStdString(testsupport::BackendName(GetParam())));
+    testsupport::writeFile(checkout.filePath(QStringLiteral("data/VellartServer.ini")),
+                           "[Server]\nName=" + name.toUtf8()
+                               + "\nLogFile=logs/server.log\n[Https]\nAddress=127.0.0.1\nPort="
+                               + QByteArray::number(port) + "\nCertificate=" + certs.rsaChain.toUtf8()
+                               + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                               + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=../VellartDB.ini\n");
+    ServerSetup setup(checkout.filePath(QStringLiteral("data")),
+                      checkout.filePath(QStringLiteral("build-run/VellartServer")));
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        LinuxServerMachine(LinuxServerMachine::Limits{30000, 100, 30000}).stopService(setup.service(), ignored);
+    });
+
+    program.setWorkingDirectory(checkout.folder());
+    startProgram({QStringLiteral("--data-dir"), QStringLiteral("data"), QStringLiteral("--program"),
+                  QStringLiteral("build-run/VellartServer")});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << notShown();
+
+    const QString password = QStringLiteral("a good password 7");
+    display.press(window, {QStringLiteral("alt+u"), QStringLiteral("ctrl+a")});
+    display.type(window, QStringLiteral("owner"));
+    display.press(window, {QStringLiteral("alt+p")});
+    display.type(window, password);
+    display.press(window, {QStringLiteral("alt+a")});
+    display.type(window, password);
+    display.press(window, {QStringLiteral("alt+c")});
+    QStringList admins;
+    EXPECT_TRUE(
+        waitUntil([&] { return setup.listAdmins(admins, error) && admins.contains(QStringLiteral("owner")); }, 60000))
+        << admins.join(QStringLiteral(", ")).toStdString() << " " << error.toStdString();
+
+    display.press(window, {QStringLiteral("alt+s")});
+    int status = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            testsupport::HttpsClient client(port);
+            client.setCaCertificates(certs.rootCertificates());
+            client.setPeerVerifyName(QStringLiteral("localhost"));
+            status = client.get("/api/health").status;
+            return status == 200;
+        },
+        60000))
+        << status << " " << setup.lastStartFailure().toStdString();
+    EXPECT_EQ(LinuxServerMachine().serviceState(setup.service()), ServerMachine::ServiceState::Running);
+    if (::testing::Test::HasFailure()) {
+        screenshotUntil(QStringLiteral("window.png"),
+                        [](const QString &path) { return colourCount(QImage(path)) > 8; });
+        keepScreenshotsToLookAt();
+    }
 }
 
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)

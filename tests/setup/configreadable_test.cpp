@@ -313,6 +313,43 @@ TEST_F(Readable, KeepingBackupsHereOnAnotherDatabasePromisesNone)
                              "tools."));
 }
 
+// A backup folder for a database that is no file: the window says the server makes no backups
+// of it, when the folder is chosen and on both backup buttons, and a running server is left
+// running. A file database's buttons say where its backups go.
+TEST_F(Readable, BackupFolderOnAnotherDatabasePromisesNoBackups)
+{
+    const QString none = QStringLiteral("This server's database (QPSQL) is not a file the server can copy, so it makes "
+                                        "no backups of it: back it up with the database's own tools.");
+    const QString target = folder.filePath(QStringLiteral("backups-elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    // The driver named by one of the words the server takes for it.
+    ASSERT_TRUE(
+        writeFile(dataDir + QStringLiteral("/VellartDB.ini"), "[Database]\nDriver=postgres\nDatabaseName=shop\n"));
+    machine->states[QStringLiteral("WindowTest")] = State::Running;
+    const auto tips = [&] {
+        return QStringList{child<QPushButton>("backupFolder")->toolTip(), child<QPushButton>("backupsHere")->toolTip()};
+    };
+    const QStringList noneTips{none + QStringLiteral(" A folder set here changes nothing for it."),
+                               QStringLiteral("Takes the backup folder out of the settings. ") + none};
+    EXPECT_EQ(tips(), noneTips);
+
+    window().useBackupFolder(target);
+    EXPECT_EQ(setup->backupInfo().folder, target);
+    EXPECT_EQ(text("serverProblem"),
+              QStringLiteral("Saved: the backup folder is %1 now. ").arg(QDir::toNativeSeparators(target)) + none);
+    EXPECT_FALSE(red("serverProblem"));
+    EXPECT_TRUE(machine->calls.isEmpty());
+    EXPECT_EQ(tips(), noneTips);
+
+    ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/VellartDB.ini"),
+                          "[Database]\nDriver=sqlite3\nDatabaseName=db/vellart.sqlite\n"));
+    window().refresh();
+    EXPECT_EQ(tips(), (QStringList{QStringLiteral("Backups go to %1. Choose another folder here.")
+                                       .arg(QDir::toNativeSeparators(target)),
+                                   QStringLiteral("The server then keeps its backups in its own folder on this PC, "
+                                                  "where it can always write them.")}));
+}
+
 // The desktop app on this PC is sent to an address the server listens on: the real server,
 // bound to one address of this PC only, answers at the address the window names.
 class ThisPcAddress : public ::testing::TestWithParam<testsupport::DbBackend>

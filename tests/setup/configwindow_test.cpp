@@ -602,10 +602,11 @@ TEST(ConfigProgramHelpers, JoinNamesElevationAndSettingsText)
     options.dataDirGiven = false;
     EXPECT_EQ(elevatedArguments(options), (QStringList{"--elevated", "--program", "/opt/default/VellartServer"}));
 
-    EXPECT_EQ(settingsProblemText(true, QStringLiteral("Bad line 3.")), QStringLiteral("Bad line 3."));
-    EXPECT_EQ(settingsProblemText(false, QStringLiteral("Missing.")),
+    // A file that is missing, or that root cannot open either, needs no other user.
+    EXPECT_EQ(settingsProblemText(false, QStringLiteral("Missing.")), QStringLiteral("Missing."));
+    EXPECT_EQ(settingsProblemText(true, QStringLiteral("Denied.")),
               QStringLiteral("The server's settings cannot be opened. Start this program as a user who may read and "
-                             "change them - the one the server runs as, or root.\n\nMissing."));
+                             "change them - the one the server runs as, or root.\n\nDenied."));
 }
 
 } // namespace

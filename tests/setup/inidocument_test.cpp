@@ -119,6 +119,35 @@ TEST(IniDocumentWrite, SetValueReplacesInsertsOrAppends)
     }
 }
 
+// As the server's settings reader finds a key: section and key in their exact letter case, the
+// last line of it; its line for a key set is that line, or a new one in a section of that case.
+TEST(IniDocumentWrite, TheSettingsReadersLineInExactCase)
+{
+    const struct
+    {
+        const char *before;
+        const char *value; // read before, "-" for none
+        const char *after; // after Port is set to 9
+    } cases[] = {
+        {"[Https]\nPort=1\nport=2\nPort=3\nPORT=4\n", "3", "[Https]\nPort=1\nport=2\nPort=9\nPORT=4\n"},
+        {"[Https]\nPort=1\n[https]\nPort=2\n", "1", "[Https]\nPort=9\n[https]\nPort=2\n"},
+        {"[https]\nPort=2\n[HTTPS]\nPort=3\n", "-", "[https]\nPort=2\n[HTTPS]\nPort=3\n\n[Https]\nPort=9\n"},
+        {"[Https]\nport=1\nx=2\n[Other]\n[Https]\nPORT=3\n; c\n", "-",
+         "[Https]\nport=1\nx=2\n[Other]\n[Https]\nPORT=3\nPort=9\n; c\n"},
+    };
+    const QString section = QStringLiteral("Https");
+    const QString key = QStringLiteral("Port");
+    for (const auto &c : cases) {
+        IniDocument document = parsed(QString::fromUtf8(c.before));
+        EXPECT_EQ(document.value(section, key, QStringLiteral("-"), IniDocument::Reader::Settings),
+                  QString::fromUtf8(c.value))
+            << c.before;
+        EXPECT_TRUE(document.setValue(section, key, QStringLiteral("9"), IniDocument::Reader::Settings));
+        EXPECT_EQ(document.lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), QString::fromUtf8(c.after)) << c.before;
+        EXPECT_EQ(document.value(section, key, QString(), IniDocument::Reader::Settings), QStringLiteral("9"));
+    }
+}
+
 TEST(IniDocumentWrite, AValueWithAControlCharacterChangesNothing)
 {
     IniDocument document = parsed(QStringLiteral("[Backup]\nFolder=/old\n"));

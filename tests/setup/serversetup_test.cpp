@@ -141,7 +141,7 @@ TEST_F(ServerFolders, PrimaryDataDirOfAFurtherServer)
 
 TEST_F(ServerFolders, WritersKeepTheRestOfTheFileAndRefuseControlCharacters)
 {
-    const QString file = write(primary(), "; made by hand\r\n[Https]\r\nport = 1\r\nCertificate=server.crt\r\n"
+    const QString file = write(primary(), "; made by hand\r\n[Https]\r\nPort = 1\r\nCertificate=server.crt\r\n"
                                           "[Backup]\r\nFolder=/old ; note\r\n");
     ServerSetup setup(primary(), QString());
     QString error;
@@ -218,6 +218,50 @@ TEST_F(ServerFolders, AKeyWrittenTwiceIsReadAndWrittenWhereTheServerReadsIt)
 
     // The other instances are listed with the port their servers use.
     EXPECT_EQ(ServerSetup::instances(primary()).value(0).port, 9443);
+}
+
+// Letter case: the server's settings reader on this system takes a section or a key in another
+// letter case for another one; its own line reader (the server name) takes them for the same.
+// The tool shows what the server reads, and what it saves is what the server reads afterwards.
+TEST_F(ServerFolders, LetterCaseIsReadAndWrittenAsTheServerReadsIt)
+{
+    const char *files[] = {
+        // A second section in lower case, after the one the server reads.
+        "[Https]\nPort=9001\nAddress=192.168.1.20\n[https]\nPort=9002\nAddress=127.0.0.1\n",
+        // Only that one: the server keeps its defaults.
+        "[https]\nPort=9002\nAddress=127.0.0.1\n[discovery]\nEnabled=false\n",
+        // Keys in other letter cases around the one it reads, in sections of other cases.
+        "[Https]\nport=9002\nPort=9001\nPORT=9003\n[DISCOVERY]\nEnabled=false\n[Discovery]\nenabled=false\n",
+        // The server name, read whatever the case: the first line of it counts.
+        "[server]\nServerName=Lower\n[Server]\nName=VellartServer\nServerName=Upper\n[SERVER]\nName=Other\n",
+    };
+    for (const char *ini : files) {
+        // A file of its own each: the settings reader keeps what it read of a path, and reads
+        // it again only when its size or time changed.
+        const QString folder = further(QString::number(qHash(QByteArray(ini))));
+        const QString file = write(folder, ini);
+        ServerSetup setup(folder, QString());
+        QString error;
+        ASSERT_TRUE(setup.load(error)) << error.toStdString();
+        ServerConfig before;
+        ASSERT_TRUE(before.readConfigFile(file, error)) << error.toStdString();
+        EXPECT_EQ(setup.httpsSettings().port, before.httpsPort) << ini;
+        EXPECT_EQ(setup.httpsSettings().address, before.httpsAddress) << ini;
+        EXPECT_EQ(setup.httpsSettings().discovery, before.discoveryEnabled) << ini;
+        EXPECT_EQ(setup.configuredServerName(), before.serverName) << ini;
+        EXPECT_EQ(setup.serviceName(), before.name) << ini;
+
+        ASSERT_TRUE(setup.saveHttpsSettings({QStringLiteral("10.1.2.3"), 9443, false}, error)) << error.toStdString();
+        ASSERT_TRUE(setup.setServerName(QStringLiteral("Shop"), error)) << error.toStdString();
+        ServerConfig after;
+        ASSERT_TRUE(after.readConfigFile(file, error)) << error.toStdString();
+        EXPECT_EQ(after.httpsPort, 9443) << ini;
+        EXPECT_EQ(after.httpsAddress, QStringLiteral("10.1.2.3")) << ini;
+        EXPECT_FALSE(after.discoveryEnabled) << ini;
+        EXPECT_EQ(after.serverName, QStringLiteral("Shop")) << ini;
+        EXPECT_EQ(setup.httpsSettings().port, 9443) << ini;
+        EXPECT_EQ(setup.httpsSettings().address, QStringLiteral("10.1.2.3")) << ini;
+    }
 }
 
 TEST_F(ServerFolders, AnUnwritableFileKeepsTheSettingsInMemory)
