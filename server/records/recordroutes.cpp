@@ -172,7 +172,8 @@ Outcome finishWrite(IDatabaseConnection &db, RecordWriteWork<R> &work, const QSt
     return Outcome::Done;
 }
 
-// POST <path>: one new record with the ID the caller chose and the server's date added.
+// POST <path>: one new record with the ID the caller chose and what the server sets (the date
+// added among it).
 template <typename R, typename A>
 Outcome addRecord(const RouteContext &context, const QString &jsonKey, RecordWriteWork<R> &work, QString &error)
 {
@@ -299,7 +300,11 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
     CommandRoute<Work> route;
     route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
         QString error;
-        if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
+        if (!R::FromJson(context.body, work.record, error))
+            return errorResponse(400, error);
+        // What the server sets is never taken from the body, nor checked as the body has it.
+        R::Fields().DropServerSet(work.record);
+        if (!work.record.Validate(error))
             return errorResponse(400, error);
         CRecordType<R>::dateAddedOf(work.record) = UtcNowSeconds();
         work.id = CRecordType<R>::idOf(work.record);
