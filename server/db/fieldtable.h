@@ -759,7 +759,8 @@ private:
             return;
         }
         if (CheckField(field, record, error))
-            error = QStringLiteral("%1 is required.").arg(field.Label);
+            error = field.Label.isEmpty() ? QStringLiteral("\"%1\" is required.").arg(field.Key)
+                                          : QStringLiteral("%1 is required.").arg(field.Label);
     }
 
     qsizetype IndexOfKey(const QString &key) const
