@@ -284,10 +284,11 @@ QString routeTable()
         << "A list (GET) answers the records under the collection's key; an add (POST) and a change\n"
         << "(PUT `<path>/<id>`) take one record as the body and answer it. Keys a body leaves out are\n"
         << "empty. Lists may add figures of their own that are no stored keys.\n\n"
-        << "\"An add\" says what an add does with the key: " << NeededMark << " - it is refused (400)\n"
-        << "when the key is left out or empty, and a change too; \"ignores it\" - the server sets it and\n"
-        << "drops a value sent (a change never writes it either); \"may leave it out\" - it is then\n"
-        << "empty. \"Set once\" keys are taken from the add and kept by every change.\n";
+        << "\"An add\" says what an add does with the key: " << NeededMark << " - an add without it, or\n"
+        << "with it empty, is refused (400), and so is a change, but for the record's key, which a change\n"
+        << "takes from its address; \"ignores it\" - the server sets it and drops a value sent (a change\n"
+        << "never writes it either); \"may leave it out\" - it is then empty. \"Set once\" keys are taken\n"
+        << "from the add and kept by every change.\n";
     forEachMainCollection([&out](auto collection, const QString &path, const QString &jsonKey, const QString &) {
         using R = typename decltype(collection)::Record;
         const auto &fields = R::Fields();
