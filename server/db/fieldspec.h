@@ -106,8 +106,8 @@ struct CDBFieldModifiers
         field.Missing = sentence;
         return field;
     }
-    // Set by the server: an add drops the value sent before it checks the record, and a change
-    // never writes it (the status of an order, the date a record was added).
+    // Set by the server: an add drops the value sent once the record passed its checks, and a
+    // change never writes it (the status of an order, the date a record was added).
     Self SetByServer() const { return With(DBFieldUse::ServerSets, DBFieldUse::Update); }
     // Left out of the update statement, but not fixed: the record type's rule after a change
     // sets it, and may refuse the new value (an assembly's quantity, while it is planned).

@@ -300,12 +300,10 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
     CommandRoute<Work> route;
     route.body = [](const RouteContext &context, Work &work) -> GuardAnswer {
         QString error;
-        if (!R::FromJson(context.body, work.record, error))
+        if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
             return errorResponse(400, error);
-        // What the server sets is never taken from the body, nor checked as the body has it.
+        // What the server sets is never taken from the body, once the body passed its limits.
         R::Fields().DropServerSet(work.record);
-        if (!work.record.Validate(error))
-            return errorResponse(400, error);
         CRecordType<R>::dateAddedOf(work.record) = UtcNowSeconds();
         work.id = CRecordType<R>::idOf(work.record);
         return std::nullopt;

@@ -148,7 +148,7 @@ TEST(FieldTable, NeededKeysAreRefusedEmptyWithTheirSentences)
         {"its own sentence, before its check", {"O1", "C1", "", "1", ""}, "Choose the template."},
         {"the check after it", {"O1", "C1", " T1", "1", ""}, "Template must not start or end with a space."},
         {"no check, no sentence", {"O1", "C1", "T1", "", ""}, "\"quantity\" is required."},
-        {"a key the server sets is checked where it is kept",
+        {"a key the server sets is still held to its limits",
          {"O1", "C1", "T1", "1", "Open"},
          "Status is 4 characters; the limit is 3."},
         {"accepted", {"O1", "C1", "T1", "1", ""}, ""},

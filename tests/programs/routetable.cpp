@@ -286,9 +286,9 @@ QString routeTable()
         << "empty. Lists may add figures of their own that are no stored keys.\n\n"
         << "\"An add\" says what an add does with the key: " << NeededMark << " - an add without it, or\n"
         << "with it empty, is refused (400), and so is a change, but for the record's key, which a change\n"
-        << "takes from its address; \"ignores it\" - the server sets it and drops a value sent (a change\n"
-        << "never writes it either); \"may leave it out\" - it is then empty. \"Set once\" keys are taken\n"
-        << "from the add and kept by every change.\n";
+        << "takes from its address; \"ignores it\" - the server sets it, and a value sent is only held to\n"
+        << "the key's limits (a change never writes it either); \"may leave it out\" - it is then empty.\n"
+        << "\"Set once\" keys are taken from the add and kept by every change.\n";
     forEachMainCollection([&out](auto collection, const QString &path, const QString &jsonKey, const QString &) {
         using R = typename decltype(collection)::Record;
         const auto &fields = R::Fields();
