@@ -226,7 +226,6 @@ cases=(
     "GET /api/machine-time?year= (a year of machine time)|/api/machine-time?year=2025"
     "GET /api/waste-report?year= (a year of waste)|/api/waste-report?year=2025"
     "GET /api/parts/<id>/consequences (a much-used part)|/api/parts/P-000600/consequences"
-    "POST /api/login|/api/login"
     "POST /api/parts/consequences (500 parts, target 0.5)|/api/parts/consequences"
 )
 # The 500 parts whose consequences are asked for: each has lots, their history and suppliers.
@@ -265,14 +264,13 @@ measure() {
     local pid="$1" port="$2" path="$3" out
     # A slow answer is counted, not dropped as a time-out (wrk's own is 2 s).
     local args=(-t"$threads" -c"$connections" --latency --timeout 60s -H "Authorization: Bearer $token")
-    [ "$path" = /api/login ] && args+=(-s "$root/bench/login.lua")
     [ "$path" = /api/parts/consequences ] && args+=(-s "$root/bench/consequences.lua")
     export BENCH_CONSEQUENCES_BODY="$consequences_body"
-    BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$warmup" "https://127.0.0.1:$port$path" >/dev/null
+    wrk "${args[@]}" -d"$warmup" "https://127.0.0.1:$port$path" >/dev/null
     drain "$port"
     local before after
     before="$(cpu_ticks "$pid")"
-    out="$(BENCH_LOGIN_BODY="$login_body" wrk "${args[@]}" -d"$duration" "https://127.0.0.1:$port$path")"
+    out="$(wrk "${args[@]}" -d"$duration" "https://127.0.0.1:$port$path")"
     after="$(cpu_ticks "$pid")"
     drain "$port"
     local rps p99 bad count cpu
@@ -287,10 +285,7 @@ measure() {
 
 status_of() {
     local port="$1" path="$2"
-    if [ "$path" = /api/login ]; then
-        curl -sk -o /dev/null -w '%{http_code}' -X POST -H 'Content-Type: application/json' -d "$login_body" \
-            "https://127.0.0.1:$port$path"
-    elif [ "$path" = /api/parts/consequences ]; then
+    if [ "$path" = /api/parts/consequences ]; then
         curl -sk -o /dev/null -w '%{http_code}' -X POST -H "Authorization: Bearer $token" \
             -H 'Content-Type: application/json' -d "$consequences_body" "https://127.0.0.1:$port$path"
     else
@@ -335,6 +330,11 @@ for entry in "${cases[@]}"; do
     read -r f_rps f_p99 f_bad f_cpu <<<"$(measure "$floor_pid" "$floor_port" "$path")"
     ratio="$(awk -v s="$s_rps" -v f="$f_rps" 'BEGIN { if (f > 0) printf "%.2f", s / f; else print "-" }')"
     cpu_ratio="$(awk -v s="$s_cpu" -v f="$f_cpu" 'BEGIN { if (s > 0) printf "%.2f", f / s; else print "-" }')"
+    # Answers that are refusals (a limit's 429, say) are no measure of the case: no ratio of them.
+    if [ "$s_bad" != 0 ] || [ "$f_bad" != 0 ]; then
+        ratio="-"
+        cpu_ratio="-"
+    fi
     printf '%-42s %10.1f %8s %8s | %10.1f %8s %8s | %6s %6s | %9s\n' "$label" "$s_rps" "$s_p99" "$s_cpu" "$f_rps" \
         "$f_p99" "$f_cpu" "$ratio" "$cpu_ratio" "$(rss "$server_pid")/$(peak_mb "$server_pid")"
     [ "$s_bad" = 0 ] || echo "  server: $s_bad answers were not 2xx"
@@ -361,6 +361,21 @@ first_searches() {
         awk '{v[NR] = $1} END { printf "median %.1f ms, slowest %.1f ms", v[int((NR + 1) / 2)], v[NR] }'
 }
 echo "first search of each of ${#new_words[@]} other words (server, one at a time): $(first_searches "$server_port")"
+
+# A login costs its password hashing. The server takes 10 logins in 10 s from one address and
+# answers 429 to the rest, so a loop of wrk measures its refusals: five logins instead, one at
+# a time, each timed from the request sent to the first byte of the answer; a run whose
+# answers are not all 200 is not timed.
+logins_one_at_a_time() {
+    local port="$1" args=() i
+    for i in 1 2 3 4 5; do args+=(-o /dev/null "https://127.0.0.1:$port/api/login"); done
+    curl -sk -X POST -H 'Content-Type: application/json' -d "$login_body" \
+        -w '%{http_code} %{time_starttransfer} %{time_pretransfer}\n' "${args[@]}" |
+        awk '$1 != 200 { refused = $1 } { print ($2 - $3) * 1000 } END { if (refused) print "status " refused }' |
+        sort -n | awk '/^status/ { print "not timed: answered " $2; bad = 1; exit }
+            { v[NR] = $1 } END { if (!bad) printf "%.1f / %.1f ms", v[3], v[5] }'
+}
+echo "login, one at a time, median / slowest of five: server $(logins_one_at_a_time "$server_port"), floor $(logins_one_at_a_time "$floor_port")"
 
 # The routes that read the most, one request at a time (what each holds the thread, which wrk's
 # queue of 8 hides): the median and the slowest of five, server and floor.

@@ -82,6 +82,16 @@ QList<RouteInput> bodyKeysOf(const CDBFieldTable<Body> &fields)
     return bodyKeysOf(JsonKeysOf(fields.Fields));
 }
 
+// The inputs with a note on the one of that name: what its values mean, for people.
+inline QList<RouteInput> noting(QList<RouteInput> inputs, const QString &name, const QString &note)
+{
+    for (RouteInput &input : inputs) {
+        if (input.name == name)
+            input.note = note;
+    }
+    return inputs;
+}
+
 // Whether a record type reads keys of its own beside its field table's: then its JsonKeys()
 // gives every key its FromJson reads.
 template <typename R, typename = void>

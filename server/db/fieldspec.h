@@ -20,6 +20,9 @@ constexpr unsigned OnRequest = 1u << 10;  // left out of the usual reads: only a
 constexpr unsigned Loose = 1u << 11;      // read from JSON whatever it holds: another type reads as '' (or false)
 constexpr unsigned Distinct = 1u << 12;   // a list keeps each text once and drops empty ones
 constexpr unsigned NumberText = 1u << 13; // a JSON number reads as its text; another non-text as ''
+constexpr unsigned Needed = 1u << 14;     // an add (and a change) is refused when its value is empty
+constexpr unsigned ServerSets = 1u << 15; // an add takes no value for it: the server sets it
+constexpr unsigned RuleUpdate = 1u << 16; // a change sets it by the record type's own rule, not the update
 constexpr unsigned Json = JsonIn | JsonOut;
 constexpr unsigned Stored = Select | Insert | Update;
 } // namespace DBFieldUse
@@ -73,8 +76,17 @@ struct CDBFieldData
     // The sentence that refuses a JSON value of the wrong kind in place of the generic one;
     // for a map of texts, %1 in it is the member's name.
     QString KindRefusal;
+    // With Needed: the sentence that refuses an empty value; empty for the refusal of the
+    // field's own check.
+    QString Missing;
 
     bool Has(unsigned use) const { return (Use & use) == use; }
+    // Whether an add is refused without a value for it: declared Needed, or by a check that
+    // refuses an empty value.
+    bool NeededByAdd() const
+    {
+        return Has(DBFieldUse::Needed) || Check == CDBFieldCheck::Name || Check == CDBFieldCheck::Required;
+    }
 };
 
 // The declarations that take uses away from a field or give it a check, for a field with
@@ -86,6 +98,20 @@ struct CDBFieldModifiers
     Self PrimaryKey() const { return With(DBFieldUse::Key, DBFieldUse::Update); }
     // Written on insert only (owner, date added): a change never moves or redates the row.
     Self InsertOnly() const { return With(0, DBFieldUse::Update); }
+    // A record is refused without it: an empty value is refused with sentence (with the
+    // refusal of the field's own check when sentence is empty), before that check.
+    Self Needed(const QString &sentence = QString()) const
+    {
+        Self field = With(DBFieldUse::Needed, 0);
+        field.Missing = sentence;
+        return field;
+    }
+    // Set by the server: an add drops the value sent once the record passed its checks, and a
+    // change never writes it (the status of an order, the date a record was added).
+    Self SetByServer() const { return With(DBFieldUse::ServerSets, DBFieldUse::Update); }
+    // Left out of the update statement, but not fixed: the record type's rule after a change
+    // sets it, and may refuse the new value (an assembly's quantity, while it is planned).
+    Self UpdatedByRule() const { return With(DBFieldUse::RuleUpdate, DBFieldUse::Update); }
     // Kept by other code: written to JSON and read from the row, inserted as '', never
     // read from JSON nor updated.
     Self KeptElsewhere() const

@@ -576,48 +576,26 @@ public:
     {
         for (const qsizetype at : CheckOrder) {
             const CDBField<R> &field = Fields.at(at);
-            if (field.Check == CDBFieldCheck::None || (only && !only->contains(field.Key)))
+            if (only && !only->contains(field.Key))
                 continue;
-            if (field.Check == CDBFieldCheck::Custom && field.NumberTest && field.Number) {
-                if (!field.NumberTest(record.*field.Number, error))
-                    return false;
-                continue;
+            if (field.Has(DBFieldUse::Needed) && field.Text && (record.*field.Text).isEmpty()) {
+                RefuseMissing(field, record, error);
+                return false;
             }
-            if (field.Check == CDBFieldCheck::Custom && field.TextsTest && field.Texts) {
-                if (!field.TextsTest(record.*field.Texts, error))
-                    return false;
-                continue;
-            }
-            if (!field.Text)
-                continue;
-            const QString &value = record.*field.Text;
-            switch (field.Check) {
-            case CDBFieldCheck::Name:
-                if (!CheckNameText(value, field.Label, field.Limit, error))
-                    return false;
-                break;
-            case CDBFieldCheck::Required:
-                if (!CheckRequired(value, field.Label, error)
-                    || (field.Limit > 0 && !CheckMaxLength(value, field.Label, field.Limit, error)))
-                    return false;
-                break;
-            case CDBFieldCheck::MaxLength:
-                if (!CheckMaxLength(value, field.Label, field.Limit, error))
-                    return false;
-                break;
-            case CDBFieldCheck::Amount:
-                if (!CheckAmountText(value, field.Label, error))
-                    return false;
-                break;
-            case CDBFieldCheck::Custom:
-                if (field.TextTest && !field.TextTest(value, field.Label, field.Limit, error))
-                    return false;
-                break;
-            case CDBFieldCheck::None:
-                break;
-            }
+            if (!CheckField(field, record, error))
+                return false;
         }
         return true;
+    }
+
+    // An add's record without what the server sets (SetByServer): the server's values go in
+    // after its checks.
+    void DropServerSet(R &record) const
+    {
+        for (const CDBField<R> &field : Fields) {
+            if (field.Has(DBFieldUse::ServerSets) && field.Text)
+                record.*field.Text = QStringLiteral("");
+        }
     }
 
     // The declared checks of every field but those named (by JSON key).
@@ -740,6 +718,49 @@ private:
             out.insert(member.key(), member.value().toString());
         }
         return true;
+    }
+
+    // The declared check of one field.
+    static bool CheckField(const CDBField<R> &field, const R &record, QString &error)
+    {
+        if (field.Check == CDBFieldCheck::None)
+            return true;
+        if (field.Check == CDBFieldCheck::Custom && field.NumberTest && field.Number)
+            return field.NumberTest(record.*field.Number, error);
+        if (field.Check == CDBFieldCheck::Custom && field.TextsTest && field.Texts)
+            return field.TextsTest(record.*field.Texts, error);
+        if (!field.Text)
+            return true;
+        const QString &value = record.*field.Text;
+        switch (field.Check) {
+        case CDBFieldCheck::Name:
+            return CheckNameText(value, field.Label, field.Limit, error);
+        case CDBFieldCheck::Required:
+            return CheckRequired(value, field.Label, error)
+                   && (field.Limit <= 0 || CheckMaxLength(value, field.Label, field.Limit, error));
+        case CDBFieldCheck::MaxLength:
+            return CheckMaxLength(value, field.Label, field.Limit, error);
+        case CDBFieldCheck::Amount:
+            return CheckAmountText(value, field.Label, error);
+        case CDBFieldCheck::Custom:
+            return !field.TextTest || field.TextTest(value, field.Label, field.Limit, error);
+        case CDBFieldCheck::None:
+            break;
+        }
+        return true;
+    }
+
+    // The refusal of a Needed field left empty: its own sentence, else its check's, else the
+    // plain one.
+    static void RefuseMissing(const CDBField<R> &field, const R &record, QString &error)
+    {
+        if (!field.Missing.isEmpty()) {
+            error = field.Missing;
+            return;
+        }
+        if (CheckField(field, record, error))
+            error = field.Label.isEmpty() ? QStringLiteral("\"%1\" is required.").arg(field.Key)
+                                          : QStringLiteral("%1 is required.").arg(field.Label);
     }
 
     qsizetype IndexOfKey(const QString &key) const

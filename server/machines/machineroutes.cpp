@@ -55,6 +55,17 @@ const CDBFieldTable<CMachineStatusBody> &MachineStatusBodyFields()
 
 namespace {
 
+// The status body's keys, with the words a status takes.
+QList<RouteInput> machineStatusInputs()
+{
+    const QStringList &words = MachineStatuses();
+    const QList<RouteInput> keys = noting(bodyKeysOf(MachineStatusBodyFields()), QStringLiteral("status"),
+                                          QStringLiteral("one of %1, in any case; a new machine is %2")
+                                              .arg(words.join(QStringLiteral(", ")), DefaultMachineStatus()));
+    return noting(keys, QStringLiteral("reason"),
+                  QStringLiteral("why; needed for %1 and %2").arg(words.at(1), words.at(2)));
+}
+
 HttpResponse getMachineAttributeChoices(const RouteContext &context)
 {
     IDatabaseConnection &db = context.database();
@@ -203,7 +214,7 @@ void ApiServer::registerMachineRoutes()
     addRoute(QStringLiteral("/api/machines/<arg>/status"), HttpMethod::Put,
              RouteAccess::right(RightsArea::Machines, PermissionVerb::Change)
                  .withBody()
-                 .readingBody(bodyKeysOf(MachineStatusBodyFields()))
+                 .readingBody(machineStatusInputs())
                  .withDatabase(),
              putMachineStatus);
     addRoute(QStringLiteral("/api/machines/<arg>/status-history"), HttpMethod::Get,

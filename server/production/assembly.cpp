@@ -11,9 +11,11 @@ namespace {
 const QString Planned = QStringLiteral("Planned");
 constexpr int AssemblyQuantityDigits = 6;
 
-bool CheckOnly(const CDBRecord_Assembly &record, const QStringList &keys, QString &error)
+// The assembly's own check of its quantity, as its field table calls it.
+bool CheckQuantityField(const QString &value, const QString &, int, QString &error)
 {
-    return CDBRecord_Assembly::Fields().CheckFields(record, error, &keys);
+    int builds = 0;
+    return CheckBuildQuantity(value, builds, error);
 }
 
 // A write of an assembly of the job (none: the write alone), and the new shares of the job's
@@ -35,22 +37,12 @@ int WriteWithJobShares(IDatabaseConnection &db, const QString &jobId, QString &e
 
 CDBFieldTable<CDBRecord_Assembly> CDBRecord_Assembly::BindFields()
 {
-    return KeyedFieldTable<R>(QStringLiteral("VL_Assemblies"),
-                              {&R::Name, &R::TemplateID, &R::PartID, &R::Quantity, &R::Status, &R::TotalCost,
-                               &R::BuiltLotID, &R::Notes, &R::DateBuilt, &R::JobID, &R::BuiltProductLotID});
-}
-
-bool CDBRecord_Assembly::Validate(QString &error) const
-{
-    if (!CheckOnly(*this, {QStringLiteral("id"), QStringLiteral("name")}, error))
-        return false;
-    if (TemplateID.isEmpty()) {
-        error = QStringLiteral("Choose the template the assembly is made by.");
-        return false;
-    }
-    int builds = 0;
-    return CheckOnly(*this, {QStringLiteral("templateId")}, error) && CheckBuildQuantity(Quantity, builds, error)
-           && CheckOnly(*this, {QStringLiteral("notes"), QStringLiteral("jobId")}, error);
+    CDBFieldTable<R> table =
+        KeyedFieldTable<R>(QStringLiteral("VL_Assemblies"),
+                           {&R::Name, &R::TemplateID, &R::PartID, &R::Quantity, &R::Status, &R::TotalCost,
+                            &R::BuiltLotID, &R::Notes, &R::DateBuilt, &R::JobID, &R::BuiltProductLotID});
+    table.Testing(QStringLiteral("quantity"), &CheckQuantityField);
+    return table;
 }
 
 CDBRecord_Assembly CDBRecord_Assembly::ReadRow(const CDBQueryResult &result, int row)

@@ -33,8 +33,6 @@ struct CDBRecord_Assembly : CDBKeyedRecord<CDBRecord_Assembly>
     // JSON: trims the quantity.
     static CDBFieldTable<CDBRecord_Assembly> BindFields();
 
-    // ID, name, template, quantity, notes, job.
-    bool Validate(QString &error) const;
     static CDBRecord_Assembly ReadRow(const CDBQueryResult &result, int row);
 };
 

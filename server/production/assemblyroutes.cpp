@@ -242,6 +242,24 @@ HttpResponse putCosting(const RouteContext &context)
     return HttpResponse(AssemblyCostingToJson(costing));
 }
 
+// The costing body's keys, with what each setting does.
+QList<RouteInput> costingInputs()
+{
+    const QString kept = QStringLiteral(" (left out: unchanged; true at first)");
+    QList<RouteInput> keys = bodyKeysOf(AssemblyCostingKeys());
+    keys = noting(keys, QStringLiteral("averagePartCost"),
+                  QStringLiteral("true: used parts cost their average over all costed lots; false: the unit cost of "
+                                 "the lots taken")
+                      + kept);
+    keys = noting(keys, QStringLiteral("averageIntoPart"),
+                  QStringLiteral("true: a made or re-priced lot brings its part's average cost up to date") + kept);
+    return noting(keys, QStringLiteral("chooseLots"),
+                  QStringLiteral("true: a reserve may choose the lots by hand (`lots` of POST "
+                                 "`/api/assemblies/<arg>/reserve`); false: such a reserve is refused, the server "
+                                 "takes the oldest lot first")
+                      + kept);
+}
+
 } // namespace
 
 // The routes of server/production/assemblyroutes.h, in their order.
@@ -278,7 +296,7 @@ void ApiServer::registerAssemblyRoutes()
              RouteAccess::administrators()
                  .refusingWith(QStringLiteral("Only an administrator may change how assemblies are costed."))
                  .withBody()
-                 .readingBody(bodyKeysOf(AssemblyCostingKeys()))
+                 .readingBody(costingInputs())
                  .withDatabase(),
              putCosting);
     registerAdditionRoutes(*this);

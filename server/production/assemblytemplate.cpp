@@ -60,18 +60,6 @@ QJsonObject CDBRecord_AssemblyTemplate::ToJson() const
     return json;
 }
 
-bool CDBRecord_AssemblyTemplate::Validate(QString &error) const
-{
-    if (!Fields().CheckFieldsExcept(*this, {TemplateKeyPartId}, error))
-        return false;
-    if (PartID.isEmpty()) {
-        error = QStringLiteral("Choose the part the template makes.");
-        return false;
-    }
-    const QStringList partOnly = {TemplateKeyPartId};
-    return Fields().CheckFields(*this, error, &partOnly);
-}
-
 CDBRecord_AssemblyTemplate CDBRecord_AssemblyTemplate::ReadRow(const CDBQueryResult &result, int row)
 {
     CDBRecord_AssemblyTemplate record = Fields().ReadRow(result, row);

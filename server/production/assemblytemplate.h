@@ -33,8 +33,6 @@ struct CDBRecord_AssemblyTemplate : CDBNamedRecord<CDBRecord_AssemblyTemplate>
     static QList<QPair<QString, QString>> JsonKeys();
     // "intoProductStock" is true exactly when there is a product.
     QJsonObject ToJson() const;
-    // ID, name, description, part.
-    bool Validate(QString &error) const;
     static CDBRecord_AssemblyTemplate ReadRow(const CDBQueryResult &result, int row);
 };
 

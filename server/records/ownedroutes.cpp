@@ -63,13 +63,6 @@ struct PartUsedInWork
 CommandRoute<PartUsedInWork> partUsedInCommand()
 {
     CommandRoute<PartUsedInWork> route;
-    route.body = [](const RouteContext &context, PartUsedInWork &) -> GuardAnswer {
-        for (const QString &area : {QStringLiteral("parts"), QStringLiteral("products")}) {
-            if (GuardAnswer refused = context.permit(area))
-                return refused;
-        }
-        return std::nullopt;
-    };
     route.execute = [](const RouteContext &context, PartUsedInWork &work, QString &error) {
         IDatabaseConnection &db = context.database();
         const Outcome found = dbOutcome(CDBAccess_Parts::Get(db, context.argument(), work.part, error));
@@ -274,6 +267,7 @@ void ApiServer::registerContactRoutes()
              RouteAccess::right(RightsArea::Products, PermissionVerb::Read).withDatabase(),
              GuardedHandler(productUsedIn));
     addCommand(*this, QStringLiteral("/api/parts/<arg>/used-in"), HttpMethod::Get,
-               RouteAccess::right(QStringLiteral("parts|products"), PermissionVerb::Read).rightAskedByHandler(),
+               RouteAccess::right(RightsArea::Parts, PermissionVerb::Read)
+                   .andRight(RightsArea::Products, PermissionVerb::Read),
                partUsedInCommand());
 }

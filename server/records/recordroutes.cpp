@@ -172,7 +172,8 @@ Outcome finishWrite(IDatabaseConnection &db, RecordWriteWork<R> &work, const QSt
     return Outcome::Done;
 }
 
-// POST <path>: one new record with the ID the caller chose and the server's date added.
+// POST <path>: one new record with the ID the caller chose and what the server sets (the date
+// added among it).
 template <typename R, typename A>
 Outcome addRecord(const RouteContext &context, const QString &jsonKey, RecordWriteWork<R> &work, QString &error)
 {
@@ -301,6 +302,8 @@ CommandRoute<RecordWriteWork<R>> RecordRoutes<R, A>::addRecordCommand() const
         QString error;
         if (!R::FromJson(context.body, work.record, error) || !work.record.Validate(error))
             return errorResponse(400, error);
+        // What the server sets is never taken from the body, once the body passed its limits.
+        R::Fields().DropServerSet(work.record);
         CRecordType<R>::dateAddedOf(work.record) = UtcNowSeconds();
         work.id = CRecordType<R>::idOf(work.record);
         return std::nullopt;

@@ -99,6 +99,83 @@ TEST(FieldTable, ChecksInDeclarationOrder)
     EXPECT_TRUE(Fields().CheckFields(sample, error));
 }
 
+// A record whose add needs keys declared in each way, and keys the server sets.
+struct Order
+{
+    QString ID;
+    QString Customer;
+    QString Template;
+    QString Quantity;
+    QString Status;
+};
+
+bool CustomerTest(const QString &value, const QString &, int, QString &error)
+{
+    if (!value.trimmed().isEmpty())
+        return true;
+    error = QStringLiteral("Choose the customer.");
+    return false;
+}
+
+const CDBFieldTable<Order> &OrderFields()
+{
+    static const CDBFieldTable<Order> table(
+        QStringLiteral("T_Order"),
+        {
+            TextField("id", "ID", &Order::ID).PrimaryKey().Name("ID", 10),
+            TextField("customerId", "CustomerID", &Order::Customer).Needed().TestedBy(&CustomerTest, "Customer"),
+            TextField("templateId", "TemplateID", &Order::Template)
+                .InsertOnly()
+                .Needed("Choose the template.")
+                .Name("Template", 10),
+            TextField("quantity", "Quantity", &Order::Quantity).UpdatedByRule().Needed(),
+            TextField("status", "Status", &Order::Status).MaxLength("Status", 3).SetByServer(),
+        });
+    return table;
+}
+
+TEST(FieldTable, NeededKeysAreRefusedEmptyWithTheirSentences)
+{
+    struct Case
+    {
+        const char *name;
+        Order order;
+        const char *error; // empty when the record is accepted
+    };
+    const Case cases[] = {
+        {"the check's sentence", {"O1", "", "T1", "1", ""}, "Choose the customer."},
+        {"blanks are the check's to refuse", {"O1", "  ", "T1", "1", ""}, "Choose the customer."},
+        {"its own sentence, before its check", {"O1", "C1", "", "1", ""}, "Choose the template."},
+        {"the check after it", {"O1", "C1", " T1", "1", ""}, "Template must not start or end with a space."},
+        {"no check, no sentence", {"O1", "C1", "T1", "", ""}, "\"quantity\" is required."},
+        {"a key the server sets is still held to its limits",
+         {"O1", "C1", "T1", "1", "Open"},
+         "Status is 4 characters; the limit is 3."},
+        {"accepted", {"O1", "C1", "T1", "1", ""}, ""},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QString error;
+        EXPECT_EQ(OrderFields().CheckFields(test.order, error), QByteArray(test.error).isEmpty());
+        EXPECT_EQ(error, QString::fromUtf8(test.error));
+    }
+
+    QStringList needed;
+    for (const CDBField<Order> &field : OrderFields().Fields) {
+        if (field.NeededByAdd())
+            needed.append(field.Key);
+    }
+    EXPECT_EQ(needed, QStringList({"id", "customerId", "templateId", "quantity"}));
+    // The template is set once, the quantity by the type's rule, the status by the server.
+    EXPECT_EQ(OrderFields().UpdateSql, QStringLiteral("UPDATE T_Order SET CustomerID = ? WHERE ID = ?"));
+
+    Order order{"O1", "C1", "T1", "1", "Shipped"};
+    OrderFields().DropServerSet(order);
+    EXPECT_EQ(order.Status, QString());
+    EXPECT_FALSE(order.Status.isNull());
+    EXPECT_EQ(order.Customer + order.Template + order.Quantity, QStringLiteral("C1T11"));
+}
+
 // A command's body declared as a field table: keys only, read and checked by the same code.
 struct Body
 {

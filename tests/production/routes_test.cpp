@@ -396,7 +396,26 @@ TEST_P(ProductionRoutes, AnAssemblyHasItsNeedsAtOnceAndItsQuantityChangesWhilePl
          "There is no job J9."},
         {"POST",
          "/api/assemblies",
+         {{"id", "A2"}, {"name", "X"}, {"templateId", "T1"}},
+         400,
+         "Quantity - how many to make - must be a whole number, 1 or more (at most 6 digits)."},
+        {"POST",
+         "/api/assemblies",
          {{"id", "A2"}, {"name", "X"}, {"templateId", "T1"}, {"quantity", "999999"}},
+         201,
+         {}},
+        // What the server sets is ignored when sent, a part that names nothing too.
+        {"POST",
+         "/api/assemblies",
+         {{"id", "A4"},
+          {"name", "X"},
+          {"templateId", "T1"},
+          {"quantity", "1"},
+          {"partId", "GHOST"},
+          {"status", "Built"},
+          {"totalCost", "9.00"},
+          {"dateBuilt", "2020-01-01"},
+          {"dateAdded", "1999-01-01"}},
          201,
          {}},
     };
@@ -408,6 +427,10 @@ TEST_P(ProductionRoutes, AnAssemblyHasItsNeedsAtOnceAndItsQuantityChangesWhilePl
         }
     }
     EXPECT_EQ(needs("A2"), QStringLiteral("TUBE:249999.75"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Assemblies A JOIN VL_AssemblyTemplates T ON T.ID = "
+                                   "A.TemplateID WHERE A.ID = 'A4' AND A.PartID = T.PartID AND A.Status = 'Planned' "
+                                   "AND A.TotalCost = '' AND A.DateBuilt = '' AND A.DateAdded > '2000'")),
+              QStringLiteral("1"));
 
     // A need beyond what a quantity can say: the new assembly is not left behind.
     ASSERT_EQ(post("/api/assembly-templates", {{"id", "T2"}, {"name", "Big"}, {"partId", "ALLOY"}}).status, 201);

@@ -7,8 +7,9 @@
 //   routetable <file>                 writes the table to file
 //   routetable --check <file>         exit 1 when file differs from what would be written
 //   routetable --check-inputs <file>  exit 1 when a route's declared body keys or query
-//                                     items are missing from file, or a route that reads a
-//                                     body declares none
+//                                     items are missing from file, a route that reads a
+//                                     body declares none, or a key an add needs is not
+//                                     marked so
 #include "server/api/apiserver.h"
 #include "server/config/serverconfig.h"
 #include "server/records/maincollections.h"
@@ -24,6 +25,8 @@
 namespace {
 
 const QString RegenerateCommand = QStringLiteral("<build folder>/tests/routetable docs/routes.md");
+// The mark of a key an add is refused without.
+const QString NeededMark = QStringLiteral("**needs it**");
 
 // A table cell: a literal '|' would end the cell.
 QString cell(QString text)
@@ -117,6 +120,80 @@ QStringList blockUnder(const QStringList &doc, const QString &heading)
     return block;
 }
 
+template <typename R>
+QString kindOf(const CDBField<R> &field)
+{
+    if (field.Flag)
+        return QStringLiteral("flag (true/false)");
+    if (field.Number)
+        return QStringLiteral("number");
+    return QStringLiteral("text");
+}
+
+template <typename R>
+QString directionOf(const CDBField<R> &field)
+{
+    if (field.Has(DBFieldUse::Key))
+        return QStringLiteral("sent and answered; the record's key, the `<id>` of a change");
+    if (field.Has(DBFieldUse::ServerSets))
+        return QStringLiteral("answered; the server sets it");
+    if (!field.Has(DBFieldUse::JsonIn))
+        return QStringLiteral("answered only");
+    if (!field.Has(DBFieldUse::JsonOut))
+        return QStringLiteral("sent only");
+    if (field.Has(DBFieldUse::RuleUpdate))
+        return QStringLiteral("sent and answered; a change sets it by the record's own rule, which may refuse it");
+    if (field.Has(DBFieldUse::Insert) && !field.Has(DBFieldUse::Update))
+        return QStringLiteral("sent and answered; set once, when the record is added: a change keeps it");
+    return QStringLiteral("sent and answered");
+}
+
+// What an add does with the key.
+template <typename R>
+QString onAddOf(const CDBField<R> &field)
+{
+    if (field.NeededByAdd())
+        return NeededMark;
+    if (field.Has(DBFieldUse::ServerSets) || !field.Has(DBFieldUse::JsonIn))
+        return QStringLiteral("ignores it");
+    return QStringLiteral("may leave it out");
+}
+
+template <typename R>
+QString limitsOf(const CDBField<R> &field)
+{
+    QStringList parts;
+    switch (field.Check) {
+    case CDBFieldCheck::Name:
+        parts << QStringLiteral("required")
+              << QStringLiteral("no blanks at the ends, no control characters, none of `/ \\ ? # %`");
+        break;
+    case CDBFieldCheck::Required:
+        parts << QStringLiteral("required");
+        break;
+    case CDBFieldCheck::Amount:
+        parts << QStringLiteral("an amount: up to 10 digits and 2 decimals");
+        break;
+    case CDBFieldCheck::MaxLength:
+    case CDBFieldCheck::Custom:
+    case CDBFieldCheck::None:
+        break;
+    }
+    if (field.Limit > 0)
+        parts << QStringLiteral("at most %1 characters").arg(field.Limit);
+    if (field.Has(DBFieldUse::Trim))
+        parts << QStringLiteral("trimmed");
+    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral("; "));
+}
+
+// The row of one key in its collection's table.
+template <typename R>
+QString keyRow(const CDBField<R> &field)
+{
+    return QStringLiteral("| `%1` | %2 | %3 | %4 | %5 |")
+        .arg(field.Key, kindOf(field), directionOf(field), onAddOf(field), cell(limitsOf(field)));
+}
+
 // What a route declares that the text leaves out: each a sentence naming the route.
 QStringList missingInputs(const QString &text)
 {
@@ -152,58 +229,17 @@ QStringList missingInputs(const QString &text)
                 missing.append(QStringLiteral("%1: its record's keys are missing").arg(name));
         }
     }
+    // Every key an add needs, with its mark, in its collection's table.
+    forEachMainCollection([&doc, &missing](auto collection, const QString &path, const QString &jsonKey,
+                                           const QString &) {
+        using R = typename decltype(collection)::Record;
+        const QStringList block = blockUnder(doc, collectionHeading(path, jsonKey));
+        for (const auto &field : R::Fields().Fields) {
+            if (!field.Key.isEmpty() && field.NeededByAdd() && !block.contains(keyRow(field)))
+                missing.append(QStringLiteral("%1: the key \"%2\" an add needs is not marked so").arg(path, field.Key));
+        }
+    });
     return missing;
-}
-
-template <typename R>
-QString kindOf(const CDBField<R> &field)
-{
-    if (field.Flag)
-        return QStringLiteral("flag (true/false)");
-    if (field.Number)
-        return QStringLiteral("number");
-    return QStringLiteral("text");
-}
-
-template <typename R>
-QString directionOf(const CDBField<R> &field)
-{
-    if (field.Has(DBFieldUse::Key))
-        return QStringLiteral("sent and answered; the record's key, the `<id>` of a change");
-    if (!field.Has(DBFieldUse::JsonIn))
-        return QStringLiteral("answered only");
-    if (!field.Has(DBFieldUse::JsonOut))
-        return QStringLiteral("sent only");
-    if (field.Has(DBFieldUse::Insert) && !field.Has(DBFieldUse::Update))
-        return QStringLiteral("answered; set once, when the record is added");
-    return QStringLiteral("sent and answered");
-}
-
-template <typename R>
-QString limitsOf(const CDBField<R> &field)
-{
-    QStringList parts;
-    switch (field.Check) {
-    case CDBFieldCheck::Name:
-        parts << QStringLiteral("required")
-              << QStringLiteral("no blanks at the ends, no control characters, none of `/ \\ ? # %`");
-        break;
-    case CDBFieldCheck::Required:
-        parts << QStringLiteral("required");
-        break;
-    case CDBFieldCheck::Amount:
-        parts << QStringLiteral("an amount: up to 10 digits and 2 decimals");
-        break;
-    case CDBFieldCheck::MaxLength:
-    case CDBFieldCheck::Custom:
-    case CDBFieldCheck::None:
-        break;
-    }
-    if (field.Limit > 0)
-        parts << QStringLiteral("at most %1 characters").arg(field.Limit);
-    if (field.Has(DBFieldUse::Trim))
-        parts << QStringLiteral("trimmed");
-    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral("; "));
 }
 
 QString routeTable()
@@ -247,19 +283,22 @@ QString routeTable()
     out << "\n## Keys of the main record collections\n\n"
         << "A list (GET) answers the records under the collection's key; an add (POST) and a change\n"
         << "(PUT `<path>/<id>`) take one record as the body and answer it. Keys a body leaves out are\n"
-        << "empty. Lists may add figures of their own that are no stored keys.\n";
+        << "empty. Lists may add figures of their own that are no stored keys.\n\n"
+        << "\"An add\" says what an add does with the key: " << NeededMark << " - an add without it, or\n"
+        << "with it empty, is refused (400), and so is a change, but for the record's key, which a change\n"
+        << "takes from its address; \"ignores it\" - the server sets it, and a value sent is only held to\n"
+        << "the key's limits (a change never writes it either); \"may leave it out\" - it is then empty.\n"
+        << "\"Set once\" keys are taken from the add and kept by every change.\n";
     forEachMainCollection([&out](auto collection, const QString &path, const QString &jsonKey, const QString &) {
         using R = typename decltype(collection)::Record;
         const auto &fields = R::Fields();
         out << "\n"
             << collectionHeading(path, jsonKey) << "\n\n"
-            << "| Key | Kind | Use | Limits |\n"
-            << "|---|---|---|---|\n";
+            << "| Key | Kind | Use | An add | Limits |\n"
+            << "|---|---|---|---|---|\n";
         for (const auto &field : fields.Fields) {
-            if (field.Key.isEmpty())
-                continue;
-            out << "| `" << field.Key << "` | " << kindOf(field) << " | " << directionOf(field) << " | "
-                << cell(limitsOf(field)) << " |\n";
+            if (!field.Key.isEmpty())
+                out << keyRow(field) << "\n";
         }
     });
     return text;

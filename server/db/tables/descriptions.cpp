@@ -81,7 +81,7 @@ CDBFieldSpec IdField()
 
 CDBFieldSpec DateAddedField()
 {
-    return FieldText("dateAdded", "DateAdded").InsertOnly();
+    return FieldText("dateAdded", "DateAdded").SetByServer();
 }
 
 // The JSON side of the owned tables: the ID, the owner (stored, or read as the single owner
@@ -166,7 +166,7 @@ QList<CDBFieldSpec> CategoryFields()
         FieldText("categoryId", "CategoryID").PrimaryKey().Name("Category ID", ColumnWidth),
         FieldText("categoryName", "CategoryName").Required("Name", ColumnWidth),
         FieldText("categoryDescription", "CategoryDescription").MaxLength("Description", ColumnWidth),
-        FieldText("categoryDateAdded", "CategoryDateAdded").InsertOnly(),
+        FieldText("categoryDateAdded", "CategoryDateAdded").SetByServer(),
         FieldBlank("CategoryValue"),
     };
 }
@@ -447,7 +447,7 @@ QList<CDBFieldSpec> MachineFields()
         FieldText("hourlyRate", "HourlyRate").Amount("Hourly rate"),
         FieldText("machineGroupId", "GroupID").MaxLength("Machine group", ColumnWidth),
         // Only the status change writes it after the insert, which stores the first word.
-        FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
+        FieldText("status", "Status").MaxLength("Status", ColumnWidth).SetByServer(),
         DateAddedField(),
     };
 }
@@ -543,10 +543,10 @@ QList<CDBFieldSpec> CustomerOrderFields()
     return {
         IdField(),
         FieldText("name", "Name").Required("Order", ColumnWidth),
-        FieldText("customerId", "CustomerID").TestedAbove("Customer"),
-        FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
+        FieldText("customerId", "CustomerID").Needed().TestedAbove("Customer"),
+        FieldText("status", "Status").MaxLength("Status", ColumnWidth).SetByServer(),
         NotesField(),
-        FieldText("dateShipped", "DateShipped").MaxLength("Date shipped", ColumnWidth).Without(DBFieldUse::Update),
+        FieldText("dateShipped", "DateShipped").MaxLength("Date shipped", ColumnWidth).SetByServer(),
         DateAddedField(),
     };
 }
@@ -575,11 +575,11 @@ QList<CDBFieldSpec> PurchaseOrderFields()
     return {
         IdField(),
         FieldText("name", "Name").Required("Order", ColumnWidth),
-        FieldText("supplierId", "SupplierID").TestedAbove("Supplier"),
-        FieldText("status", "Status").MaxLength("Status", ColumnWidth).Without(DBFieldUse::Update),
+        FieldText("supplierId", "SupplierID").Needed().TestedAbove("Supplier"),
+        FieldText("status", "Status").MaxLength("Status", ColumnWidth).SetByServer(),
         NotesField(),
-        FieldText("dateOrdered", "DateOrdered").MaxLength("Date ordered", ColumnWidth).Without(DBFieldUse::Update),
-        FieldText("dateReceived", "DateReceived").MaxLength("Date received", ColumnWidth).Without(DBFieldUse::Update),
+        FieldText("dateOrdered", "DateOrdered").MaxLength("Date ordered", ColumnWidth).SetByServer(),
+        FieldText("dateReceived", "DateReceived").MaxLength("Date received", ColumnWidth).SetByServer(),
         DateAddedField(),
     };
 }
@@ -663,7 +663,10 @@ QList<CDBFieldSpec> AssemblyTemplateFields()
         IdField(),
         Named(),
         Described(),
-        FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
+        FieldText("partId", "PartID")
+            .InsertOnly()
+            .Needed("Choose the part the template makes.")
+            .Name("Part", ColumnWidth),
         DateAddedField(),
         FieldText("productId", "ProductID"),
         FieldText("variantId", "VariantID"),
@@ -699,16 +702,20 @@ QList<CDBFieldSpec> AssemblyFields()
         IdField(),
         Named(),
         // A missing template has a sentence of its own, checked before its name rules.
-        FieldText("templateId", "TemplateID").InsertOnly().Name("Template", ColumnWidth),
-        FieldText("partId", "PartID").InsertOnly(),
-        // Checked by the type's own rule.
-        FieldText("quantity", "Quantity").InsertOnly().Trimmed(),
-        FieldText("status", "Status").InsertOnly(),
-        FieldText("totalCost", "TotalCost").InsertOnly(),
-        FieldText("builtLotId", "BuiltLotID").InsertOnly(),
+        FieldText("templateId", "TemplateID")
+            .InsertOnly()
+            .Needed("Choose the template the assembly is made by.")
+            .Name("Template", ColumnWidth),
+        // The template's part, which planning writes.
+        FieldText("partId", "PartID").SetByServer(),
+        // Checked by the type's own rule; planning writes a changed one while it may.
+        FieldText("quantity", "Quantity").UpdatedByRule().Trimmed().Needed().TestedAbove("Quantity"),
+        FieldText("status", "Status").SetByServer(),
+        FieldText("totalCost", "TotalCost").SetByServer(),
+        FieldText("builtLotId", "BuiltLotID").SetByServer(),
         NotesField(),
         DateAddedField(),
-        FieldText("dateBuilt", "DateBuilt").InsertOnly(),
+        FieldText("dateBuilt", "DateBuilt").SetByServer(),
         FieldText("jobId", "JobID").MaxLength("Job", ColumnWidth),
         FieldText("builtProductLotId", "BuiltProductLotID").InsertOnly().Without(DBFieldUse::JsonIn),
     };
