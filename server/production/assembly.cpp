@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/jobmachine.h"
@@ -149,7 +150,7 @@ bool CDBAccess_Assemblies::UpdateJobShares(IDatabaseConnection &db, const QStrin
     if (own.Rows.isEmpty())
         return true;
     const QString date = UtcNowMilliseconds();
-    if (CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, QStringLiteral("jobs"), jobId, QString(), date, error))
+    if (CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, TableKey::Jobs, jobId, QString(), date, error))
         return true;
     error = QStringLiteral("bringing the costs of job %1 up to date: %2").arg(jobId, error);
     return false;

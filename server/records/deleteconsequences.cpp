@@ -12,6 +12,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/queryresult.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/schedule.h"
 #include "server/production/assembly.h"
@@ -219,8 +220,9 @@ QList<CDeleteStep> CountSteps()
                 "expected waste entries of templates"),
         DeletedOfOwner(16, CDBRecord_MachineRequirement::OwnerTables(), "VL_MachineRequirements",
                        "required machine attribute", "required machine attributes"),
-        Deleted(17, Keys("assemblyTemplates"), "VL_TemplateMachines", "TemplateID", "machine model", "machine models"),
-        Deleted(18, Keys("assemblyTemplates"), "VL_TemplateWaste", "TemplateID", "expected waste entry",
+        Deleted(17, {TableKey::AssemblyTemplates}, "VL_TemplateMachines", "TemplateID", "machine model",
+                "machine models"),
+        Deleted(18, {TableKey::AssemblyTemplates}, "VL_TemplateWaste", "TemplateID", "expected waste entry",
                 "expected waste entries"),
     };
 }
@@ -318,7 +320,7 @@ QList<CDeleteStep> ProductionSteps()
                             "jobs made from it).",
                             "assembly", "assemblies"),
                     CountOf(&CDBAccess_JobTemplateLines::CountForOwner)),
-        ByOperation(Counted(34, Keys("assemblyTemplates"), "VL_JobTemplateLines", "TemplateID",
+        ByOperation(Counted(34, {TableKey::AssemblyTemplates}, "VL_JobTemplateLines", "TemplateID",
                             "It will be taken out of %1.", "job template", "job templates"),
                     CountOf(&CDBAccess_JobTemplateLines::CountForTemplate)),
         Covering(ByOperation(Counted(35, parts, "VL_AssemblyTemplateSubstitutes", "PartID",
@@ -452,7 +454,7 @@ QList<CDeleteStep> LeftWithoutSteps()
                     "a supplier"),
         LeftWithout(54, "manufacturers", "VL_Parts", "ManufacturerID", "part", "parts", "a manufacturer"),
         LeftWithout(55, "manufacturers", "VL_Machines", "ManufacturerID", "machine", "machines", "a manufacturer"),
-        LeftWithout(56, "jobs", "VL_Assemblies", "JobID", "assembly", "assemblies", "a job"),
+        LeftWithout(56, TableKey::Jobs.latin1(), "VL_Assemblies", "JobID", "assembly", "assemblies", "a job"),
         LeftWithout(57, "machineGroups", "VL_Machines", "GroupID", "machine", "machines", "a group"),
         LeftWithout(58, "categories", "VL_Parts", "CategoryID", "part", "parts", "a category"),
         LeftWithout(59, "partAttributeGroups", "VL_PartAttributes", "GroupID", "attribute", "attributes", "a group"),
