@@ -98,12 +98,6 @@ const CDBFieldTable<CScheduleOwnerRequest> &ScheduleOwnerBodyFields()
 
 } // namespace
 
-bool ReadScheduleOwnerQuery(const QUrlQuery &query, CScheduleOwnerRequest &request, QString &error)
-{
-    return ReadScheduleOwner(query.queryItemValue(OwnerTableItem, QUrl::FullyDecoded),
-                             query.queryItemValue(OwnerKeyItem, QUrl::FullyDecoded), request, error);
-}
-
 bool ReadScheduleOwner(const QString &table, const QString &key, CScheduleOwnerRequest &request, QString &error)
 {
     request = CScheduleOwnerRequest();
