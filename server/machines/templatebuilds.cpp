@@ -348,7 +348,7 @@ bool ReadActualWaste(IDatabaseConnection &db, const QString &templateId, const Q
         db.Exec(QStringLiteral("SELECT W.OwnerID, W.WasteTypeID, W.Quantity FROM VL_JobWaste W WHERE W.OwnerTable = ? "
                                "AND W.OwnerID IN (SELECT A.ID FROM VL_Assemblies A WHERE A.TemplateID = ? AND "
                                "A.Status = ?)"),
-                {AssemblyOwnerTable(), BindText(templateId), AssemblyStatusBuilt()});
+                {TableKey::Assemblies, BindText(templateId), AssemblyStatusBuilt()});
     if (!rows.Ok) {
         error = rows.Error;
         return false;

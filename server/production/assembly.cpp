@@ -72,11 +72,6 @@ QString AssemblyStatusBuilt()
     return QStringLiteral("Built");
 }
 
-QString AssemblyOwnerTable()
-{
-    return QStringLiteral("assemblies");
-}
-
 bool CheckBuildQuantity(const QString &quantity, int &value, QString &error)
 {
     qint64 parsed = 0;

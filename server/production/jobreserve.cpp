@@ -290,7 +290,7 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
             lot.Reserved = FormatFixedDecimal(QuantityThousandths(lot.ReservedQuantity()) + amount, 3);
             touchedLots.insert(lot.InventoryID);
             reservations.append({NewId(), lot.InventoryID, lot.PartID, FormatFixedDecimal(amount, 3),
-                                 AssemblyOwnerTable(), assembly.ID, reason, userName, time});
+                                 TableKey::Assemblies, assembly.ID, reason, userName, time});
             ofPart.PutLot(place, lot);
         }
     }

@@ -229,7 +229,7 @@ QList<CCascadeStep> MachineTimeAndOrderSteps()
 QList<CCascadeStep> AssemblySteps()
 {
     const QStringList jobs = {TableKey::Jobs};
-    const QStringList assemblies = {AssemblyOwnerTable()};
+    const QStringList assemblies = {TableKey::Assemblies};
     const References ofJob = {Ref("VL_Assemblies", "JobID")};
     return {
         Step(
@@ -288,7 +288,7 @@ QList<CCascadeStep> PartAndGroupSteps()
                          return DeleteDependents(inner, TableKey::AssemblyTemplates, templateId, why);
                      },
                      [](IDatabaseConnection &inner, const QStringList &assemblyIds, QString &why) {
-                         return DeleteDependentsOfIds(inner, AssemblyOwnerTable(), assemblyIds, why);
+                         return DeleteDependentsOfIds(inner, TableKey::Assemblies, assemblyIds, why);
                      },
                      error);
              },

@@ -207,7 +207,7 @@ QList<CDeleteStep> CountSteps()
         Deleted(8, Keys("parts"), "VL_StockMovements", "PartID", "entry of its stock history",
                 "entries of its stock history"),
         Deleted(9, machines, "VL_MachineAttributes", "MachineID", "attribute", "attributes"),
-        Deleted(10, {AssemblyOwnerTable()}, "VL_JobAttributes", "AssemblyID", "required or preferred attribute",
+        Deleted(10, {TableKey::Assemblies}, "VL_JobAttributes", "AssemblyID", "required or preferred attribute",
                 "required and preferred attributes"),
         Deleted(11, Keys("machines"), "VL_MachineStatusHistory", "MachineID", "entry of its status history",
                 "entries of its status history"),
@@ -330,7 +330,7 @@ QList<CDeleteStep> ProductionSteps()
                              CountsOf(&CDBAccess_AssemblySubstitutes::CountForParts)),
                  {ConsequenceRef("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
         // What it needs and what it made go with what it reserved.
-        Covering(ByOperation(Counted(36, {AssemblyOwnerTable()}, "VL_StockReservations", "OwnerID",
+        Covering(ByOperation(Counted(36, {TableKey::Assemblies}, "VL_StockReservations", "OwnerID",
                                      "The parts it has reserved will be released (%1).", "lot", "lots"),
                              CountOfOwner(&CDBAccess_StockReservations::CountByOwner),
                              CountsOfOwners(&CDBAccess_StockReservations::CountByOwners)),
