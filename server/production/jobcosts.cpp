@@ -11,17 +11,6 @@
 
 namespace {
 
-qint64 WholeOf(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? value : 0;
-}
-
-} // namespace
-
-namespace {
-
 // The whole quantities of the job's assemblies by ID, and their sum unless it overflows.
 bool ReadJobQuantities(IDatabaseConnection &db, const QString &jobId, CDBJobCostShares &out, QString &error)
 {
@@ -35,7 +24,7 @@ bool ReadJobQuantities(IDatabaseConnection &db, const QString &jobId, CDBJobCost
     out.quantitySum = 0;
     out.sumOverflows = false;
     for (int row = 0; row < rows.Rows.size(); ++row) {
-        const qint64 quantity = WholeOf(RowText(rows, row, 1));
+        const qint64 quantity = WholeNumberOrZero(RowText(rows, row, 1));
         out.quantities.insert(RowText(rows, row, 0), quantity);
         if (!out.sumOverflows && __builtin_add_overflow(out.quantitySum, quantity, &out.quantitySum))
             out.sumOverflows = true;
@@ -264,7 +253,7 @@ bool DBAccess::CostsOfJobs(IDatabaseConnection &db, const QString &jobSelect, co
             job.machineRows = rows.value(jobId);
         }
         const QString quantity = RowText(quantities, row, 2);
-        const qint64 whole = WholeOf(quantity);
+        const qint64 whole = WholeNumberOrZero(quantity);
         shares.quantities.insert(RowText(quantities, row, 1), whole);
         if (!shares.sumOverflows && __builtin_add_overflow(shares.quantitySum, whole, &shares.quantitySum))
             shares.sumOverflows = true;

@@ -20,13 +20,6 @@ namespace {
 const QString PartOverflow = QStringLiteral("the order needs more of a part than can be counted");
 const QString ProductOverflow = QStringLiteral("the order needs more of a product than can be counted");
 
-qint64 NeedsWholeNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : 0;
-}
-
 bool AddCounted(qint64 &sum, qint64 add)
 {
     return !__builtin_add_overflow(sum, add, &sum);
@@ -198,7 +191,7 @@ bool COrderNeedsPlanner::ExplodeProductNeeds(const QString &productId, const QSt
     path.append(productId);
     for (const Component &component : structure->components) {
         qint64 sub = 0;
-        if (__builtin_mul_overflow(count, NeedsWholeNumber(component.quantity), &sub)) {
+        if (__builtin_mul_overflow(count, WholeNumberOrZero(component.quantity), &sub)) {
             error = ProductOverflow;
             return false;
         }
