@@ -63,8 +63,8 @@ bool ForKeyLists(IDatabaseConnection &connection, const QStringList &keys,
 
 } // namespace
 
-bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
-                 const std::function<bool(const QVariantList &row)> &visit, QString &error)
+bool ExecWithKeyList(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                     const std::function<bool(const QVariantList &row)> &visit, QString &error)
 {
     bool more = true;
     const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };

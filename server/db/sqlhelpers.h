@@ -33,8 +33,8 @@ bool ExecInOrder(IDatabaseConnection &connection, const QStringList &statements,
 // many "?" bound in order. Nothing runs for no keys. False with the error text of the first
 // failure.
 constexpr int KeyGroupSize = 100;
-bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
-                 const std::function<bool(const QVariantList &row)> &visit, QString &error);
+bool ExecWithKeyList(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                     const std::function<bool(const QVariantList &row)> &visit, QString &error);
 
 // Runs sql once over many keys: "WITH K(Key) AS (<the keys>) " is put before it, so sql reads
 // them as the rows of K, one column Key (as "SELECT K.Key, (SELECT COUNT(*) FROM T WHERE T.A =

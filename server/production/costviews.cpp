@@ -372,7 +372,7 @@ struct CJobViewRows
             parts.insert(assembly.PartID);
         // A part that cannot be read shows no name, as it always did.
         QString ignored;
-        ExecForKeys(
+        ExecWithKeyList(
             db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"),
             QStringList(parts.cbegin(), parts.cend()),
             [&](const QVariantList &row) {

@@ -95,7 +95,7 @@ public:
         productIds.removeDuplicates();
         variantIds.removeDuplicates();
         QString error;
-        if (!ExecForKeys(
+        if (!ExecWithKeyList(
                 db, QStringLiteral("SELECT ID, Name, PartNumber FROM VL_Products WHERE ID IN (%1)"), productIds,
                 [this](const QVariantList &row) {
                     CDBRecord_Product &product = products[row.value(0).toString()];
@@ -105,7 +105,7 @@ public:
                 },
                 error))
             products.clear();
-        if (!ExecForKeys(
+        if (!ExecWithKeyList(
                 db, QStringLiteral("SELECT ID, Attributes, PartNumber FROM VL_ProductVariants WHERE ID IN (%1)"),
                 variantIds,
                 [this](const QVariantList &row) {

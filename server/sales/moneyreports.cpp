@@ -104,7 +104,7 @@ public:
     // The costed lots of those of the wanted parts given.
     bool ReadLots(const QStringList &partIds, QString &error)
     {
-        return ExecForKeys(
+        return ExecWithKeyList(
             db, QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
             [this](const QVariantList &row) {
                 const QString quantityText = BindText(row.value(1).toString());

@@ -112,7 +112,7 @@ bool COrderNeedsPlanner::ReadStructures(const QStringList &productIds, QString &
         for (const QString &productId : std::as_const(level))
             m_structures.insert(productId, Structure());
         const bool read =
-            ExecForKeys(
+            ExecWithKeyList(
                 m_db,
                 QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts WHERE ProductID IN (%1) "
                                "ORDER BY ProductID, PartID, ID"),
@@ -123,7 +123,7 @@ bool COrderNeedsPlanner::ReadStructures(const QStringList &productIds, QString &
                     return true;
                 },
                 error)
-            && ExecForKeys(
+            && ExecWithKeyList(
                 m_db,
                 QStringLiteral("SELECT ProductID, ComponentID, Quantity, VariantID FROM VL_ProductComponents WHERE "
                                "ProductID IN (%1) ORDER BY ProductID, ComponentID, ID"),

@@ -137,7 +137,7 @@ bool CBillOfParts::ReadFor(const QStringList &productIds, QString &error)
         for (const QString &productId : level)
             rows.insert(productId, Rows());
         const bool read =
-            ExecForKeys(
+            ExecWithKeyList(
                 db, QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts WHERE ProductID IN (%1)"),
                 level,
                 [this](const QVariantList &row) {
@@ -147,7 +147,7 @@ bool CBillOfParts::ReadFor(const QStringList &productIds, QString &error)
                     return true;
                 },
                 error)
-            && ExecForKeys(
+            && ExecWithKeyList(
                 db,
                 QStringLiteral(
                     "SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents WHERE ProductID IN (%1)"),

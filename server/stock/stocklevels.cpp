@@ -107,8 +107,8 @@ public:
             return true;
         };
         return partIds.isEmpty()
-               || ExecForKeys(db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"), partIds,
-                              named, error);
+               || ExecWithKeyList(db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+                                  named, error);
     }
 
     qsizetype bytes() const
