@@ -43,16 +43,16 @@ bool ExecWithKeyList(IDatabaseConnection &connection, const QString &sql, const 
 // bound as one JSON array, all in one statement; on others KeyGroupSize keys a statement. Every
 // row goes to visit (false stops). Nothing runs for no keys. False with the error text of the
 // first failure.
-bool ExecOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
-                  const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit,
-                  QString &error);
-// ExecOverKeys with no values for keys without repeats, sorted first: a join of K on an indexed
+bool ExecOverKeyTable(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                      const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit,
+                      QString &error);
+// ExecOverKeyTable with no values for keys without repeats, sorted first: a join of K on an indexed
 // column ("SELECT T.A, T.B FROM K JOIN T ON T.A = K.Key") then walks the index from one end to
 // the other instead of looking the keys up at random (on PostgreSQL "IN (the keys)" also puts
 // them in a hash first): a read of thousands of keys there takes about 60% of the time.
 bool ExecOverSortedKeys(IDatabaseConnection &connection, const QString &sql, QStringList keys,
                         const std::function<bool(const QVariantList &row)> &visit, QString &error);
-// ExecOverKeys for a write ("DELETE FROM T WHERE T.A IN (SELECT Key FROM K)"): one statement for
+// ExecOverKeyTable for a write ("DELETE FROM T WHERE T.A IN (SELECT Key FROM K)"): one statement for
 // all the keys on SQLite and PostgreSQL.
 bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                    const QVariantList &values, QString &error);

@@ -98,7 +98,7 @@ bool CWasteReportLookups::ReadAssemblyModels(const QStringList &assemblyIds, QSt
     QHash<QString, QStringList> read;
     for (const QString &id : assemblyIds)
         read.insert(id, QStringList());
-    const bool ok = ExecOverKeys(
+    const bool ok = ExecOverKeyTable(
         db,
         QStringLiteral("SELECT D.OwnerID, M.Model FROM (SELECT DISTINCT J.OwnerID, J.MachineID FROM VL_JobMachines J "
                        "WHERE J.OwnerTable = 'assemblies' AND J.OwnerID IN (SELECT Key FROM K)) D JOIN VL_Machines "
@@ -234,7 +234,7 @@ struct CWasteReportOfYear::State
     {
         const QStringList group = jobsLeft.mid(0, JobsAtOnce);
         jobsLeft.remove(0, group.size());
-        return ExecOverKeys(
+        return ExecOverKeyTable(
             db, QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT Key FROM K)"), group, {},
             [this](const QVariantList &cells) {
                 const auto types = typesOfJob.constFind(cells.value(1).toString());

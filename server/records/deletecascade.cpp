@@ -420,7 +420,7 @@ bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QSt
         steps.insert(id, always);
     if (parts.isEmpty())
         return true;
-    return ExecOverKeys(
+    return ExecOverKeyTable(
         db, parts.join(QLatin1String(" UNION ALL ")), ids, {},
         [&](const QVariantList &row) {
             steps[row.value(1).toString()].insert(row.value(0).toInt());

@@ -136,12 +136,12 @@ ConsequenceOperationForIds CountsOfOwners(bool (*counts)(IDatabaseConnection &, 
     };
 }
 
-// The names of the second column of the rows of sql (over the IDs as K.Key, ExecOverKeys) under
+// The names of the second column of the rows of sql (over the IDs as K.Key, ExecOverKeyTable) under
 // the ID of their first, each ID's in the statement's order.
 bool NamesOfIds(IDatabaseConnection &db, const QString &sql, const QStringList &ids, CDeleteCounts &found,
                 QString &error)
 {
-    return ExecOverKeys(
+    return ExecOverKeyTable(
         db, sql, ids, {},
         [&found](const QVariantList &row) {
             CDeleteCount &count = found[row.value(0).toString()];
@@ -487,7 +487,7 @@ bool CountStep(IDatabaseConnection &db, const CDeleteStep &step, const QString &
 }
 
 // The step's count for each of ids: by its operation for many IDs, else by its operation once
-// per ID, else its statement for all of them, the ID's "?" written as K.Key (ExecOverKeys).
+// per ID, else its statement for all of them, the ID's "?" written as K.Key (ExecOverKeyTable).
 bool CountStepForIds(IDatabaseConnection &db, const CDeleteStep &step, const QString &ownerKey, const QStringList &ids,
                      CDeleteCounts &counts, QString &error)
 {

@@ -425,8 +425,8 @@ std::shared_ptr<const CMakeListStructure> RenamedInMakeListStructure(IDatabaseCo
         names.insert(row.value(0).toString(), row.value(1).toString());
         return true;
     };
-    if (!ExecOverKeys(db, QStringLiteral("SELECT P.PartID, P.Name FROM K JOIN VL_Parts P ON P.PartID = K.Key"), billed,
-                      {}, nameOf, error))
+    if (!ExecOverKeyTable(db, QStringLiteral("SELECT P.PartID, P.Name FROM K JOIN VL_Parts P ON P.PartID = K.Key"),
+                          billed, {}, nameOf, error))
         return nullptr;
     for (qsizetype i = 0; i < billed.size(); ++i)
         read.partNames[numbers.at(i)] = names.value(billed.at(i), billed.at(i));
@@ -506,10 +506,10 @@ std::shared_ptr<const CMakeListPartStock> LotsChangedInMakeListPartStock(IDataba
         add(row.value(0), row.value(1), row.value(2), 1);
         return true;
     };
-    if (!ExecOverKeys(db,
-                      QStringLiteral("SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON "
-                                     "I.InventoryID = K.Key"),
-                      lots, {}, now, error))
+    if (!ExecOverKeyTable(db,
+                          QStringLiteral("SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON "
+                                         "I.InventoryID = K.Key"),
+                          lots, {}, now, error))
         return nullptr;
     return changed;
 }
