@@ -39,8 +39,9 @@ void expectAllWhole(QWidget *window, const std::string &where)
         EXPECT_GE(label->height(), needed)
             << where << ": " << label->objectName().toStdString() << " \"" << label->text().left(40).toStdString()
             << "\" " << label->width() << "x" << label->height();
-        if (!label->wordWrap())
+        if (!label->wordWrap()) {
             EXPECT_GE(label->width(), label->minimumSizeHint().width()) << where << ": " << label->text().toStdString();
+        }
     }
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *widget : widgets) {
