@@ -4,6 +4,12 @@
 # default: a developer rebuilds single files, and a batch would hide a missing include behind
 # another file's.
 option(VELLART_UNITY "Compile the sources in batches (CI's builds from scratch)" OFF)
+# gcc warns of a type whose member's type is a file's own (in an anonymous namespace) unless the
+# type is defined in the file it compiles (-Wsubobject-linkage): in a batch that file is the
+# batch, so it would warn of every such type of the files it includes, which no other file sees.
+if(VELLART_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+endif()
 
 # vellart_unity(TARGET... [BATCH n]): the targets' files in batches of n (eight unless given; 0
 # puts all of a target's files in one batch) when VELLART_UNITY is on.

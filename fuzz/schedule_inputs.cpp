@@ -1,5 +1,5 @@
-// What the schedule reads from outside: start and from times, hours, the PUT body and the
-// query of the /job routes. The first byte picks the reader, the rest is its input.
+// What the schedule reads from outside: start and from times, hours, and the PUT body of the
+// /job routes. The first byte picks the reader, the rest is its input.
 #include "fuzz/fuzzsupport.h"
 
 #include "server/machines/schedule.h"
@@ -41,11 +41,11 @@ FUZZ_TARGET(schedule_inputs)(const uint8_t *data, size_t size)
     const QByteArray bytes = fuzzBytes(data + 1, size - 1);
     CScheduleOwnerRequest request;
     QString error;
-    switch (data[0] % 3) {
+    switch (data[0] % 2) {
     case 0:
         readTimes(QString::fromUtf8(bytes));
         break;
-    case 1: {
+    default: {
         const QJsonObject body = QJsonDocument::fromJson(bytes).object();
         if (ReadScheduleOwnerBody(body, request, error)) {
             FUZZ_CHECK(request.ownerTable == QLatin1String("assemblies") || request.ownerTable == QLatin1String("jobs"),
@@ -57,12 +57,6 @@ FUZZ_TARGET(schedule_inputs)(const uint8_t *data, size_t size)
         }
         break;
     }
-    default:
-        if (ReadScheduleOwnerQuery(QUrlQuery(QString::fromUtf8(bytes)), request, error))
-            FUZZ_CHECK(!request.ownerId.isEmpty(), "a key is named");
-        else
-            FUZZ_CHECK(!error.isEmpty(), "a refusal says why");
-        break;
     }
     return 0;
 }

@@ -286,16 +286,6 @@ HttpResponse deleteAccount(const AccountKind &kind, const RouteContext &context)
 
 } // namespace
 
-QString administratorsGroupName()
-{
-    return QStringLiteral("Administrators");
-}
-
-QString administratorsGroupDescription()
-{
-    return QStringLiteral("May do everything, and manage users and groups.");
-}
-
 bool groupsIncludeAdmin(IDatabaseConnection &connection, const QStringList &groupNames)
 {
     for (const QString &name : groupNames) {

@@ -7,10 +7,6 @@
 
 class IDatabaseConnection;
 
-// The group that the first user and --add-admin join.
-QString administratorsGroupName();
-QString administratorsGroupDescription();
-
 // True at the first named group that exists and is an administrators' group; a group
 // that is missing or cannot be read counts as none.
 bool groupsIncludeAdmin(IDatabaseConnection &connection, const QStringList &groupNames);

@@ -1,8 +1,8 @@
 #include "server/accounts/admintools.h"
-#include "server/accounts/accountroutes.h"
 
 #include "server/accounts/auditlog.h"
 #include "server/accounts/passwords.h"
+#include "server/accounts/userrecords.h"
 #include "server/accounts/userstore.h"
 #include "server/config/exitcode.h"
 #include "server/db/databaseconnection.h"
@@ -115,7 +115,7 @@ int AddAdministrator(const QString &databaseConfigFile, const QString &userName,
     if (groupFound == DBResult::NotFound) {
         group = CDBRecord_UserGroup();
         group.GroupName = AdministratorsGroup;
-        group.Description = QStringLiteral("May do everything, and manage users and groups.");
+        group.Description = administratorsGroupDescription();
         group.IsAdmin = true;
         group.DateAdded = user.DateAdded;
         if (AddGroup(connection, group, error) != DBResult::Done)

@@ -180,3 +180,13 @@ bool CDBRecord_UserGroup::Validate(QString &message) const
     }
     return true;
 }
+
+QString administratorsGroupName()
+{
+    return QStringLiteral("Administrators");
+}
+
+QString administratorsGroupDescription()
+{
+    return QStringLiteral("May do everything, and manage users and groups.");
+}

@@ -50,3 +50,7 @@ struct CDBRecord_UserGroup
     QJsonObject ToJson() const;
     bool Validate(QString &message) const;
 };
+
+// The group that the first user and --add-admin join.
+QString administratorsGroupName();
+QString administratorsGroupDescription();

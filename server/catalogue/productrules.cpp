@@ -197,7 +197,7 @@ void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const
     QStringList distinct = partIds;
     distinct.removeDuplicates();
     QString error;
-    const bool read = ExecForKeys(
+    const bool read = ExecWithKeyList(
         db, QStringLiteral("SELECT PartID, Name, PartNumber, Unit FROM VL_Parts WHERE PartID IN (%1)"), distinct,
         [&parts](const QVariantList &row) {
             CDBRecord_Part &part = parts[row.value(0).toString()];

@@ -153,3 +153,10 @@ qint64 ThousandthsOrZero(const QString &text)
     qint64 value = 0;
     return ParseFixedDecimal(text.trimmed(), 3, value) ? value : 0;
 }
+
+qint64 WholeNumberOrZero(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    return ok ? value : 0;
+}

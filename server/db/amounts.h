@@ -25,3 +25,6 @@ bool LineValueCents(const QString &quantity, const QString &unitCost, qint64 &ce
 // A stored quantity (scale 3) in thousandths, surrounding spaces aside; 0 for a text that is
 // not one, as an empty column is.
 qint64 ThousandthsOrZero(const QString &text);
+// A stored whole number (a count of pieces, a stock level), surrounding spaces aside; 0 for a
+// text that is not one within 64 bits, as an empty column is.
+qint64 WholeNumberOrZero(const QString &text);

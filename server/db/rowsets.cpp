@@ -10,7 +10,7 @@
 CDBQueryResult ReadForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys)
 {
     CDBQueryResult result;
-    result.Ok = ExecForKeys(
+    result.Ok = ExecWithKeyList(
         connection, sql, keys,
         [&result](const QVariantList &row) {
             result.Rows.append(row);

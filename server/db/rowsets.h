@@ -14,7 +14,7 @@ class IDatabaseConnection;
 // kind of row in one statement instead of one per row. Table names and column lists are fixed
 // texts of the calling code; the rows' texts are always bound.
 
-// ExecForKeys (sqlhelpers.h) with every row read into one result; Ok false with the error
+// ExecWithKeyList (sqlhelpers.h) with every row read into one result; Ok false with the error
 // text of the first failure.
 CDBQueryResult ReadForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys);
 

@@ -63,8 +63,8 @@ bool ForKeyLists(IDatabaseConnection &connection, const QStringList &keys,
 
 } // namespace
 
-bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
-                 const std::function<bool(const QVariantList &row)> &visit, QString &error)
+bool ExecWithKeyList(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                     const std::function<bool(const QVariantList &row)> &visit, QString &error)
 {
     bool more = true;
     const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };
@@ -76,8 +76,9 @@ bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStr
         });
 }
 
-bool ExecOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
-                  const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit, QString &error)
+bool ExecOverKeyTable(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                      const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit,
+                      QString &error)
 {
     bool more = true;
     const auto counting = [&visit, &more](const QVariantList &row) { return more = visit(row); };
@@ -97,13 +98,13 @@ bool ExecOverSortedKeys(IDatabaseConnection &connection, const QString &sql, QSt
                         const std::function<bool(const QVariantList &row)> &visit, QString &error)
 {
     std::sort(keys.begin(), keys.end());
-    return ExecOverKeys(connection, sql, keys, {}, visit, error);
+    return ExecOverKeyTable(connection, sql, keys, {}, visit, error);
 }
 
 bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                    const QVariantList &values, QString &error)
 {
-    return ExecOverKeys(
+    return ExecOverKeyTable(
         connection, sql, keys, values, [](const QVariantList &) { return true; }, error);
 }
 
@@ -112,7 +113,7 @@ bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, c
 {
     for (const QString &key : keys)
         counts.insert(key, 0);
-    return ExecOverKeys(
+    return ExecOverKeyTable(
         connection, QStringLiteral("SELECT K.Key, (%1) FROM K").arg(countSql), keys, values,
         [&counts](const QVariantList &row) {
             counts.insert(row.value(0).toString(), row.value(1).toInt());

@@ -33,8 +33,8 @@ bool ExecInOrder(IDatabaseConnection &connection, const QStringList &statements,
 // many "?" bound in order. Nothing runs for no keys. False with the error text of the first
 // failure.
 constexpr int KeyGroupSize = 100;
-bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
-                 const std::function<bool(const QVariantList &row)> &visit, QString &error);
+bool ExecWithKeyList(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                     const std::function<bool(const QVariantList &row)> &visit, QString &error);
 
 // Runs sql once over many keys: "WITH K(Key) AS (<the keys>) " is put before it, so sql reads
 // them as the rows of K, one column Key (as "SELECT K.Key, (SELECT COUNT(*) FROM T WHERE T.A =
@@ -43,16 +43,16 @@ bool ExecForKeys(IDatabaseConnection &connection, const QString &sql, const QStr
 // bound as one JSON array, all in one statement; on others KeyGroupSize keys a statement. Every
 // row goes to visit (false stops). Nothing runs for no keys. False with the error text of the
 // first failure.
-bool ExecOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
-                  const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit,
-                  QString &error);
-// ExecOverKeys with no values for keys without repeats, sorted first: a join of K on an indexed
+bool ExecOverKeyTable(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
+                      const QVariantList &values, const std::function<bool(const QVariantList &row)> &visit,
+                      QString &error);
+// ExecOverKeyTable with no values for keys without repeats, sorted first: a join of K on an indexed
 // column ("SELECT T.A, T.B FROM K JOIN T ON T.A = K.Key") then walks the index from one end to
 // the other instead of looking the keys up at random (on PostgreSQL "IN (the keys)" also puts
 // them in a hash first): a read of thousands of keys there takes about 60% of the time.
 bool ExecOverSortedKeys(IDatabaseConnection &connection, const QString &sql, QStringList keys,
                         const std::function<bool(const QVariantList &row)> &visit, QString &error);
-// ExecOverKeys for a write ("DELETE FROM T WHERE T.A IN (SELECT Key FROM K)"): one statement for
+// ExecOverKeyTable for a write ("DELETE FROM T WHERE T.A IN (SELECT Key FROM K)"): one statement for
 // all the keys on SQLite and PostgreSQL.
 bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QStringList &keys,
                    const QVariantList &values, QString &error);

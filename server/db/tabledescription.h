@@ -8,6 +8,16 @@
 #include <QString>
 #include <QStringList>
 
+// The keys (their collections' JSON keys) of the tables whose records rows of other tables
+// name by key and table, as the owner of machine time, waste, attributes and requirements, or
+// of what is reserved: one spelling each, for the descriptions below and every reader of those
+// rows. A key is compared exactly.
+namespace TableKey {
+inline constexpr QLatin1String Assemblies("assemblies");
+inline constexpr QLatin1String AssemblyTemplates("assemblyTemplates");
+inline constexpr QLatin1String Jobs("jobs");
+} // namespace TableKey
+
 // What becomes of the rows that name a record when that record is deleted with its
 // dependants. Every reference says which; the deletion's steps follow the references that
 // change rows, and a test holds the two together.

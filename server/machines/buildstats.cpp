@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinetexts.h"
 #include "server/production/assembly.h"
@@ -165,7 +166,7 @@ bool BuildTimeSuggestions(IDatabaseConnection &db, const QString &templateId, QL
 {
     suggestions.clear();
     QList<CDBRecord_TemplateMachine> rows;
-    if (CDBAccess_TemplateMachines::ListByOwner(db, QStringLiteral("assemblyTemplates"), templateId, rows, error)
+    if (CDBAccess_TemplateMachines::ListByOwner(db, TableKey::AssemblyTemplates, templateId, rows, error)
         != DBResult::Done)
         return false;
     if (rows.isEmpty())

@@ -1,3 +1,4 @@
+#include "server/db/tabledescription.h"
 #include "server/machines/estimate.h"
 
 #include "server/db/amounts.h"
@@ -17,8 +18,6 @@
 #include <QHash>
 
 namespace {
-
-const QString TemplateOwner = QStringLiteral("assemblyTemplates");
 
 // What one estimate reads once and then looks up in memory.
 struct CEstimateReads
@@ -209,11 +208,13 @@ int BuildOption(IDatabaseConnection &db, const CEstimateReads &reads, const CMac
 
 int ReadAll(IDatabaseConnection &db, const QString &templateId, CEstimateReads &reads, QString &error)
 {
-    if (CDBAccess_MachineRequirements::ListByOwner(db, TemplateOwner, templateId, reads.requirements, error)
+    if (CDBAccess_MachineRequirements::ListByOwner(db, TableKey::AssemblyTemplates, templateId, reads.requirements,
+                                                   error)
             != DBResult::Done
-        || CDBAccess_TemplateMachines::ListByOwner(db, TemplateOwner, templateId, reads.templateMachines, error)
+        || CDBAccess_TemplateMachines::ListByOwner(db, TableKey::AssemblyTemplates, templateId, reads.templateMachines,
+                                                   error)
                != DBResult::Done
-        || CDBAccess_TemplateWaste::ListByOwner(db, TemplateOwner, templateId, reads.templateWaste, error)
+        || CDBAccess_TemplateWaste::ListByOwner(db, TableKey::AssemblyTemplates, templateId, reads.templateWaste, error)
                != DBResult::Done
         || !CDBAccess_Machines::ListWithRates(db, reads.machines, error)
         || !CDBAccess_MachineAttributes::AllByMachine(db, reads.attributes, error))

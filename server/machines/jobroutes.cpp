@@ -7,6 +7,7 @@
 #include "server/db/results.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/schedule.h"
 #include "server/production/build.h"
 #include "server/production/costviews.h"
@@ -111,8 +112,8 @@ HttpResponse JobView(const RouteContext &context)
     CDBRecord_ScheduleEntry own;
     QString problem;
     QList<ScheduleMachineOption> options;
-    if (CDBAccess_Schedule::LoadForOwner(db, QStringLiteral("jobs"), id, UtcNowSeconds(), hasEntry, own, problem,
-                                         options, error)
+    if (CDBAccess_Schedule::LoadForOwner(db, TableKey::Jobs, id, UtcNowSeconds(), hasEntry, own, problem, options,
+                                         error)
         == DBResult::Error)
         qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule of job %1 failed: %2").arg(id, error);
     answer.insert(QStringLiteral("ownSchedule"), hasEntry ? own.ToJson() : QJsonObject());

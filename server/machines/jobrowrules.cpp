@@ -4,6 +4,7 @@
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/jobrowviews.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
@@ -128,7 +129,7 @@ CRuleResponse validateMachineRequirement(IDatabaseConnection &db, const CDBRecor
         return RowFailAfterWarning(QStringLiteral("looking for requirement %1 of %2 %3 failed: %4")
                                        .arg(requirement.Name, requirement.OwnerTable, requirement.OwnerID, error),
                                    AttributeNotStored);
-    if (requirement.OwnerTable != QLatin1String("assemblyTemplates"))
+    if (requirement.OwnerTable != TableKey::AssemblyTemplates)
         return std::nullopt;
     QString message;
     if (!CheckAgainstTemplateModels(db, requirement.OwnerID, requirement.Name, requirement.Value, message, error))
@@ -141,7 +142,7 @@ CRuleResponse validateMachineRequirement(IDatabaseConnection &db, const CDBRecor
 void decorateJobAttributes(IDatabaseConnection &db, const QString &table, const QString &key, QJsonObject &answer,
                            bool required)
 {
-    if (table != QLatin1String("jobs"))
+    if (table != TableKey::Jobs)
         return;
     QList<CDBRecord_JobAttribute> requiredRows;
     QList<CDBRecord_JobAttribute> preferredRows;

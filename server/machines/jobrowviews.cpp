@@ -4,6 +4,8 @@
 #include "server/db/amounts.h"
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
 #include "server/machines/machinerules.h"
@@ -22,7 +24,6 @@
 
 namespace {
 
-const QString Jobs = QStringLiteral("jobs");
 const QString KeyFrom = QStringLiteral("from");
 const QString KeyStanding = QStringLiteral("standing");
 const QString KeyJobMachines = QStringLiteral("jobMachines");
@@ -113,8 +114,7 @@ void decorateJobsMachines(IDatabaseConnection &db, const QString &jobId, QJsonOb
     CMachineLookup machines(db);
     for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
         QList<CDBRecord_JobMachine> own;
-        if (CDBAccess_JobMachines::ListByOwner(db, QStringLiteral("assemblies"), assembly.ID, own, error)
-            != DBResult::Done) {
+        if (CDBAccess_JobMachines::ListByOwner(db, TableKey::Assemblies, assembly.ID, own, error) != DBResult::Done) {
             warn(QStringLiteral("reading the machines of assembly %1 failed: %2").arg(assembly.ID, error));
             continue;
         }
@@ -206,7 +206,7 @@ QString templateMachineStanding(int machines, int fitting)
 
 QString jobOrAssemblyNoun(const QString &ownerTable)
 {
-    return ownerTable == Jobs ? QStringLiteral("job") : QStringLiteral("assembly");
+    return ownerTable == TableKey::Jobs ? QStringLiteral("job") : QStringLiteral("assembly");
 }
 
 QJsonObject decorateJobMachine(IDatabaseConnection &db, const CDBRecord_JobMachine &row)
@@ -285,8 +285,8 @@ QJsonObject decorateTemplateWasteItem(IDatabaseConnection &db, const CDBRecord_T
 void decorateJobMachines(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                          QJsonObject &answer, const CMayView &mayView)
 {
-    if (ownerTable == Jobs)
-        decorateJobsMachines(db, ownerId, answer, mayView(QStringLiteral("assemblies")));
+    if (ownerTable == TableKey::Jobs)
+        decorateJobsMachines(db, ownerId, answer, mayView(RightsArea::Assemblies));
     else
         decorateAssemblysMachines(db, ownerTable, ownerId, answer);
 }
@@ -312,8 +312,8 @@ void decorateJobWaste(IDatabaseConnection &db, const QString &ownerTable, const 
     for (const CPlannedWaste &waste : std::as_const(plan.waste))
         planned.insert(waste.wasteTypeId, PlannedWasteToJson(waste));
     answer.insert(QStringLiteral("plannedWaste"), planned);
-    if (ownerTable == Jobs)
-        addUpAssemblyWaste(db, ownerId, answer, mayView(QStringLiteral("assemblies")));
+    if (ownerTable == TableKey::Jobs)
+        addUpAssemblyWaste(db, ownerId, answer, mayView(RightsArea::Assemblies));
 }
 
 void decorateTemplateMachines(IDatabaseConnection &db, const QString &ownerId, QJsonObject &answer)

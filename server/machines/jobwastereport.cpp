@@ -5,6 +5,7 @@
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/jobmachineload.h"
 
 #include <QJsonArray>
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString Assemblies = QStringLiteral("assemblies");
 constexpr int WasteReportQuantityDecimals = 3;
 constexpr int Months = 12;
 // How many jobs' assemblies one read takes: a step of the report reads a few such groups.
@@ -98,7 +98,7 @@ bool CWasteReportLookups::ReadAssemblyModels(const QStringList &assemblyIds, QSt
     QHash<QString, QStringList> read;
     for (const QString &id : assemblyIds)
         read.insert(id, QStringList());
-    const bool ok = ExecOverKeys(
+    const bool ok = ExecOverKeyTable(
         db,
         QStringLiteral("SELECT D.OwnerID, M.Model FROM (SELECT DISTINCT J.OwnerID, J.MachineID FROM VL_JobMachines J "
                        "WHERE J.OwnerTable = 'assemblies' AND J.OwnerID IN (SELECT Key FROM K)) D JOIN VL_Machines "
@@ -154,7 +154,7 @@ const QStringList &CWasteReportLookups::AssemblyModels(const QString &assemblyId
 QString CWasteReportLookups::MadeOnModel(const QString &wasteTypeId, const QString &ownerTable, const QString &ownerId)
 {
     const CDBRecord_WasteType *type = WasteType(wasteTypeId);
-    if (!type || ownerTable != Assemblies)
+    if (!type || ownerTable != TableKey::Assemblies)
         return QString();
     QString fitting;
     for (const QString &model : AssemblyModels(ownerId)) {
@@ -234,7 +234,7 @@ struct CWasteReportOfYear::State
     {
         const QStringList group = jobsLeft.mid(0, JobsAtOnce);
         jobsLeft.remove(0, group.size());
-        return ExecOverKeys(
+        return ExecOverKeyTable(
             db, QStringLiteral("SELECT ID, JobID FROM VL_Assemblies WHERE JobID IN (SELECT Key FROM K)"), group, {},
             [this](const QVariantList &cells) {
                 const auto types = typesOfJob.constFind(cells.value(1).toString());
@@ -279,7 +279,7 @@ struct CWasteReportOfYear::State
         QSet<QString> listed;
         for (const QVariantList &cells : entries.Rows) {
             const QString owner = cells.at(5).toString();
-            if (cells.at(4).toString() != Assemblies || listed.contains(owner))
+            if (cells.at(4).toString() != TableKey::Assemblies || listed.contains(owner))
                 continue;
             const auto known = assemblies.constFind(owner);
             if (known == assemblies.cend() || known.value().modelSet < 0) {
@@ -305,7 +305,7 @@ struct CWasteReportOfYear::State
             return;
         const int type = IndexOfType(cells.at(0).toString());
         int modelSet = 0;
-        if (cells.at(4).toString() == Assemblies) {
+        if (cells.at(4).toString() == TableKey::Assemblies) {
             const OwnerFacts &facts = FactsOf(cells.at(5).toString());
             if (facts.supersededTypes && facts.supersededTypes->contains(type))
                 return;
@@ -315,8 +315,9 @@ struct CWasteReportOfYear::State
         auto at = rowOf.constFind(pair);
         if (at == rowOf.cend()) {
             const QString &typeId = typeIds.at(type);
-            const QString made =
-                modelSet == 0 ? QString() : lookups.MadeOnModel(typeId, Assemblies, modelSetOwners.at(modelSet));
+            const QString made = modelSet == 0
+                                     ? QString()
+                                     : lookups.MadeOnModel(typeId, TableKey::Assemblies, modelSetOwners.at(modelSet));
             QHash<QString, int> &ofType = keys[type];
             auto known = ofType.constFind(made.toLower());
             if (known == ofType.cend()) {

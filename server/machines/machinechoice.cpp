@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/results.h"
+#include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
@@ -23,7 +24,7 @@ bool ChooseMachineForAssembly(IDatabaseConnection &db, const QString &assemblyId
     QStringList fitting;
     QStringList preferred;
     QList<CMachineRate> machines;
-    if (!MachinesFittingAssembly(db, AssemblyOwnerTable(), assemblyId, limited, fitting, preferred, error)
+    if (!MachinesFittingAssembly(db, TableKey::Assemblies, assemblyId, limited, fitting, preferred, error)
         || !CDBAccess_Machines::ListWithRates(db, machines, error))
         return false;
     const QSet<QString> fits(fitting.cbegin(), fitting.cend());
@@ -126,7 +127,7 @@ int PlanAssemblyFromTemplate(IDatabaseConnection &db, const CAssemblyPlanRequest
         }
         chosen = !machineId.isEmpty();
         bool added = false;
-        if (PutDownMachineWithPlannedTimes(db, AssemblyOwnerTable(), id, machineId, time, added, error)
+        if (PutDownMachineWithPlannedTimes(db, TableKey::Assemblies, id, machineId, time, added, error)
             != CheckedWrite::Done) {
             failure = QStringLiteral("putting %1 down for assembly %2 failed: %3").arg(machineId, id, error);
             return CheckedWrite::Error;

@@ -3,6 +3,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 
 #include <QJsonArray>
 
@@ -186,7 +187,7 @@ bool CheckRequirementAgainstPutDownMachines(IDatabaseConnection &db, const QStri
     if (value.trimmed().isEmpty())
         return true;
     QStringList machineIds;
-    if (!JobMachineIdsOfOwner(db, QStringLiteral("assemblies"), assemblyId, machineIds, error))
+    if (!JobMachineIdsOfOwner(db, TableKey::Assemblies, assemblyId, machineIds, error))
         return false;
     CDBRecord_JobAttribute attribute;
     attribute.Name = name;

@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
 #include "server/machines/machine.h"
 #include "server/machines/machinematching.h"
@@ -16,9 +17,6 @@
 #include <QUuid>
 
 namespace {
-
-const QString jobsTable = QStringLiteral("jobs");
-const QString templatesTable = QStringLiteral("assemblyTemplates");
 
 qint64 PlannedHundredths(const CPlannedMachine &entry)
 {
@@ -45,8 +43,10 @@ bool PlannedWorkOfAssembly(IDatabaseConnection &db, const QString &assemblyId, C
         return true;
     QList<CDBRecord_TemplateMachine> models;
     QList<CDBRecord_TemplateWaste> waste;
-    if (CDBAccess_TemplateMachines::ListByOwner(db, templatesTable, templateId, models, error) != DBResult::Done
-        || CDBAccess_TemplateWaste::ListByOwner(db, templatesTable, templateId, waste, error) != DBResult::Done)
+    if (CDBAccess_TemplateMachines::ListByOwner(db, TableKey::AssemblyTemplates, templateId, models, error)
+            != DBResult::Done
+        || CDBAccess_TemplateWaste::ListByOwner(db, TableKey::AssemblyTemplates, templateId, waste, error)
+               != DBResult::Done)
         return false;
     if (!models.isEmpty()) {
         QList<CMachineRate> machines;
@@ -84,7 +84,7 @@ bool PlannedWorkOfAssembly(IDatabaseConnection &db, const QString &assemblyId, C
 bool PlannedWorkOfOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, CPlannedWork &plan,
                         QString &error)
 {
-    if (ownerTable == jobsTable) {
+    if (ownerTable == TableKey::Jobs) {
         plan = CPlannedWork();
         return true;
     }
@@ -96,7 +96,7 @@ bool TemplateModelsAndWasteTypes(IDatabaseConnection &db, const QString &ownerTa
 {
     machineIds.clear();
     wasteTypeIds.clear();
-    const QString sql = ownerTable == jobsTable
+    const QString sql = ownerTable == TableKey::Jobs
                             ? QStringLiteral("SELECT DISTINCT TemplateID FROM VL_Assemblies WHERE JobID = ?")
                             : QStringLiteral("SELECT TemplateID FROM VL_Assemblies WHERE ID = ?");
     const CDBQueryResult templates = db.Exec(db.LimitQuery(sql, MaxJobRowsOfOwner), {BindText(ownerId)});
@@ -112,7 +112,8 @@ bool TemplateModelsAndWasteTypes(IDatabaseConnection &db, const QString &ownerTa
         QStringList named;
         QList<CDBRecord_TemplateWaste> waste;
         if (!CDBAccess_TemplateMachines::ListModels(db, templateId, named, error)
-            || CDBAccess_TemplateWaste::ListByOwner(db, templatesTable, templateId, waste, error) != DBResult::Done)
+            || CDBAccess_TemplateWaste::ListByOwner(db, TableKey::AssemblyTemplates, templateId, waste, error)
+                   != DBResult::Done)
             return false;
         for (const QString &model : std::as_const(named))
             models.insert(model.trimmed().toLower());

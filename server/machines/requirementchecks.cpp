@@ -1,13 +1,13 @@
 #include "server/machines/requirementchecks.h"
 
 #include "server/db/databaseconnection.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/machine.h"
 
 #include <algorithm>
 
 namespace {
 
-const QString AssemblyTemplatesTable = QStringLiteral("assemblyTemplates");
 using Record = CDBRecord_MachineRequirement;
 
 bool CheckMeetsAll(const CMachineAttributeMap *machine, const QList<CDBRecord_MachineRequirement> &requirements)
@@ -39,7 +39,7 @@ bool FittingMachinesOfTemplate(IDatabaseConnection &db, const QString &templateI
     limited = false;
     machineIds.clear();
     QList<CDBRecord_MachineRequirement> requirements;
-    if (CDBAccess_MachineRequirements::ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error)
+    if (CDBAccess_MachineRequirements::ListByOwner(db, TableKey::AssemblyTemplates, templateId, requirements, error)
         != DBResult::Done)
         return false;
     if (std::all_of(requirements.cbegin(), requirements.cend(), [](const CDBRecord_MachineRequirement &requirement) {
@@ -102,7 +102,7 @@ bool ExplainForModel(IDatabaseConnection &db, const QString &templateId, const Q
 {
     text.clear();
     QList<Record> requirements;
-    if (CDBAccess_MachineRequirements::ListByOwner(db, AssemblyTemplatesTable, templateId, requirements, error)
+    if (CDBAccess_MachineRequirements::ListByOwner(db, TableKey::AssemblyTemplates, templateId, requirements, error)
         != DBResult::Done)
         return false;
     return ExplainModelMisfit(db, model, requirements, text, error);
@@ -115,7 +115,7 @@ bool CheckAgainstTemplateModels(IDatabaseConnection &db, const QString &template
     if (value.trimmed().isEmpty())
         return true;
     QList<Record> stored;
-    if (CDBAccess_MachineRequirements::ListByOwner(db, AssemblyTemplatesTable, templateId, stored, error)
+    if (CDBAccess_MachineRequirements::ListByOwner(db, TableKey::AssemblyTemplates, templateId, stored, error)
         != DBResult::Done)
         return false;
     // The requirements as the template would have them after the write.

@@ -1,5 +1,6 @@
 #include "server/machines/schedule.h"
 
+#include "server/db/tabledescription.h"
 #include "shared/jsontext.h"
 
 #include "server/db/amounts.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-const QString assembliesTable = QStringLiteral("assemblies");
-const QString scheduleJobsTable = QStringLiteral("jobs");
 const QString onlineStatus = QStringLiteral("Online");
 const QString ownerCondition = QStringLiteral("OwnerTable = ? AND OwnerID = ?");
 const QString machineCondition = QStringLiteral("MachineID = ?");
@@ -35,7 +34,7 @@ constexpr qint64 quarterHour = 900;
 
 bool IsScheduleOwner(const QString &ownerTable)
 {
-    return ownerTable == assembliesTable || ownerTable == scheduleJobsTable;
+    return ownerTable == TableKey::Assemblies || ownerTable == TableKey::Jobs;
 }
 
 QString OnlyAssembliesText()
@@ -255,7 +254,7 @@ QString MachineOfflineText(const QString &name, const QString &status)
 
 QString ScheduleKindWord(const QString &ownerTable)
 {
-    return ownerTable == assembliesTable ? QStringLiteral("assembly") : QStringLiteral("job");
+    return ownerTable == TableKey::Assemblies ? QStringLiteral("assembly") : QStringLiteral("job");
 }
 
 QString JobScheduleRefusalText(const QString &name)
@@ -424,7 +423,7 @@ bool CDBAccess_Schedule::LoadOwnerInfo(IDatabaseConnection &db, const QString &o
                                        ScheduleOwnerInfo &info, QString &error)
 {
     info = ScheduleOwnerInfo();
-    if (ownerTable == assembliesTable) {
+    if (ownerTable == TableKey::Assemblies) {
         const CDBQueryResult row =
             db.Exec(QStringLiteral("SELECT Name, Status FROM VL_Assemblies WHERE ID = ?"), {BindText(ownerId)});
         if (!row.Ok) {
@@ -499,7 +498,7 @@ bool CDBAccess_Schedule::LoadMachineInfo(IDatabaseConnection &db, const QString 
 void CDBAccess_Schedule::OwnerProblem(const QString &ownerTable, const ScheduleOwnerInfo &info, QString &problem)
 {
     problem.clear();
-    if (ownerTable == assembliesTable) {
+    if (ownerTable == TableKey::Assemblies) {
         if (info.Status == AssemblyStatusBuilt())
             problem = QStringLiteral("%1 is built already: there is nothing left to schedule.").arg(info.Name);
         return;
@@ -564,7 +563,7 @@ bool CDBAccess_Schedule::DescribeEntry(IDatabaseConnection &db, CDBRecord_Schedu
     entry.JobStatus = owner.Found ? owner.Status : QString();
     entry.MachineName = machine.Found ? machine.Name : entry.MachineID;
     entry.Problem.clear();
-    if (entry.OwnerTable == scheduleJobsTable) {
+    if (entry.OwnerTable == TableKey::Jobs) {
         entry.Problem = JobScheduleRefusalText(entry.JobName) + QStringLiteral(" Take this entry off the schedule.");
         return true;
     }
@@ -652,7 +651,7 @@ bool ReadFacts(IDatabaseConnection &db, const CScheduleSelection &selection, CSc
             requiredSql, selection.values,
             [&](const QVariantList &row) {
                 CDBRecord_JobAttribute attribute;
-                attribute.OwnerTable = assembliesTable;
+                attribute.OwnerTable = TableKey::Assemblies;
                 attribute.OwnerID = CellText(row, 0);
                 attribute.ID = CellText(row, 1);
                 attribute.Name = CellText(row, 2);
@@ -670,14 +669,14 @@ bool ReadFacts(IDatabaseConnection &db, const CScheduleSelection &selection, CSc
 // DescribeEntry over facts read beforehand: the same names, status and problem.
 void DescribeFromFacts(const CScheduleFacts &facts, const CEntryFacts &read, CDBRecord_ScheduleEntry &entry)
 {
-    const bool isJob = entry.OwnerTable != assembliesTable;
+    const bool isJob = entry.OwnerTable != TableKey::Assemblies;
     const ScheduleOwnerInfo &owner = read.owner;
     const ScheduleMachineInfo &machine = read.machine;
     entry.JobName = owner.Found ? owner.Name : entry.OwnerID;
     entry.JobStatus = owner.Found ? owner.Status : QString();
     entry.MachineName = machine.Found ? machine.Name : entry.MachineID;
     entry.Problem.clear();
-    if (entry.OwnerTable == scheduleJobsTable) {
+    if (entry.OwnerTable == TableKey::Jobs) {
         entry.Problem = JobScheduleRefusalText(entry.JobName) + QStringLiteral(" Take this entry off the schedule.");
         return;
     }
@@ -712,7 +711,7 @@ void ReadEntryRow(const QVariantList &row, const CScheduleFacts &facts, CDBRecor
     entry.UserName = CellText(row, 6);
     entry.DateAdded = CellText(row, 7);
     ScheduleStartAndEnd(CellText(row, 4), entry.Hours, entry.StartsAt, entry.EndsAt);
-    const bool isAssembly = entry.OwnerTable == assembliesTable;
+    const bool isAssembly = entry.OwnerTable == TableKey::Assemblies;
     const int owner = isAssembly ? 8 : 11;
     read.owner.Found = !row.at(owner).isNull();
     read.owner.Name = CellText(row, owner + 1);
@@ -863,7 +862,7 @@ int CDBAccess_Schedule::LoadForOwner(IDatabaseConnection &db, const QString &own
         if (!DescribeEntry(db, entry, error))
             return DBResult::Error;
     }
-    if (ownerTable == scheduleJobsTable)
+    if (ownerTable == TableKey::Jobs)
         return DBResult::Done;
     QList<CDBRecord_JobMachine> rows;
     if (CDBAccess_JobMachines::ListByOwner(db, ownerTable, ownerId, rows, error) != DBResult::Done)

@@ -9,6 +9,7 @@
 #include "server/db/results.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/validators.h"
 #include "server/db/writeunit.h"
 #include "server/machines/plannedwork.h"
@@ -20,14 +21,12 @@
 
 namespace {
 
-const QString routesAssembliesTable = QStringLiteral("assemblies");
-const QString routesJobsTable = QStringLiteral("jobs");
 // Longest value a body member may have: an ID column holds 200 characters, a time 30.
 constexpr int MaxScheduleValue = 200;
 
 bool IsOwnerTable(const QString &table)
 {
-    return table == routesAssembliesTable || table == routesJobsTable;
+    return table == TableKey::Assemblies || table == TableKey::Jobs;
 }
 
 QString NotScheduledText()
@@ -98,12 +97,6 @@ const CDBFieldTable<CScheduleOwnerRequest> &ScheduleOwnerBodyFields()
 }
 
 } // namespace
-
-bool ReadScheduleOwnerQuery(const QUrlQuery &query, CScheduleOwnerRequest &request, QString &error)
-{
-    return ReadScheduleOwner(query.queryItemValue(OwnerTableItem, QUrl::FullyDecoded),
-                             query.queryItemValue(OwnerKeyItem, QUrl::FullyDecoded), request, error);
-}
 
 bool ReadScheduleOwner(const QString &table, const QString &key, CScheduleOwnerRequest &request, QString &error)
 {
@@ -217,7 +210,7 @@ Outcome scheduleJob(const RouteContext &context, ScheduleJobWork &work, QString 
 {
     IDatabaseConnection &db = context.database();
     const CScheduleOwnerRequest &request = work.request;
-    if (request.ownerTable == routesJobsTable) {
+    if (request.ownerTable == TableKey::Jobs) {
         CDBRecord_Job job;
         const int found = CDBAccess_Jobs::Get(db, request.ownerId, job, error);
         if (found != DBResult::Done)
@@ -336,12 +329,12 @@ HttpResponse getSchedule(const RouteContext &context)
 // The routes of server/machines/scheduleroutes.h, in their order.
 void ApiServer::registerScheduleRoutes()
 {
-    const QString owners = routesAssembliesTable + QLatin1Char('|') + routesJobsTable;
+    const QString owners = TableKey::Assemblies + QLatin1Char('|') + TableKey::Jobs;
     const QString job = QStringLiteral("/api/schedule/job");
     // The entries name assemblies and jobs: their right after the machines'.
     addRoute(QStringLiteral("/api/schedule"), HttpMethod::Get,
              RouteAccess::right(RightsArea::Machines, PermissionVerb::Read)
-                 .andRight(routesAssembliesTable, PermissionVerb::Read)
+                 .andRight(RightsArea::Assemblies, PermissionVerb::Read)
                  .readingQuery({{FromItem, QStringLiteral("text"), QStringLiteral("the entries from that time on")},
                                 {MachineItem, QStringLiteral("text"), QStringLiteral("one machine's ID")}})
                  .withDatabase(),

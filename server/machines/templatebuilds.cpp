@@ -5,6 +5,7 @@
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/estimate.h"
 #include "server/machines/jobmachineload.h"
 #include "server/machines/machine.h"
@@ -23,9 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString TemplatesOwner = QStringLiteral("assemblyTemplates");
-const QString JobsOwner = QStringLiteral("jobs");
 
 // The machines put down for a job as a whole, and the sum of its assemblies' builds, by
 // which each assembly takes its share of them.
@@ -114,7 +112,8 @@ public:
         QList<CMachineRate> list;
         const QVariantList values{BindText(templateId), AssemblyStatusBuilt()};
         if (!CDBAccess_Machines::ListWithRates(db, list, error)
-            || CDBAccess_TemplateMachines::ListByOwner(db, TemplatesOwner, templateId, models, error) != DBResult::Done
+            || CDBAccess_TemplateMachines::ListByOwner(db, TableKey::AssemblyTemplates, templateId, models, error)
+                   != DBResult::Done
             || !CDBAccess_AssemblyOutputs::ListBuiltOfTemplate(db, templateId, madeOf, error)
             || !DBAccess::MachineRowsOfAssemblies(db, BuiltOfTemplateSelect(), values, ownRows, error)
             || !DBAccess::OwnCostsOfAssemblies(db, BuiltOfTemplateSelect(), values, ownCosts, error)
@@ -249,7 +248,7 @@ private:
         CJobMachines job;
         if (jobId.isEmpty())
             return &*jobs.insert(jobId, job);
-        if (CDBAccess_JobMachines::ListByOwner(db, JobsOwner, jobId, job.rows, error) != DBResult::Done
+        if (CDBAccess_JobMachines::ListByOwner(db, TableKey::Jobs, jobId, job.rows, error) != DBResult::Done
             || !DBAccess::LoadJobCostShares(db, jobId, job.shares, error))
             return nullptr;
         const CDBQueryResult quantities =
@@ -349,7 +348,7 @@ bool ReadActualWaste(IDatabaseConnection &db, const QString &templateId, const Q
         db.Exec(QStringLiteral("SELECT W.OwnerID, W.WasteTypeID, W.Quantity FROM VL_JobWaste W WHERE W.OwnerTable = ? "
                                "AND W.OwnerID IN (SELECT A.ID FROM VL_Assemblies A WHERE A.TemplateID = ? AND "
                                "A.Status = ?)"),
-                {AssemblyOwnerTable(), BindText(templateId), AssemblyStatusBuilt()});
+                {TableKey::Assemblies, BindText(templateId), AssemblyStatusBuilt()});
     if (!rows.Ok) {
         error = rows.Error;
         return false;

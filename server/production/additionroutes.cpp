@@ -124,19 +124,17 @@ HttpResponse postTemplateAddParts(const RouteContext &context)
 
 void registerAdditionRoutes(ApiServer &api)
 {
-    const QString assemblies = QStringLiteral("assemblies");
-    const QString jobs = QStringLiteral("jobs");
     api.addRoute(QStringLiteral("/api/jobs/<arg>/candidates"), HttpMethod::Get,
-                 RouteAccess::right(jobs, PermissionVerb::Read)
-                     .andRight(assemblies, PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::Jobs, PermissionVerb::Read)
+                     .andRight(RightsArea::Assemblies, PermissionVerb::Read)
                      .readingQuery(
                          {{KeyFilter, QStringLiteral("text"), QStringLiteral("a pattern of the assemblies' names")}})
                      .withDatabase(),
                  getJobCandidates);
     // Moving assemblies changes them, not the job: the job is only read.
     api.addRoute(QStringLiteral("/api/jobs/<arg>/add-assemblies"), HttpMethod::Post,
-                 RouteAccess::right(assemblies, PermissionVerb::Change)
-                     .andRight(jobs, PermissionVerb::Read)
+                 RouteAccess::right(RightsArea::Assemblies, PermissionVerb::Change)
+                     .andRight(RightsArea::Jobs, PermissionVerb::Read)
                      .withBody()
                      .readingBody(bodyKeysOf(AssembliesFields()))
                      .withDatabase(),

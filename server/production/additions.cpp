@@ -6,6 +6,7 @@
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
@@ -135,7 +136,7 @@ int AddPartLine(IDatabaseConnection &db, const CDBRecord_AssemblyTemplate &tpl, 
 
     line = CDBRecord_AssemblyTemplatePart();
     line.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    line.OwnerTable = QStringLiteral("assemblyTemplates");
+    line.OwnerTable = TableKey::AssemblyTemplates;
     line.OwnerID = tpl.ID;
     line.PartID = partId;
     line.Quantity = QStringLiteral("1");

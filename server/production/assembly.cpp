@@ -2,6 +2,7 @@
 
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/jobmachine.h"
@@ -61,11 +62,6 @@ QString AssemblyStatusReserved()
 QString AssemblyStatusBuilt()
 {
     return QStringLiteral("Built");
-}
-
-QString AssemblyOwnerTable()
-{
-    return QStringLiteral("assemblies");
 }
 
 bool CheckBuildQuantity(const QString &quantity, int &value, QString &error)
@@ -141,7 +137,7 @@ bool CDBAccess_Assemblies::UpdateJobShares(IDatabaseConnection &db, const QStrin
     if (own.Rows.isEmpty())
         return true;
     const QString date = UtcNowMilliseconds();
-    if (CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, QStringLiteral("jobs"), jobId, QString(), date, error))
+    if (CDBAccess_JobMachines::UpdateOwnerTotalCosts(db, TableKey::Jobs, jobId, QString(), date, error))
         return true;
     error = QStringLiteral("bringing the costs of job %1 up to date: %2").arg(jobId, error);
     return false;

@@ -36,11 +36,9 @@ struct CDBRecord_Assembly : CDBKeyedRecord<CDBRecord_Assembly>
     static CDBRecord_Assembly ReadRow(const CDBQueryResult &result, int row);
 };
 
-// The words of an assembly's state ("Planned" is written out where it is used) and the owner
-// word by which other rows name an assembly.
+// The words of an assembly's state ("Planned" is written out where it is used).
 QString AssemblyStatusReserved();
 QString AssemblyStatusBuilt();
-QString AssemblyOwnerTable();
 
 // The number of builds of an assembly or a job template line: a whole number from 1 to
 // 999999 written as digits alone.

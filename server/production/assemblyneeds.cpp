@@ -1,3 +1,4 @@
+#include "server/db/tabledescription.h"
 #include "server/production/assembly.h"
 
 #include "server/db/amounts.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString NeedsTemplateOwner = QStringLiteral("assemblyTemplates");
 constexpr qint64 MostNeeded = 999999999; // 999999.999 in thousandths
 
 } // namespace
@@ -61,7 +61,8 @@ int CDBAccess_Assemblies::WriteNeeds(IDatabaseConnection &db, const Record &asse
     if (found != DBResult::Done)
         return CheckedWrite::Error;
     QList<CDBRecord_AssemblyTemplatePart> lines;
-    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, NeedsTemplateOwner, tpl.ID, lines, error) != DBResult::Done)
+    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TableKey::AssemblyTemplates, tpl.ID, lines, error)
+        != DBResult::Done)
         return CheckedWrite::Error;
 
     // The substitutions the template still allows for one of its own parts go on.

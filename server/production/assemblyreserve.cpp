@@ -1,6 +1,7 @@
 #include "server/db/amounts.h"
 #include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/costing.h"
@@ -169,7 +170,7 @@ int CDBAccess_Assemblies::ReserveInTransaction(IDatabaseConnection &db, const QS
                 continue;
             QString message;
             if (CDBAccess_StockReservations::Reserve(db, lot.InventoryID, FormatFixedDecimal(amount, 3),
-                                                     AssemblyOwnerTable(), id, reason, userName.trimmed(), time,
+                                                     TableKey::Assemblies, id, reason, userName.trimmed(), time,
                                                      message)
                 != CheckedWrite::Done) {
                 error = QStringLiteral("reserving %1: %2").arg(NameOf(line), message);
@@ -210,7 +211,7 @@ int CDBAccess_Assemblies::ReleaseInTransaction(IDatabaseConnection &db, const QS
         return RefuseState(error, assembly.Status == AssemblyStatusBuilt()
                                       ? QStringLiteral("The assembly is built: what it used cannot be given back.")
                                       : QStringLiteral("The assembly has nothing reserved."));
-    if (!CDBAccess_StockReservations::ReleaseAllOfOwner(db, AssemblyOwnerTable(), id, error))
+    if (!CDBAccess_StockReservations::ReleaseAllOfOwner(db, TableKey::Assemblies, id, error))
         return CheckedWrite::Error;
     if (!ExecStep(db, QStringLiteral("UPDATE VL_Assemblies SET Status = ? WHERE ID = ?"),
                   {ReservePlanned, BindText(id)}, "marking the assembly planned", error))
@@ -225,7 +226,7 @@ int CDBAccess_Assemblies::Release(IDatabaseConnection &db, const QString &id, QS
 
 bool CDBAccess_Assemblies::DeleteDependants(IDatabaseConnection &db, const QString &id, QString &error)
 {
-    return CDBAccess_StockReservations::ReleaseAllOfOwner(db, AssemblyOwnerTable(), id, error)
+    return CDBAccess_StockReservations::ReleaseAllOfOwner(db, TableKey::Assemblies, id, error)
            && CDBAccess_AssemblyOutputs::DeleteBuilt(db, id, error)
            && ExecStep(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID = ?"), {BindText(id)},
                        "deleting what the assembly needs", error);
@@ -234,7 +235,7 @@ bool CDBAccess_Assemblies::DeleteDependants(IDatabaseConnection &db, const QStri
 bool CDBAccess_Assemblies::DeleteDependantsOfMany(IDatabaseConnection &db, const QStringList &ids, QString &error)
 {
     QString why;
-    if (!CDBAccess_StockReservations::ReleaseAllOfOwners(db, AssemblyOwnerTable(), ids, error)
+    if (!CDBAccess_StockReservations::ReleaseAllOfOwners(db, TableKey::Assemblies, ids, error)
         || !CDBAccess_AssemblyOutputs::DeleteBuiltOfMany(db, ids, error))
         return false;
     if (WriteOverKeys(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID IN (SELECT Key FROM K)"), ids,

@@ -1,6 +1,7 @@
 #include "server/production/assemblytemplate.h"
 
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/validators.h"
 #include "server/db/writeunit.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 const QString TemplateKeyPartId = QStringLiteral("partId");
 const QString KeyIntoProductStock = QStringLiteral("intoProductStock");
-const QString AssemblyTemplateOwner = QStringLiteral("assemblyTemplates");
 constexpr int TemplateVariantLimit = 1000;
 
 } // namespace
@@ -85,7 +85,7 @@ int CDBAccess_AssemblyTemplates::Delete(IDatabaseConnection &db, const QString &
         const int deleted = CDBRecordAccess::Delete(db, id, error);
         if (deleted != DBResult::Done)
             return deleted;
-        return CDBAccess_AssemblyOutputs::DeleteByOwner(db, AssemblyTemplateOwner, id, error);
+        return CDBAccess_AssemblyOutputs::DeleteByOwner(db, TableKey::AssemblyTemplates, id, error);
     });
 }
 
@@ -148,7 +148,8 @@ bool CDBAccess_AssemblyTemplates::GetMadeParts(IDatabaseConnection &db, const QS
         return true;
     const QString mainPart = RowText(found, 0, 0);
     QList<CDBRecord_AssemblyOutput> lines;
-    if (CDBAccess_AssemblyOutputs::ListByOwner(db, AssemblyTemplateOwner, templateId, lines, error) != DBResult::Done)
+    if (CDBAccess_AssemblyOutputs::ListByOwner(db, TableKey::AssemblyTemplates, templateId, lines, error)
+        != DBResult::Done)
         return false;
     for (const CDBRecord_AssemblyOutput &line : lines) {
         CDBMadePart made;
@@ -182,7 +183,7 @@ bool CDBAccess_AssemblyTemplates::AddMainOutput(IDatabaseConnection &db, const Q
         return false;
     line = CDBRecord_AssemblyOutput();
     line.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    line.OwnerTable = AssemblyTemplateOwner;
+    line.OwnerTable = TableKey::AssemblyTemplates;
     line.OwnerID = templateId;
     line.PartID = partId;
     line.Quantity = QStringLiteral("1");

@@ -4,6 +4,7 @@
 #include "server/catalogue/productvariant.h"
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
@@ -249,7 +250,7 @@ int CDBAccess_Assemblies::BuildInTransaction(IDatabaseConnection &db, const QStr
         return CheckedWrite::Refused;
 
     QList<CDBRecord_StockReservation> reservations;
-    if (!CDBAccess_StockReservations::ListByOwner(db, AssemblyOwnerTable(), id, reservations, error))
+    if (!CDBAccess_StockReservations::ListByOwner(db, TableKey::Assemblies, id, reservations, error))
         return CheckedWrite::Error;
     CDBAssemblyCosting costing;
     if (!LoadAssemblyCosting(db, costing, error))

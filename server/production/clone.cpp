@@ -5,6 +5,7 @@
 #include "server/catalogue/partsupplier.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyoutput.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int CloneNameLimit = 200;
 const QString PartsOwner = QStringLiteral("parts");
-const QString CloneTemplatesOwner = QStringLiteral("assemblyTemplates");
-const QString AssembliesOwner = QStringLiteral("assemblies");
 
 // The free clone name over one table. The look-up asks for an equal name through the name
 // index (its first column is the lower-cased name). False with "looking for a free name: %1"
@@ -101,8 +100,10 @@ bool CopyTemplateMachinesAndWaste(IDatabaseConnection &db, const QString &source
 {
     QList<CDBRecord_TemplateMachine> machines;
     QList<CDBRecord_TemplateWaste> waste;
-    if (CDBAccess_TemplateMachines::ListByOwner(db, CloneTemplatesOwner, sourceId, machines, error) != DBResult::Done
-        || CDBAccess_TemplateWaste::ListByOwner(db, CloneTemplatesOwner, sourceId, waste, error) != DBResult::Done)
+    if (CDBAccess_TemplateMachines::ListByOwner(db, TableKey::AssemblyTemplates, sourceId, machines, error)
+            != DBResult::Done
+        || CDBAccess_TemplateWaste::ListByOwner(db, TableKey::AssemblyTemplates, sourceId, waste, error)
+               != DBResult::Done)
         return false;
     return StoreCopies<CDBAccess_TemplateMachines>(db, machines, cloneId, time, "copying the template's machine models",
                                                    error)
@@ -239,11 +240,11 @@ int CloneAssemblyTemplate(IDatabaseConnection &db, const QString &templateId, co
             return CheckedWrite::Refused;
         if (!StoreClone<CDBAccess_AssemblyTemplates>(db, clone, "storing the template", error)
             || !CopyTemplateOutputs(db, source.ID, clone.ID, time, error)
-            || !CopyOwnedRows<CDBAccess_AssemblyTemplateParts>(db, CloneTemplatesOwner, source.ID, clone.ID, time,
-                                                               "copying the template's parts", error)
-            || !CopyOwnedRows<CDBAccess_AssemblySubstitutes>(db, CloneTemplatesOwner, source.ID, clone.ID, time,
+            || !CopyOwnedRows<CDBAccess_AssemblyTemplateParts>(db, TableKey::AssemblyTemplates, source.ID, clone.ID,
+                                                               time, "copying the template's parts", error)
+            || !CopyOwnedRows<CDBAccess_AssemblySubstitutes>(db, TableKey::AssemblyTemplates, source.ID, clone.ID, time,
                                                              "copying the template's substitutes", error)
-            || !CloneRequiredMachineAttributes(db, CloneTemplatesOwner, source.ID, clone.ID, time, error)
+            || !CloneRequiredMachineAttributes(db, TableKey::AssemblyTemplates, source.ID, clone.ID, time, error)
             || !CopyTemplateMachinesAndWaste(db, source.ID, clone.ID, time, error))
             return CheckedWrite::Error;
         return CheckedWrite::Done;
@@ -271,10 +272,12 @@ int CloneAssemblyInTransaction(IDatabaseConnection &db, const CDBRecord_Assembly
         return CheckedWrite::Refused;
     const char *asked = "copying what the assembly asks of its machine";
     if (!StoreClone<CDBAccess_Assemblies>(db, clone, "storing the assembly", error)
-        || !CopyOwnedRows<CDBAccess_JobAttributesOf<1>>(db, AssembliesOwner, source.ID, clone.ID, time, asked, error)
-        || !CopyOwnedRows<CDBAccess_JobAttributesOf<0>>(db, AssembliesOwner, source.ID, clone.ID, time, asked, error)
-        || !CopyOwnedRows<CDBAccess_JobMachines>(db, AssembliesOwner, source.ID, clone.ID, time, "copying the machines",
-                                                 error)
+        || !CopyOwnedRows<CDBAccess_JobAttributesOf<1>>(db, TableKey::Assemblies, source.ID, clone.ID, time, asked,
+                                                        error)
+        || !CopyOwnedRows<CDBAccess_JobAttributesOf<0>>(db, TableKey::Assemblies, source.ID, clone.ID, time, asked,
+                                                        error)
+        || !CopyOwnedRows<CDBAccess_JobMachines>(db, TableKey::Assemblies, source.ID, clone.ID, time,
+                                                 "copying the machines", error)
         || !CopySubstitutions(db, source.ID, clone.ID, error))
         return CheckedWrite::Error;
     switch (CDBAccess_Assemblies::InitNeeds(db, clone.ID, error)) {

@@ -4,6 +4,7 @@
 #include "server/api/apiserver.h"
 #include "server/catalogue/part.h"
 #include "server/db/results.h"
+#include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
@@ -125,24 +126,23 @@ HttpResponse postJobTemplateMakeJob(const RouteContext &context, const QJsonObje
 void ApiServer::registerCloneRoutes()
 {
     using Method = HttpMethod;
-    const QString assemblies = QStringLiteral("assemblies");
     addRoute(QStringLiteral("/api/parts/<arg>/clone"), Method::Post,
-             rightsInOrder(readAndAdd(QStringLiteral("parts"))).withDatabase(), postPartClone);
+             rightsInOrder(readAndAdd(RightsArea::Parts)).withDatabase(), postPartClone);
     addRoute(QStringLiteral("/api/assembly-templates/<arg>/clone"), Method::Post,
-             rightsInOrder(readAndAdd(QStringLiteral("assemblyTemplates"))).withDatabase(), postAssemblyTemplateClone);
+             rightsInOrder(readAndAdd(RightsArea::AssemblyTemplates)).withDatabase(), postAssemblyTemplateClone);
     addRoute(QStringLiteral("/api/assemblies/<arg>/clone"), Method::Post,
-             rightsInOrder(readAndAdd(assemblies)).withDatabase(), postAssemblyClone);
+             rightsInOrder(readAndAdd(RightsArea::Assemblies)).withDatabase(), postAssemblyClone);
     addRoute(QStringLiteral("/api/jobs/<arg>/clone"), Method::Post,
-             rightsInOrder(readAndAdd(QStringLiteral("jobs")) + QList<Right>{{assemblies, PermissionVerb::Add}})
+             rightsInOrder(readAndAdd(RightsArea::Jobs) + QList<Right>{{RightsArea::Assemblies, PermissionVerb::Add}})
                  .withDatabase(),
              postJobClone);
     // The body is read here, after the prologue has settled who calls and what they may do:
     // nobody has the server parse what they send before that.
     addRoute(QStringLiteral("/api/job-templates/<arg>/make-job"), Method::Post,
              rightsInOrder({{QStringLiteral("jobTemplates"), PermissionVerb::Read},
-                            {QStringLiteral("assemblyTemplates"), PermissionVerb::Read},
-                            {QStringLiteral("jobs"), PermissionVerb::Add},
-                            {assemblies, PermissionVerb::Add}})
+                            {RightsArea::AssemblyTemplates, PermissionVerb::Read},
+                            {RightsArea::Jobs, PermissionVerb::Add},
+                            {RightsArea::Assemblies, PermissionVerb::Add}})
                  .withDatabase(),
              [this](const RouteContext &context) {
                  QJsonObject body;

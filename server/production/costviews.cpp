@@ -3,6 +3,7 @@
 #include "server/catalogue/part.h"
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/costing.h"
@@ -275,7 +276,7 @@ bool CDBAccess_Assemblies::GetCostSummary(IDatabaseConnection &db, const Record 
     CAssemblyViewRows rows;
     CDBAssemblyCosting costing;
     if (!ListPartLines(db, "VL_AssemblyParts", "AssemblyID", true, assembly.ID, rows.lines, error)
-        || !CDBAccess_StockReservations::ListByOwner(db, AssemblyOwnerTable(), assembly.ID, rows.reservations, error)
+        || !CDBAccess_StockReservations::ListByOwner(db, TableKey::Assemblies, assembly.ID, rows.reservations, error)
         || !LoadAssemblyCosting(db, costing, error))
         return false;
     if (!CostLines(db, assembly, rows, costing, keptLots, out, error) || !AddSubstitutions(db, assembly, out, error))
@@ -355,7 +356,7 @@ struct CJobViewRows
         if (!DBAccess::LoadJobCostShares(db, jobId, shares, error)
             || !CDBAccess_Assemblies::ListPartLinesOfJob(db, jobId, lines, error)
             || !CDBAccess_StockReservations::ListByOwnersOf(
-                db, AssemblyOwnerTable(), QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"),
+                db, TableKey::Assemblies, QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"),
                 {BindText(jobId)}, reservations, error)
             || !LoadAssemblyCosting(db, costing, error)
             || !CDBAccess_Assemblies::SubstitutedLinesOfJob(db, jobId, substituted, error)
@@ -371,7 +372,7 @@ struct CJobViewRows
             parts.insert(assembly.PartID);
         // A part that cannot be read shows no name, as it always did.
         QString ignored;
-        ExecForKeys(
+        ExecWithKeyList(
             db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"),
             QStringList(parts.cbegin(), parts.cend()),
             [&](const QVariantList &row) {

@@ -2,6 +2,7 @@
 
 #include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/tables.h"
 #include "server/db/validators.h"
 
@@ -12,8 +13,6 @@
 namespace {
 
 const QString Columns = QStringLiteral("ID, AssemblyID, Name, Value, DateAdded");
-const QString AssembliesTable = QStringLiteral("assemblies");
-const QString JobsTable = QStringLiteral("jobs");
 
 // The attributes of one kind over the assemblies of a job, keyed by the lower-case trimmed
 // name.
@@ -54,7 +53,7 @@ CDBRecord_JobAttribute CollatedEntry(const QString &jobId, const QString &name, 
                                      const QStringList &askers)
 {
     CDBRecord_JobAttribute entry;
-    entry.OwnerTable = JobsTable;
+    entry.OwnerTable = TableKey::Jobs;
     entry.OwnerID = jobId;
     entry.Name = name;
     entry.Value = value;
@@ -97,12 +96,12 @@ bool CDBRecord_JobAttribute::Validate(QString &error) const
 {
     if (!CheckNameText(ID, QStringLiteral("ID"), 200, error))
         return false;
-    if (OwnerTable == JobsTable) {
+    if (OwnerTable == TableKey::Jobs) {
         error = QStringLiteral("A job has no attributes of its own: its list is what its assemblies ask, collated. "
                                "Change them on the assemblies.");
         return false;
     }
-    if (OwnerTable != AssembliesTable) {
+    if (OwnerTable != TableKey::Assemblies) {
         error = Owner().Refusal;
         return false;
     }
@@ -243,7 +242,7 @@ bool CollatedJobAttributes(IDatabaseConnection &db, const QString &ownerTable, c
     using Access = CDBAccess_JobAttributes;
     required.clear();
     preferred.clear();
-    if (ownerTable == AssembliesTable)
+    if (ownerTable == TableKey::Assemblies)
         return Access::ListByAssembly(db, JobAttributeKind::Required, ownerId, required, error) == DBResult::Done
                && Access::ListByAssembly(db, JobAttributeKind::Preferred, ownerId, preferred, error) == DBResult::Done;
 

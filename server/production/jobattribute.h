@@ -2,6 +2,7 @@
 
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
+#include "server/db/tabledescription.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -93,7 +94,7 @@ public:
                            QList<Record> &out, QString &error)
     {
         out.clear();
-        if (ownerTable != QLatin1String("assemblies"))
+        if (ownerTable != TableKey::Assemblies)
             return DBResult::Done;
         QList<CDBRecord_JobAttribute> rows;
         const int listed = Any::ListByAssembly(db, Record::KindText(), ownerId, rows, error);
@@ -117,7 +118,7 @@ public:
     // has none of its own.
     static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
     {
-        if (ownerTable != QLatin1String("assemblies"))
+        if (ownerTable != TableKey::Assemblies)
             return DBResult::Done;
         return Any::DeleteByAssembly(db, Record::KindText(), ownerId, error);
     }

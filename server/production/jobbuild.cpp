@@ -2,6 +2,7 @@
 #include "server/db/rowsets.h"
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/build.h"
@@ -93,7 +94,7 @@ bool CJobBuilder::Load(const QString &jobId, const QList<CDBRecord_Assembly> &re
     if (!DBAccess::LoadJobCostShares(db, jobId, job.shares, error) || !LoadAssemblyCosting(db, costing, error)
         || !DBAccess::OwnCostsOfAssemblies(db, QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"),
                                            {BindText(jobId)}, ownCosts, error)
-        || !ListReservationsOfOwners(db, AssemblyOwnerTable(), ids, reservationsOf, error))
+        || !ListReservationsOfOwners(db, TableKey::Assemblies, ids, reservationsOf, error))
         return false;
     QSet<QString> lotIds;
     QSet<QString> parts;

@@ -2,25 +2,12 @@
 
 #include "server/db/amounts.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
 #include "server/production/assembly.h"
 #include "server/production/hours.h"
 #include "server/production/jobmachine.h"
 #include "server/production/jobwaste.h"
-
-namespace {
-
-const QString CostAssemblies = QStringLiteral("assemblies");
-const QString CostJobs = QStringLiteral("jobs");
-
-qint64 WholeOf(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? value : 0;
-}
-
-} // namespace
 
 namespace {
 
@@ -37,7 +24,7 @@ bool ReadJobQuantities(IDatabaseConnection &db, const QString &jobId, CDBJobCost
     out.quantitySum = 0;
     out.sumOverflows = false;
     for (int row = 0; row < rows.Rows.size(); ++row) {
-        const qint64 quantity = WholeOf(RowText(rows, row, 1));
+        const qint64 quantity = WholeNumberOrZero(RowText(rows, row, 1));
         out.quantities.insert(RowText(rows, row, 0), quantity);
         if (!out.sumOverflows && __builtin_add_overflow(out.quantitySum, quantity, &out.quantitySum))
             out.sumOverflows = true;
@@ -86,8 +73,9 @@ bool DBAccess::LoadJobCostShares(IDatabaseConnection &db, const QString &jobId, 
     out.jobId = jobId;
     if (jobId.isEmpty())
         return true;
-    return CDBAccess_JobMachines::OwnerMachineCost(db, CostJobs, jobId, out.machineCents, out.machineCounted, error)
-           && CDBAccess_JobWaste::OwnerWasteCost(db, CostJobs, jobId, out.wasteCents, out.wasteComplete, error)
+    return CDBAccess_JobMachines::OwnerMachineCost(db, TableKey::Jobs, jobId, out.machineCents, out.machineCounted,
+                                                   error)
+           && CDBAccess_JobWaste::OwnerWasteCost(db, TableKey::Jobs, jobId, out.wasteCents, out.wasteComplete, error)
            && ReadJobQuantities(db, jobId, out, error);
 }
 
@@ -225,13 +213,13 @@ bool DBAccess::MachineRowsOfAssemblies(IDatabaseConnection &db, const QString &a
                                        const QVariantList &values, QHash<QString, QList<CDBRecord_JobMachine>> &out,
                                        QString &error)
 {
-    return MachineRowsOfOwners(db, QLatin1String("assemblies"), assemblySelect, values, out, error);
+    return MachineRowsOfOwners(db, TableKey::Assemblies, assemblySelect, values, out, error);
 }
 
 bool DBAccess::OwnCostsOfAssemblies(IDatabaseConnection &db, const QString &assemblySelect, const QVariantList &values,
                                     QHash<QString, CDBOwnCosts> &out, QString &error)
 {
-    return OwnCostsOfOwners(db, QLatin1String("assemblies"), assemblySelect, values, out, error);
+    return OwnCostsOfOwners(db, TableKey::Assemblies, assemblySelect, values, out, error);
 }
 
 bool DBAccess::CostsOfJobs(IDatabaseConnection &db, const QString &jobSelect, const QVariantList &values,
@@ -242,8 +230,8 @@ bool DBAccess::CostsOfJobs(IDatabaseConnection &db, const QString &jobSelect, co
     const QString jobs = QStringLiteral("SELECT J.JobID FROM (%1) J WHERE J.JobID <> ''").arg(jobSelect);
     QHash<QString, QList<CDBRecord_JobMachine>> rows;
     QHash<QString, CDBOwnCosts> costs;
-    if (!MachineRowsOfOwners(db, QLatin1String("jobs"), jobs, values, rows, error)
-        || !OwnCostsOfOwners(db, QLatin1String("jobs"), jobs, values, costs, error))
+    if (!MachineRowsOfOwners(db, TableKey::Jobs, jobs, values, rows, error)
+        || !OwnCostsOfOwners(db, TableKey::Jobs, jobs, values, costs, error))
         return false;
     const CDBQueryResult quantities =
         db.Exec(QStringLiteral("SELECT JobID, ID, Quantity FROM VL_Assemblies WHERE JobID IN (%1)").arg(jobs), values);
@@ -265,7 +253,7 @@ bool DBAccess::CostsOfJobs(IDatabaseConnection &db, const QString &jobSelect, co
             job.machineRows = rows.value(jobId);
         }
         const QString quantity = RowText(quantities, row, 2);
-        const qint64 whole = WholeOf(quantity);
+        const qint64 whole = WholeNumberOrZero(quantity);
         shares.quantities.insert(RowText(quantities, row, 1), whole);
         if (!shares.sumOverflows && __builtin_add_overflow(shares.quantitySum, whole, &shares.quantitySum))
             shares.sumOverflows = true;
@@ -302,7 +290,7 @@ bool AddJobMachineShare(IDatabaseConnection &db, const QString &assemblyId, qint
         return true;
     qint64 jobCents = 0;
     bool jobCounted = true;
-    if (!CDBAccess_JobMachines::OwnerMachineCost(db, CostJobs, jobId, jobCents, jobCounted, error))
+    if (!CDBAccess_JobMachines::OwnerMachineCost(db, TableKey::Jobs, jobId, jobCents, jobCounted, error))
         return false;
     counted = jobCounted;
     return !counted || DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, counted, error);
@@ -313,7 +301,7 @@ bool AddJobMachineShare(IDatabaseConnection &db, const QString &assemblyId, qint
 bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
                                                 bool &counted, QString &error)
 {
-    if (!OwnerMachineCost(db, CostAssemblies, assemblyId, cents, counted, error))
+    if (!OwnerMachineCost(db, TableKey::Assemblies, assemblyId, cents, counted, error))
         return false;
     if (counted && !AddJobMachineShare(db, assemblyId, cents, counted, error))
         return false;
@@ -326,7 +314,7 @@ bool CDBAccess_JobMachines::AssemblyMachineCost(IDatabaseConnection &db, const Q
                                                 const CDBJobCostShares &job, qint64 &cents, bool &counted,
                                                 QString &error)
 {
-    if (!OwnerMachineCost(db, CostAssemblies, assemblyId, cents, counted, error))
+    if (!OwnerMachineCost(db, TableKey::Assemblies, assemblyId, cents, counted, error))
         return false;
     counted = counted && job.machineCounted && job.AddShare(assemblyId, job.machineCents, cents);
     if (!counted)
@@ -350,7 +338,7 @@ bool CDBAccess_JobWaste::OwnerWasteCost(IDatabaseConnection &db, const QString &
 bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId, qint64 &cents,
                                            bool &complete, QString &error)
 {
-    if (!OwnerWasteCost(db, CostAssemblies, assemblyId, cents, complete, error))
+    if (!OwnerWasteCost(db, TableKey::Assemblies, assemblyId, cents, complete, error))
         return false;
     QString jobId;
     if (!CDBAccess_JobWaste::JobOfAssembly(db, assemblyId, jobId, error))
@@ -359,7 +347,7 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
         return true;
     qint64 jobCents = 0;
     bool jobComplete = true;
-    if (!OwnerWasteCost(db, CostJobs, jobId, jobCents, jobComplete, error))
+    if (!OwnerWasteCost(db, TableKey::Jobs, jobId, jobCents, jobComplete, error))
         return false;
     complete = complete && jobComplete;
     return DBAccess::AddJobShare(db, jobId, assemblyId, jobCents, cents, complete, error);
@@ -368,7 +356,7 @@ bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QStrin
 bool CDBAccess_JobWaste::AssemblyWasteCost(IDatabaseConnection &db, const QString &assemblyId,
                                            const CDBJobCostShares &job, qint64 &cents, bool &complete, QString &error)
 {
-    if (!OwnerWasteCost(db, CostAssemblies, assemblyId, cents, complete, error))
+    if (!OwnerWasteCost(db, TableKey::Assemblies, assemblyId, cents, complete, error))
         return false;
     if (job.jobId.isEmpty())
         return true;
@@ -392,7 +380,7 @@ bool CDBAccess_JobMachines::UpdateOwnerTotalCosts(IDatabaseConnection &db, const
                                                   const QString &ownerId, const QString &userName, const QString &date,
                                                   QString &error)
 {
-    if (ownerTable == CostAssemblies)
+    if (ownerTable == TableKey::Assemblies)
         return CDBAccess_Assemblies::UpdateBuiltCost(db, ownerId, userName, date, error);
     // Only a built assembly stores a cost: the job's others are not read one by one.
     const CDBQueryResult assemblies =

@@ -1,4 +1,5 @@
 #include "server/production/jobmachine.h"
+#include "server/db/tabledescription.h"
 #include "server/production/requirement.h"
 
 #include "server/db/validators.h"
@@ -86,7 +87,7 @@ QString CDBRecord_JobMachine::TotalHours() const
 
 QString RefuseJobMachines(const QString &ownerTable)
 {
-    if (ownerTable != QLatin1String("jobs"))
+    if (ownerTable != TableKey::Jobs)
         return QString();
     return QStringLiteral("Machines are put down for each assembly, not for the job: a job's assemblies run on their "
                           "own machines at their own times, and its list is theirs together. Open the assembly and "
@@ -98,7 +99,7 @@ int CDBAccess_JobMachines::MachineModelsOf(IDatabaseConnection &db, const QStrin
 {
     models.clear();
     QList<QPair<QString, QString>> owners = {{ownerTable, ownerId}};
-    if (ownerTable == QLatin1String("assemblies")) {
+    if (ownerTable == TableKey::Assemblies) {
         const CDBQueryResult assembly =
             db.Exec(QStringLiteral("SELECT JobID FROM VL_Assemblies WHERE ID = ?"), {BindText(ownerId)});
         if (!assembly.Ok) {
@@ -107,7 +108,7 @@ int CDBAccess_JobMachines::MachineModelsOf(IDatabaseConnection &db, const QStrin
         }
         const QString jobId = assembly.Rows.isEmpty() ? QString() : RowText(assembly, 0, 0);
         if (!jobId.isEmpty())
-            owners.append({QStringLiteral("jobs"), jobId});
+            owners.append({TableKey::Jobs, jobId});
     }
     QStringList found;
     for (const auto &[table, id] : owners) {

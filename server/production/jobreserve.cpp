@@ -3,6 +3,7 @@
 #include "server/db/rowsets.h"
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/engine.h"
@@ -23,7 +24,6 @@
 namespace {
 
 const QString JobPlanned = QStringLiteral("Planned");
-const QString ReserveTemplateOwner = QStringLiteral("assemblyTemplates");
 constexpr qint64 JobMostNeeded = 999999999; // 999999.999 in thousandths
 
 QString JobNameOf(const CDBAssemblyPartLine &line)
@@ -85,7 +85,7 @@ bool CJobReserve::Template(const QString &id, const CTemplateNeeds *&out, QStrin
         read.found = found == DBResult::Done;
         if (read.found) {
             read.mainPart = tpl.PartID;
-            if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, ReserveTemplateOwner, tpl.ID, read.lines, error)
+            if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TableKey::AssemblyTemplates, tpl.ID, read.lines, error)
                 != DBResult::Done)
                 return false;
             for (const CDBRecord_AssemblyTemplatePart &line : std::as_const(read.lines))
@@ -290,7 +290,7 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
             lot.Reserved = FormatFixedDecimal(QuantityThousandths(lot.ReservedQuantity()) + amount, 3);
             touchedLots.insert(lot.InventoryID);
             reservations.append({NewId(), lot.InventoryID, lot.PartID, FormatFixedDecimal(amount, 3),
-                                 AssemblyOwnerTable(), assembly.ID, reason, userName, time});
+                                 TableKey::Assemblies, assembly.ID, reason, userName, time});
             ofPart.PutLot(place, lot);
         }
     }

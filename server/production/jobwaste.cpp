@@ -1,4 +1,5 @@
 #include "server/production/jobwaste.h"
+#include "server/db/tabledescription.h"
 #include "server/production/requirement.h"
 
 #include "server/catalogue/productpart.h"
@@ -40,7 +41,7 @@ bool CDBRecord_JobWaste::ValidateValues(QString &error) const
 
 QString RefuseJobWaste(const QString &ownerTable)
 {
-    if (ownerTable != QLatin1String("jobs"))
+    if (ownerTable != TableKey::Jobs)
         return QString();
     return QStringLiteral("Waste is put down for each assembly, not for the job: a job's list is its assemblies' "
                           "added up. Open the assembly and put the waste down there.");

@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
 #include "server/db/validators.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-const QString RequirementTemplatesTable = QStringLiteral("assemblyTemplates");
 const QString RequirementPartsTable = QStringLiteral("parts");
-const QString RequirementAssembliesTable = QStringLiteral("assemblies");
 constexpr int RequirementIdLimit = 200;
 
 // The ID and owner-collection checks of a new row; the type checks what it names before the
@@ -158,7 +157,7 @@ int CDBAccess_MachineRequirements::CopyPartToTemplate(IDatabaseConnection &db, c
         return DBResult::Done;
     QList<Record> target;
     QList<Record> source;
-    if (ListByOwner(db, RequirementTemplatesTable, templateId, target, error) != DBResult::Done
+    if (ListByOwner(db, TableKey::AssemblyTemplates, templateId, target, error) != DBResult::Done
         || ListByOwner(db, RequirementPartsTable, partId, source, error) != DBResult::Done)
         return DBResult::Error;
     bool failed = false;
@@ -174,7 +173,7 @@ int CDBAccess_MachineRequirements::CopyTemplateToAssembly(IDatabaseConnection &d
     if (templateId.isEmpty() || assemblyId.isEmpty())
         return DBResult::Done;
     QList<Record> requirements;
-    if (ListByOwner(db, RequirementTemplatesTable, templateId, requirements, error) != DBResult::Done)
+    if (ListByOwner(db, TableKey::AssemblyTemplates, templateId, requirements, error) != DBResult::Done)
         return DBResult::Error;
     for (const Record &requirement : requirements) {
         CDBRecord_JobAttribute existing;
@@ -186,7 +185,7 @@ int CDBAccess_MachineRequirements::CopyTemplateToAssembly(IDatabaseConnection &d
             return DBResult::Error;
         CDBRecord_JobAttribute attribute;
         attribute.ID = NewId();
-        attribute.OwnerTable = RequirementAssembliesTable;
+        attribute.OwnerTable = TableKey::Assemblies;
         attribute.OwnerID = assemblyId;
         attribute.Name = requirement.Name.trimmed();
         attribute.Value = requirement.Value.trimmed();
@@ -206,7 +205,7 @@ CDatabaseTableTemplate CDBAccess_TemplateMachines::TableTemplate()
 int CDBAccess_TemplateMachines::GetByModel(IDatabaseConnection &db, const QString &templateId, const QString &model,
                                            Record &out, QString &error)
 {
-    return FirstSame<CDBAccess_TemplateMachines>(db, RequirementTemplatesTable, templateId, &Record::MachineModel,
+    return FirstSame<CDBAccess_TemplateMachines>(db, TableKey::AssemblyTemplates, templateId, &Record::MachineModel,
                                                  model, out, error);
 }
 
@@ -215,7 +214,7 @@ bool CDBAccess_TemplateMachines::ListModels(IDatabaseConnection &db, const QStri
 {
     models.clear();
     QList<Record> rows;
-    if (ListByOwner(db, RequirementTemplatesTable, templateId, rows, error) != DBResult::Done)
+    if (ListByOwner(db, TableKey::AssemblyTemplates, templateId, rows, error) != DBResult::Done)
         return false;
     for (const Record &row : rows)
         models.append(row.MachineModel.trimmed());
@@ -224,10 +223,10 @@ bool CDBAccess_TemplateMachines::ListModels(IDatabaseConnection &db, const QStri
 
 bool CDBAccess_TemplateMachines::OnTemplateDeleted(IDatabaseConnection &db, const QString &templateId, QString &error)
 {
-    return CDBAccess_MachineRequirements::DeleteByOwner(db, RequirementTemplatesTable, templateId, error)
+    return CDBAccess_MachineRequirements::DeleteByOwner(db, TableKey::AssemblyTemplates, templateId, error)
                == DBResult::Done
-           && DeleteByOwner(db, RequirementTemplatesTable, templateId, error) == DBResult::Done
-           && CDBAccess_TemplateWaste::DeleteByOwner(db, RequirementTemplatesTable, templateId, error)
+           && DeleteByOwner(db, TableKey::AssemblyTemplates, templateId, error) == DBResult::Done
+           && CDBAccess_TemplateWaste::DeleteByOwner(db, TableKey::AssemblyTemplates, templateId, error)
                   == DBResult::Done;
 }
 
@@ -285,7 +284,7 @@ int CopyMissingRequirements(IDatabaseConnection &db, const QString &templateId,
         }
         CDBRecord_MachineRequirement added;
         added.ID = NewId();
-        added.OwnerTable = RequirementTemplatesTable;
+        added.OwnerTable = TableKey::AssemblyTemplates;
         added.OwnerID = templateId;
         added.Name = name;
         added.Value = asked.Value.trimmed();
@@ -354,7 +353,7 @@ bool CDBAccess_MachineRequirements::ListNotAskedByParts(IDatabaseConnection &db,
     if (found != DBResult::Done)
         return false;
     QList<Record> requirements;
-    if (ListByOwner(db, RequirementTemplatesTable, templateId, requirements, error) != DBResult::Done)
+    if (ListByOwner(db, TableKey::AssemblyTemplates, templateId, requirements, error) != DBResult::Done)
         return false;
     QSet<QString> asked;
     for (const QString &part : partIds) {
@@ -390,7 +389,7 @@ int CDBAccess_MachineRequirements::ReloadFromParts(IDatabaseConnection &db, cons
         return DBResult::Error;
     }
     QList<Record> target;
-    if (ListByOwner(db, RequirementTemplatesTable, templateId, target, error) != DBResult::Done)
+    if (ListByOwner(db, TableKey::AssemblyTemplates, templateId, target, error) != DBResult::Done)
         return DBResult::Error;
     int count = 0;
     QStringList listed;

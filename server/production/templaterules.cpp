@@ -6,6 +6,7 @@
 #include "server/catalogue/rulehelpers.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/production/assemblyoutput.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/requirement.h"
@@ -22,7 +23,6 @@ using namespace CatalogueRule;
 
 namespace {
 
-const QString RulesTemplateOwner = QStringLiteral("assemblyTemplates");
 const QString TemplateNoPart = QStringLiteral("There is no part %1.");
 const QString PartNotLookedUp = QStringLiteral("The part could not be looked up.");
 const QString PartNotAdded = QStringLiteral("The part could not be added.");
@@ -102,7 +102,7 @@ CRuleResponse validateAssemblyOutput(IDatabaseConnection &db, const CDBRecord_As
             QStringLiteral("looking into what template %1 makes failed: %2").arg(line.OwnerID, error), PartNotAdded);
 
     QList<CDBRecord_AssemblyTemplatePart> lines;
-    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, RulesTemplateOwner, line.OwnerID, lines, error)
+    if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TableKey::AssemblyTemplates, line.OwnerID, lines, error)
         != DBResult::Done)
         return FailAfterWarning(QStringLiteral("reading the parts of template %1 failed: %2").arg(line.OwnerID, error),
                                 PartNotAdded);

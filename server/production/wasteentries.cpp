@@ -3,6 +3,7 @@
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/db/transaction.h"
 #include "server/production/assembly.h"
 #include "server/production/jobwaste.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-const QString WasteAssemblies = QStringLiteral("assemblies");
-const QString WasteJobs = QStringLiteral("jobs");
 constexpr int MaxNoteLength = 500;
 
 // An empty or unreadable amount counts as 0.
@@ -80,7 +79,8 @@ QString WasteStockNote(IDatabaseConnection &db, const CDBRecord_JobWaste &entry,
     const QString typeName =
         CDBAccess_WasteTypes::Get(db, entry.WasteTypeID, type, error) == DBResult::Done ? type.Name : entry.WasteTypeID;
     // The owner's table comes from here, never from the entry.
-    const QString table = entry.OwnerTable == WasteJobs ? QStringLiteral("VL_Jobs") : QStringLiteral("VL_Assemblies");
+    const QString table =
+        entry.OwnerTable == TableKey::Jobs ? QStringLiteral("VL_Jobs") : QStringLiteral("VL_Assemblies");
     const CDBQueryResult owner =
         db.Exec(QStringLiteral("SELECT Name FROM %1 WHERE ID = ?").arg(table), {BindText(entry.OwnerID)});
     const QString ownerName = owner.Ok && !owner.Rows.isEmpty() ? RowText(owner, 0, 0) : entry.OwnerID;
@@ -108,7 +108,7 @@ bool CDBAccess_JobWaste::IsSupersededByJob(IDatabaseConnection &db, const CDBRec
                                            QString &error)
 {
     superseded = false;
-    if (entry.OwnerTable != WasteAssemblies)
+    if (entry.OwnerTable != TableKey::Assemblies)
         return true;
     QString jobId;
     if (!JobOfAssembly(db, entry.OwnerID, jobId, error))
@@ -116,7 +116,7 @@ bool CDBAccess_JobWaste::IsSupersededByJob(IDatabaseConnection &db, const CDBRec
     if (jobId.isEmpty())
         return true;
     CDBRecord_JobWaste jobEntry;
-    const int found = FindByOwnerAndWasteType(db, WasteJobs, jobId, entry.WasteTypeID, jobEntry, error);
+    const int found = FindByOwnerAndWasteType(db, TableKey::Jobs, jobId, entry.WasteTypeID, jobEntry, error);
     if (found == DBResult::Done)
         superseded = true;
     return found == DBResult::Done || found == DBResult::NotFound;
@@ -258,12 +258,12 @@ int CDBAccess_JobWaste::SettleJobAssemblies(IDatabaseConnection &db, const CDBRe
                                             const QString &user, const QString &stamp, QString &error)
 {
     QStringList ids{entry.OwnerID};
-    if (entry.OwnerTable == WasteJobs) {
+    if (entry.OwnerTable == TableKey::Jobs) {
         if (!AssemblyIdsOfJob(db, entry.OwnerID, ids, error))
             return WasteEntry::Failed;
         for (const QString &id : resettle ? ids : QStringList()) {
             CDBRecord_JobWaste own;
-            const int found = FindByOwnerAndWasteType(db, WasteAssemblies, id, entry.WasteTypeID, own, error);
+            const int found = FindByOwnerAndWasteType(db, TableKey::Assemblies, id, entry.WasteTypeID, own, error);
             if (found == DBResult::NotFound)
                 continue;
             if (found != DBResult::Done)
@@ -287,7 +287,7 @@ int CDBAccess_JobWaste::SettleAssembly(IDatabaseConnection &db, const QString &a
 {
     const QString when = StampOrNow(stamp);
     QList<CDBRecord_JobWaste> entries;
-    if (ListByOwner(db, WasteAssemblies, assemblyId, entries, error) != DBResult::Done)
+    if (ListByOwner(db, TableKey::Assemblies, assemblyId, entries, error) != DBResult::Done)
         return WasteEntry::Failed;
     for (CDBRecord_JobWaste &entry : entries) {
         const int settled = SettleEntry(db, entry, user, when, error);
@@ -375,7 +375,7 @@ bool CDBAccess_JobWaste::SumOverAssemblies(IDatabaseConnection &db, const QStrin
     QStringList ids;
     QList<CDBRecord_JobWaste> jobEntries;
     if (!AssemblyIdsOfJob(db, jobId, ids, error)
-        || ListByOwner(db, WasteJobs, jobId, jobEntries, error) != DBResult::Done)
+        || ListByOwner(db, TableKey::Jobs, jobId, jobEntries, error) != DBResult::Done)
         return false;
     QSet<QString> jobTypes;
     for (const CDBRecord_JobWaste &entry : std::as_const(jobEntries))
@@ -391,7 +391,7 @@ bool CDBAccess_JobWaste::SumOverAssemblies(IDatabaseConnection &db, const QStrin
     QList<Sum> sums;
     for (const QString &id : std::as_const(ids)) {
         QList<CDBRecord_JobWaste> entries;
-        if (ListByOwner(db, WasteAssemblies, id, entries, error) != DBResult::Done)
+        if (ListByOwner(db, TableKey::Assemblies, id, entries, error) != DBResult::Done)
             return false;
         for (const CDBRecord_JobWaste &entry : std::as_const(entries)) {
             if (jobTypes.contains(entry.WasteTypeID))
@@ -399,7 +399,7 @@ bool CDBAccess_JobWaste::SumOverAssemblies(IDatabaseConnection &db, const QStrin
             auto at = rowOfType.constFind(entry.WasteTypeID);
             if (at == rowOfType.constEnd()) {
                 JobWasteTotal total;
-                total.Entry.OwnerTable = WasteJobs;
+                total.Entry.OwnerTable = TableKey::Jobs;
                 total.Entry.OwnerID = jobId;
                 total.Entry.WasteTypeID = entry.WasteTypeID;
                 total.Entry.PartID = entry.PartID;

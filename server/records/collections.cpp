@@ -2,7 +2,6 @@
 
 #include "server/db/recordaccess.h"
 #include "server/db/results.h"
-#include "server/db/sqlhelpers.h"
 #include "server/records/maincollections.h"
 #include "server/records/ownedcollections.h"
 
@@ -80,9 +79,7 @@ int lookUpRecord(IDatabaseConnection &db, const QString &jsonKey, const QString 
     const CCollection *collection = FindCollection(jsonKey);
     if (!collection)
         return DBResult::NotFound;
-    if (collection->Read)
-        return DBAccess::OwnerLookUpResult(collection->Read(db, id, error));
-    return DBAccess::OwnerLookUpResult(ExistsById(db, collection->Table.toLatin1().constData(), id, error));
+    return DBAccess::OwnerLookUpResult(collection->Read(db, id, error));
 }
 
 int findOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)
@@ -90,7 +87,7 @@ int findOwner(IDatabaseConnection &db, const QString &ownerTable, const QString 
     if (!isOwnerKey(ownerTable))
         return DBResult::NotFound;
     const CCollection *collection = FindCollection(ownerTable);
-    if (!collection || !collection->Read)
+    if (!collection)
         return DBResult::NotFound;
     return DBAccess::OwnerLookUpResult(collection->Read(db, ownerId, error));
 }

@@ -126,7 +126,7 @@ QString AttributeOwnerOfGroups(const QString &groupKey)
 QList<CCascadeStep> CatalogueSteps()
 {
     const QStringList products = Key("products");
-    const QStringList templates = Key("assemblyTemplates");
+    const QStringList templates = {TableKey::AssemblyTemplates};
     const QStringList components = CDBRecord_ProductComponent::OwnerTables();
     return {
         Step(1, CDBRecord_Image::OwnerTables(), ByOwner(&CDBAccess_Images::DeleteByOwner), "deleting its pictures",
@@ -228,8 +228,8 @@ QList<CCascadeStep> MachineTimeAndOrderSteps()
 // Steps 36 to 40: jobs and assemblies.
 QList<CCascadeStep> AssemblySteps()
 {
-    const QStringList jobs = Key("jobs");
-    const QStringList assemblies = {AssemblyOwnerTable()};
+    const QStringList jobs = {TableKey::Jobs};
+    const QStringList assemblies = {TableKey::Assemblies};
     const References ofJob = {Ref("VL_Assemblies", "JobID")};
     return {
         Step(
@@ -285,10 +285,10 @@ QList<CCascadeStep> PartAndGroupSteps()
                  return CDBAccess_Assemblies::DeleteForPart(
                      db, id,
                      [](IDatabaseConnection &inner, const QString &templateId, QString &why) {
-                         return DeleteDependents(inner, QStringLiteral("assemblyTemplates"), templateId, why);
+                         return DeleteDependents(inner, TableKey::AssemblyTemplates, templateId, why);
                      },
                      [](IDatabaseConnection &inner, const QStringList &assemblyIds, QString &why) {
-                         return DeleteDependentsOfIds(inner, AssemblyOwnerTable(), assemblyIds, why);
+                         return DeleteDependentsOfIds(inner, TableKey::Assemblies, assemblyIds, why);
                      },
                      error);
              },
@@ -420,7 +420,7 @@ bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QSt
         steps.insert(id, always);
     if (parts.isEmpty())
         return true;
-    return ExecOverKeys(
+    return ExecOverKeyTable(
         db, parts.join(QLatin1String(" UNION ALL ")), ids, {},
         [&](const QVariantList &row) {
             steps[row.value(1).toString()].insert(row.value(0).toInt());

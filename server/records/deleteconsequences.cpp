@@ -12,6 +12,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/queryresult.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tabledescription.h"
 #include "server/machines/machineattribute.h"
 #include "server/machines/schedule.h"
 #include "server/production/assembly.h"
@@ -135,12 +136,12 @@ ConsequenceOperationForIds CountsOfOwners(bool (*counts)(IDatabaseConnection &, 
     };
 }
 
-// The names of the second column of the rows of sql (over the IDs as K.Key, ExecOverKeys) under
+// The names of the second column of the rows of sql (over the IDs as K.Key, ExecOverKeyTable) under
 // the ID of their first, each ID's in the statement's order.
 bool NamesOfIds(IDatabaseConnection &db, const QString &sql, const QStringList &ids, CDeleteCounts &found,
                 QString &error)
 {
-    return ExecOverKeys(
+    return ExecOverKeyTable(
         db, sql, ids, {},
         [&found](const QVariantList &row) {
             CDeleteCount &count = found[row.value(0).toString()];
@@ -206,7 +207,7 @@ QList<CDeleteStep> CountSteps()
         Deleted(8, Keys("parts"), "VL_StockMovements", "PartID", "entry of its stock history",
                 "entries of its stock history"),
         Deleted(9, machines, "VL_MachineAttributes", "MachineID", "attribute", "attributes"),
-        Deleted(10, {AssemblyOwnerTable()}, "VL_JobAttributes", "AssemblyID", "required or preferred attribute",
+        Deleted(10, {TableKey::Assemblies}, "VL_JobAttributes", "AssemblyID", "required or preferred attribute",
                 "required and preferred attributes"),
         Deleted(11, Keys("machines"), "VL_MachineStatusHistory", "MachineID", "entry of its status history",
                 "entries of its status history"),
@@ -219,8 +220,9 @@ QList<CDeleteStep> CountSteps()
                 "expected waste entries of templates"),
         DeletedOfOwner(16, CDBRecord_MachineRequirement::OwnerTables(), "VL_MachineRequirements",
                        "required machine attribute", "required machine attributes"),
-        Deleted(17, Keys("assemblyTemplates"), "VL_TemplateMachines", "TemplateID", "machine model", "machine models"),
-        Deleted(18, Keys("assemblyTemplates"), "VL_TemplateWaste", "TemplateID", "expected waste entry",
+        Deleted(17, {TableKey::AssemblyTemplates}, "VL_TemplateMachines", "TemplateID", "machine model",
+                "machine models"),
+        Deleted(18, {TableKey::AssemblyTemplates}, "VL_TemplateWaste", "TemplateID", "expected waste entry",
                 "expected waste entries"),
     };
 }
@@ -318,7 +320,7 @@ QList<CDeleteStep> ProductionSteps()
                             "jobs made from it).",
                             "assembly", "assemblies"),
                     CountOf(&CDBAccess_JobTemplateLines::CountForOwner)),
-        ByOperation(Counted(34, Keys("assemblyTemplates"), "VL_JobTemplateLines", "TemplateID",
+        ByOperation(Counted(34, {TableKey::AssemblyTemplates}, "VL_JobTemplateLines", "TemplateID",
                             "It will be taken out of %1.", "job template", "job templates"),
                     CountOf(&CDBAccess_JobTemplateLines::CountForTemplate)),
         Covering(ByOperation(Counted(35, parts, "VL_AssemblyTemplateSubstitutes", "PartID",
@@ -328,7 +330,7 @@ QList<CDeleteStep> ProductionSteps()
                              CountsOf(&CDBAccess_AssemblySubstitutes::CountForParts)),
                  {ConsequenceRef("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
         // What it needs and what it made go with what it reserved.
-        Covering(ByOperation(Counted(36, {AssemblyOwnerTable()}, "VL_StockReservations", "OwnerID",
+        Covering(ByOperation(Counted(36, {TableKey::Assemblies}, "VL_StockReservations", "OwnerID",
                                      "The parts it has reserved will be released (%1).", "lot", "lots"),
                              CountOfOwner(&CDBAccess_StockReservations::CountByOwner),
                              CountsOfOwners(&CDBAccess_StockReservations::CountByOwners)),
@@ -452,7 +454,7 @@ QList<CDeleteStep> LeftWithoutSteps()
                     "a supplier"),
         LeftWithout(54, "manufacturers", "VL_Parts", "ManufacturerID", "part", "parts", "a manufacturer"),
         LeftWithout(55, "manufacturers", "VL_Machines", "ManufacturerID", "machine", "machines", "a manufacturer"),
-        LeftWithout(56, "jobs", "VL_Assemblies", "JobID", "assembly", "assemblies", "a job"),
+        LeftWithout(56, TableKey::Jobs.latin1(), "VL_Assemblies", "JobID", "assembly", "assemblies", "a job"),
         LeftWithout(57, "machineGroups", "VL_Machines", "GroupID", "machine", "machines", "a group"),
         LeftWithout(58, "categories", "VL_Parts", "CategoryID", "part", "parts", "a category"),
         LeftWithout(59, "partAttributeGroups", "VL_PartAttributes", "GroupID", "attribute", "attributes", "a group"),
@@ -485,7 +487,7 @@ bool CountStep(IDatabaseConnection &db, const CDeleteStep &step, const QString &
 }
 
 // The step's count for each of ids: by its operation for many IDs, else by its operation once
-// per ID, else its statement for all of them, the ID's "?" written as K.Key (ExecOverKeys).
+// per ID, else its statement for all of them, the ID's "?" written as K.Key (ExecOverKeyTable).
 bool CountStepForIds(IDatabaseConnection &db, const CDeleteStep &step, const QString &ownerKey, const QStringList &ids,
                      CDeleteCounts &counts, QString &error)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/db/tabledescription.h"
 #include "server/records/collectiontexts.h"
 #include "server/records/recordtypes.h"
 
@@ -33,43 +34,43 @@ inline auto MainCollectionEntries()
     using ProductGroups = CDBAccess_AttributeGroupsOf<CDBRecord_ProductAttributeGroup>;
     using MachineGroups = CDBAccess_AttributeGroupsOf<CDBRecord_MachineAttributeGroup>;
 
-    return std::make_tuple(
-        CMainCollectionEntry<CDBRecord_Part, CDBAccess_Parts>{{QStringLiteral("parts"), QStringLiteral("part")}},
-        CMainCollectionEntry<CDBRecord_Category, CDBAccess_Categories>{
-            {QStringLiteral("categories"), QStringLiteral("category")}},
-        CMainCollectionEntry<CDBRecord_PartAttributeGroup, PartGroups>{
-            {QStringLiteral("partAttributeGroups"), QStringLiteral("part attribute group")}},
-        CMainCollectionEntry<CDBRecord_ProductAttributeGroup, ProductGroups>{
-            {QStringLiteral("productAttributeGroups"), QStringLiteral("product attribute group")}},
-        CMainCollectionEntry<CDBRecord_MachineAttributeGroup, MachineGroups>{
-            {QStringLiteral("machineAttributeGroups"), QStringLiteral("machine attribute group")}},
-        CMainCollectionEntry<CDBRecord_ManufacturerPartNumber, CDBAccess_ManufacturerPartNumbers>{
-            {QStringLiteral("manufacturerPartNumbers"), QStringLiteral("manufacturer part number")}},
-        CMainCollectionEntry<CDBRecord_Manufacturer, CDBAccess_Manufacturers>{
-            {QStringLiteral("manufacturers"), QStringLiteral("manufacturer")}},
-        CMainCollectionEntry<CDBRecord_Customer, CDBAccess_Customers>{
-            {QStringLiteral("customers"), QStringLiteral("customer")}},
-        CMainCollectionEntry<CDBRecord_Supplier, CDBAccess_Suppliers>{
-            {QStringLiteral("suppliers"), QStringLiteral("supplier")}},
-        CMainCollectionEntry<CDBRecord_MachineGroup, CDBAccess_MachineGroups>{
-            {QStringLiteral("machineGroups"), QStringLiteral("machine group")}},
-        CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{
-            {QStringLiteral("machines"), QStringLiteral("machine")}},
-        CMainCollectionEntry<CDBRecord_CustomerOrder, CDBAccess_CustomerOrders>{
-            {QStringLiteral("customerOrders"), QStringLiteral("customer order")}},
-        CMainCollectionEntry<CDBRecord_PurchaseOrder, CDBAccess_PurchaseOrders>{
-            {QStringLiteral("purchaseOrders"), QStringLiteral("purchase order")}},
-        CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{
-            {QStringLiteral("wasteTypes"), QStringLiteral("waste type")}},
-        CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{
-            {QStringLiteral("assemblyTemplates"), QStringLiteral("assembly template")}},
-        CMainCollectionEntry<CDBRecord_Job, CDBAccess_Jobs>{{QStringLiteral("jobs"), QStringLiteral("job")}},
-        CMainCollectionEntry<CDBRecord_JobTemplate, CDBAccess_JobTemplates>{
-            {QStringLiteral("jobTemplates"), QStringLiteral("job template")}},
-        CMainCollectionEntry<CDBRecord_Assembly, CDBAccess_Assemblies>{
-            {QStringLiteral("assemblies"), QStringLiteral("assembly")}},
-        CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{
-            {QStringLiteral("products"), QStringLiteral("product")}});
+    return std::make_tuple(CMainCollectionEntry<CDBRecord_Part, CDBAccess_Parts>{{QStringLiteral("parts"),
+                                                                                  QStringLiteral("part")}},
+                           CMainCollectionEntry<CDBRecord_Category, CDBAccess_Categories>{
+                               {QStringLiteral("categories"), QStringLiteral("category")}},
+                           CMainCollectionEntry<CDBRecord_PartAttributeGroup, PartGroups>{
+                               {QStringLiteral("partAttributeGroups"), QStringLiteral("part attribute group")}},
+                           CMainCollectionEntry<CDBRecord_ProductAttributeGroup, ProductGroups>{
+                               {QStringLiteral("productAttributeGroups"), QStringLiteral("product attribute group")}},
+                           CMainCollectionEntry<CDBRecord_MachineAttributeGroup, MachineGroups>{
+                               {QStringLiteral("machineAttributeGroups"), QStringLiteral("machine attribute group")}},
+                           CMainCollectionEntry<CDBRecord_ManufacturerPartNumber, CDBAccess_ManufacturerPartNumbers>{
+                               {QStringLiteral("manufacturerPartNumbers"), QStringLiteral("manufacturer part number")}},
+                           CMainCollectionEntry<CDBRecord_Manufacturer, CDBAccess_Manufacturers>{
+                               {QStringLiteral("manufacturers"), QStringLiteral("manufacturer")}},
+                           CMainCollectionEntry<CDBRecord_Customer, CDBAccess_Customers>{
+                               {QStringLiteral("customers"), QStringLiteral("customer")}},
+                           CMainCollectionEntry<CDBRecord_Supplier, CDBAccess_Suppliers>{
+                               {QStringLiteral("suppliers"), QStringLiteral("supplier")}},
+                           CMainCollectionEntry<CDBRecord_MachineGroup, CDBAccess_MachineGroups>{
+                               {QStringLiteral("machineGroups"), QStringLiteral("machine group")}},
+                           CMainCollectionEntry<CDBRecord_Machine, CDBAccess_Machines>{
+                               {QStringLiteral("machines"), QStringLiteral("machine")}},
+                           CMainCollectionEntry<CDBRecord_CustomerOrder, CDBAccess_CustomerOrders>{
+                               {QStringLiteral("customerOrders"), QStringLiteral("customer order")}},
+                           CMainCollectionEntry<CDBRecord_PurchaseOrder, CDBAccess_PurchaseOrders>{
+                               {QStringLiteral("purchaseOrders"), QStringLiteral("purchase order")}},
+                           CMainCollectionEntry<CDBRecord_WasteType, CDBAccess_WasteTypes>{
+                               {QStringLiteral("wasteTypes"), QStringLiteral("waste type")}},
+                           CMainCollectionEntry<CDBRecord_AssemblyTemplate, CDBAccess_AssemblyTemplates>{
+                               {TableKey::AssemblyTemplates, QStringLiteral("assembly template")}},
+                           CMainCollectionEntry<CDBRecord_Job, CDBAccess_Jobs>{{TableKey::Jobs, QStringLiteral("job")}},
+                           CMainCollectionEntry<CDBRecord_JobTemplate, CDBAccess_JobTemplates>{
+                               {QStringLiteral("jobTemplates"), QStringLiteral("job template")}},
+                           CMainCollectionEntry<CDBRecord_Assembly, CDBAccess_Assemblies>{
+                               {TableKey::Assemblies, QStringLiteral("assembly")}},
+                           CMainCollectionEntry<CDBRecord_Product, CDBAccess_Products>{
+                               {QStringLiteral("products"), QStringLiteral("product")}});
 }
 
 // The main collections as one type: std::tuple<CMainCollectionEntry<R, A>...>.

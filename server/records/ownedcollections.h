@@ -48,7 +48,7 @@ struct COwnedCollectionEntry
 // Every owned record collection, in the order their routes are registered. The type of the
 // tuple lists the collections (COwnedCollectionEntries), its values give their texts: the
 // route registrar, the registry of collections and the typed tests all take them from this
-// one list. The job types join after the order lines as their areas are built.
+// one list.
 inline auto OwnedCollectionEntries()
 {
     return std::make_tuple(

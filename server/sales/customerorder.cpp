@@ -24,20 +24,10 @@ bool CheckOrderCustomer(const QString &value, const QString &label, int, QString
     return CheckMaxLength(value, label, CustomerLimit, error);
 }
 
-// A whole number of pieces as a line stores it: digits only, read as an integer.
-int WholeCount(const QString &text, bool *ok = nullptr)
-{
-    bool read = false;
-    const int value = text.trimmed().toInt(&read);
-    if (ok)
-        *ok = read;
-    return read ? value : 0;
-}
-
 // The shipped count as it is shown: the stored number, or "0" for none or less.
 QString ShippedText(const QString &stored)
 {
-    const int shipped = WholeCount(stored);
+    const qint64 shipped = WholeNumberOrZero(stored);
     return shipped > 0 ? QString::number(shipped) : QStringLiteral("0");
 }
 
@@ -124,9 +114,8 @@ bool CDBRecord_CustomerOrderLine::Validate(QString &error) const
 bool CDBRecord_CustomerOrderLine::ValidateValues(QString &error) const
 {
     const QString quantity = Quantity.trimmed();
-    bool read = false;
-    const int count = WholeCount(quantity, &read);
-    if (!AllDigits(quantity) || !read || count < 1 || count > MaxQuantity) {
+    const qint64 count = WholeNumberOrZero(quantity);
+    if (!AllDigits(quantity) || count < 1 || count > MaxQuantity) {
         error = QStringLiteral("Quantity must be a whole number from 1 to %1.").arg(MaxQuantity);
         return false;
     }
@@ -147,12 +136,12 @@ bool CDBRecord_CustomerOrderLine::ValidateValues(QString &error) const
 
 int CDBRecord_CustomerOrderLine::OrderedCount() const
 {
-    return WholeCount(Quantity);
+    return int(WholeNumberOrZero(Quantity));
 }
 
 int CDBRecord_CustomerOrderLine::ShippedCount() const
 {
-    return qMax(WholeCount(Shipped), 0);
+    return qMax(int(WholeNumberOrZero(Shipped)), 0);
 }
 
 int CDBRecord_CustomerOrderLine::Outstanding() const

@@ -1,5 +1,6 @@
 #include "server/sales/customerreturns.h"
 
+#include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
 
@@ -15,9 +16,7 @@ bool CDBAccess_CustomerReturns::ReturnedPerShipmentLine(IDatabaseConnection &db,
         return false;
     }
     for (int row = 0; row < result.Rows.size(); ++row) {
-        bool whole = false;
-        const int quantity = result.Value(row, 1).toString().trimmed().toInt(&whole);
-        returned[result.Value(row, 0).toString()] += whole ? quantity : 0;
+        returned[result.Value(row, 0).toString()] += int(WholeNumberOrZero(result.Value(row, 1).toString()));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "server/sales/documentnumbers.h"
 
+#include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
 #include "server/db/settingsstore.h"
@@ -10,7 +11,7 @@ namespace {
 
 QString Padded(const char *prefix, const QString &number)
 {
-    return QLatin1String(prefix) + QStringLiteral("%1").arg(DocumentNumberValue(number), 6, 10, QLatin1Char('0'));
+    return QLatin1String(prefix) + QStringLiteral("%1").arg(WholeNumberOrZero(number), 6, 10, QLatin1Char('0'));
 }
 
 // The largest stored number: texts of digits only, compared by their length without leading
@@ -27,18 +28,11 @@ bool HighestStored(IDatabaseConnection &db, const char *table, qint64 &highest, 
         error = result.Error;
         return false;
     }
-    highest = result.Rows.isEmpty() ? 0 : DocumentNumberValue(RowText(result, 0, 0));
+    highest = result.Rows.isEmpty() ? 0 : WholeNumberOrZero(RowText(result, 0, 0));
     return true;
 }
 
 } // namespace
-
-qint64 DocumentNumberValue(const QString &number)
-{
-    bool ok = false;
-    const qint64 value = number.trimmed().toLongLong(&ok, 10);
-    return ok ? value : 0;
-}
 
 QString InvoiceNumberText(const QString &number)
 {
@@ -58,7 +52,7 @@ bool NextDocumentNumber(IDatabaseConnection &db, const DocumentSeries::Series &s
     qint64 highest = 0;
     if (!HighestStored(db, series.table, highest, error))
         return false;
-    const qint64 last = qMax(qMax(DocumentNumberValue(stored), highest), qint64(0));
+    const qint64 last = qMax(qMax(WholeNumberOrZero(stored), highest), qint64(0));
     if (last == std::numeric_limits<qint64>::max()) {
         error = QStringLiteral("the numbers of %1 have run out").arg(QLatin1String(series.setting));
         return false;

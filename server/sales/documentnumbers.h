@@ -17,8 +17,6 @@ inline constexpr Series Invoices{"lastInvoiceNumber", "VL_CustomerShipments"};
 inline constexpr Series CreditNotes{"lastCreditNumber", "VL_CustomerReturns"};
 } // namespace DocumentSeries
 
-// A stored number as a 64-bit decimal; a text that is none counts as 0.
-qint64 DocumentNumberValue(const QString &number);
 // "INV-000042": the number with at least 6 digits.
 QString InvoiceNumberText(const QString &number);
 // "CN-000007", in the same way.

@@ -47,14 +47,6 @@ CRuleResponse ReadOrderStatus(IDatabaseConnection &db, const QString &orderId, c
     return {};
 }
 
-// A whole number of pieces as a line stores it: a text that is none counts 0.
-int LineWholePieces(const QString &text)
-{
-    bool read = false;
-    const int value = text.trimmed().toInt(&read, 10);
-    return read ? value : 0;
-}
-
 // "lineTotal": quantity times the unit amount in cents, half up; empty without an amount or
 // with a text that is none.
 QString LineTotalText(const QString &quantity, const QString &unitAmount)
@@ -103,7 +95,7 @@ public:
         productIds.removeDuplicates();
         variantIds.removeDuplicates();
         QString error;
-        if (!ExecForKeys(
+        if (!ExecWithKeyList(
                 db, QStringLiteral("SELECT ID, Name, PartNumber FROM VL_Products WHERE ID IN (%1)"), productIds,
                 [this](const QVariantList &row) {
                     CDBRecord_Product &product = products[row.value(0).toString()];
@@ -113,7 +105,7 @@ public:
                 },
                 error))
             products.clear();
-        if (!ExecForKeys(
+        if (!ExecWithKeyList(
                 db, QStringLiteral("SELECT ID, Attributes, PartNumber FROM VL_ProductVariants WHERE ID IN (%1)"),
                 variantIds,
                 [this](const QVariantList &row) {
@@ -188,7 +180,7 @@ QJsonObject PurchaseProductLineJson(const CDBRecord_PurchaseOrderProductLine &li
         name += QStringLiteral(", ") + variantText;
     json.insert(QStringLiteral("name"), name);
     json.insert(QStringLiteral("outstanding"),
-                QString::number(qMax(LineWholePieces(line.Quantity) - LineWholePieces(line.Received), 0)));
+                QString::number(qMax(WholeNumberOrZero(line.Quantity) - WholeNumberOrZero(line.Received), qint64(0))));
     json.insert(QStringLiteral("lineTotal"), LineTotalText(line.Quantity, line.UnitCost));
     return json;
 }
@@ -325,7 +317,7 @@ CRuleResponse validateCustomerOrderLine(IDatabaseConnection &db, const CDBRecord
     return CheckProductLine<CDBAccess_CustomerOrderLines>(
         db, line, adding, QStringLiteral("order"), [&line](const CDBRecord_CustomerOrderLine &stored) {
             const int shipped = stored.ShippedCount();
-            if (LineWholePieces(line.Quantity) >= shipped)
+            if (WholeNumberOrZero(line.Quantity) >= shipped)
                 return CRuleResponse();
             return Refuse(409, QStringLiteral("%1 of this line have been shipped already: the quantity cannot be less "
                                               "than that.")

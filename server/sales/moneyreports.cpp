@@ -44,13 +44,6 @@ qint64 HalfUpShare(qint64 total, qint64 count)
     return Clamped((2 * __int128(total) + count) / (2 * __int128(count)));
 }
 
-qint64 MoneyWholeNumber(const QVariant &value)
-{
-    bool ok = false;
-    const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
-    return ok ? number : 0;
-}
-
 bool MoneyCaseBlindLess(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
@@ -111,7 +104,7 @@ public:
     // The costed lots of those of the wanted parts given.
     bool ReadLots(const QStringList &partIds, QString &error)
     {
-        return ExecForKeys(
+        return ExecWithKeyList(
             db, QStringLiteral("SELECT PartID, Quantity, UnitCost FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
             [this](const QVariantList &row) {
                 const QString quantityText = BindText(row.value(1).toString());
@@ -229,8 +222,8 @@ bool SumProductStock(IDatabaseConnection &db, ProductStockSumsByKey &byKey, Prod
         QStringLiteral("SELECT ProductID, VariantID, Quantity, Reserved, UnitCost FROM VL_ProductInventory"), {},
         [&](const QVariantList &row) {
             const QString productId = BindText(row.value(0).toString());
-            const qint64 quantity = MoneyWholeNumber(row.value(2));
-            const qint64 reserved = MoneyWholeNumber(row.value(3));
+            const qint64 quantity = WholeNumberOrZero(row.value(2).toString());
+            const qint64 reserved = WholeNumberOrZero(row.value(3).toString());
             const QString unitCost = row.value(4).toString().trimmed();
             qint64 value = 0;
             const bool costed = !unitCost.isEmpty() && LineValueCents(QString::number(quantity), unitCost, value);

@@ -20,13 +20,6 @@ namespace {
 const QString PartOverflow = QStringLiteral("the order needs more of a part than can be counted");
 const QString ProductOverflow = QStringLiteral("the order needs more of a product than can be counted");
 
-qint64 NeedsWholeNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : 0;
-}
-
 bool AddCounted(qint64 &sum, qint64 add)
 {
     return !__builtin_add_overflow(sum, add, &sum);
@@ -119,7 +112,7 @@ bool COrderNeedsPlanner::ReadStructures(const QStringList &productIds, QString &
         for (const QString &productId : std::as_const(level))
             m_structures.insert(productId, Structure());
         const bool read =
-            ExecForKeys(
+            ExecWithKeyList(
                 m_db,
                 QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts WHERE ProductID IN (%1) "
                                "ORDER BY ProductID, PartID, ID"),
@@ -130,7 +123,7 @@ bool COrderNeedsPlanner::ReadStructures(const QStringList &productIds, QString &
                     return true;
                 },
                 error)
-            && ExecForKeys(
+            && ExecWithKeyList(
                 m_db,
                 QStringLiteral("SELECT ProductID, ComponentID, Quantity, VariantID FROM VL_ProductComponents WHERE "
                                "ProductID IN (%1) ORDER BY ProductID, ComponentID, ID"),
@@ -198,7 +191,7 @@ bool COrderNeedsPlanner::ExplodeProductNeeds(const QString &productId, const QSt
     path.append(productId);
     for (const Component &component : structure->components) {
         qint64 sub = 0;
-        if (__builtin_mul_overflow(count, NeedsWholeNumber(component.quantity), &sub)) {
+        if (__builtin_mul_overflow(count, WholeNumberOrZero(component.quantity), &sub)) {
             error = ProductOverflow;
             return false;
         }

@@ -323,9 +323,7 @@ CDBRecord_CustomerShipmentLine ShipmentLineOf(const CDBQueryResult &rows, int ro
 
 int CDBRecord_CustomerShipmentLine::Returnable() const
 {
-    bool ok = false;
-    const int quantity = Quantity.trimmed().toInt(&ok);
-    return qMax((ok ? quantity : 0) - returned, 0);
+    return qMax(int(WholeNumberOrZero(Quantity)) - returned, 0);
 }
 
 QJsonObject CDBRecord_CustomerShipmentLine::ToJson() const
@@ -405,7 +403,7 @@ bool CDBAccess_CustomerOrders::ListShipments(IDatabaseConnection &db, const QStr
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const CDBRecord_CustomerShipment &a, const CDBRecord_CustomerShipment &b) {
-                         return DocumentNumberValue(a.Number) < DocumentNumberValue(b.Number);
+                         return WholeNumberOrZero(a.Number) < WholeNumberOrZero(b.Number);
                      });
     return true;
 }

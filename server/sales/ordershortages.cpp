@@ -82,7 +82,7 @@ bool ReadPartFact(IDatabaseConnection &db, PartFact fact, const QStringList &par
     const auto text = [](const QVariantList &row, int column) { return row.value(column).toString(); };
     switch (fact) {
     case PartFact::Names:
-        return ExecForKeys(
+        return ExecWithKeyList(
             db, QStringLiteral("SELECT PartID, Name, Unit FROM VL_Parts WHERE PartID IN (%1)"), partIds,
             [&](const QVariantList &row) {
                 facts.nameAndUnit.insert(text(row, 0), {text(row, 1), text(row, 2)});
@@ -90,7 +90,7 @@ bool ReadPartFact(IDatabaseConnection &db, PartFact fact, const QStringList &par
             },
             error);
     case PartFact::Lots:
-        return ExecForKeys(
+        return ExecWithKeyList(
             db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"), partIds,
             [&](const QVariantList &row) {
                 CDBRecord_PartInventory lot;
@@ -103,7 +103,7 @@ bool ReadPartFact(IDatabaseConnection &db, PartFact fact, const QStringList &par
     case PartFact::Makers:
         // Templates making the part as their main part or as an output; the first by name
         // without case, then ID, is the first row of its part.
-        return ExecForKeys(
+        return ExecWithKeyList(
             db,
             QStringLiteral("SELECT X.PartID, T.ID, T.Name FROM (SELECT ID AS TemplateID, PartID FROM "
                            "VL_AssemblyTemplates UNION SELECT TemplateID, PartID FROM VL_AssemblyTemplateOutputs) X "

@@ -437,7 +437,7 @@ bool CDBAccess_PurchaseOrderLines::CountUnfinishedOfParts(IDatabaseConnection &d
 {
     for (const QString &partId : partIds)
         counts.insert(partId, 0);
-    return ExecOverKeys(
+    return ExecOverKeyTable(
         db,
         QStringLiteral("SELECT K.Key, L.Received FROM K JOIN VL_PurchaseOrderLines L ON %1")
             .arg(WaitingLinesWhere(QStringLiteral("L.PartID = K.Key"), QStringLiteral("L"))),

@@ -30,13 +30,6 @@ constexpr int ReturnMaxLotNotes = 2048;
 const QString KeepOutOfStock =
     QStringLiteral(" Return it without putting it back into stock, and correct the stock by hand.");
 
-int ReturnWholeCount(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
 // What came back, as a request writes it: digits only, above 0, within 32 bits.
 bool ReadReturnCount(const QString &text, int &count)
 {
@@ -169,7 +162,7 @@ int ReturnLine(IDatabaseConnection &db, const ReturnContext &context, const CDBR
         error = QStringLiteral("%1: what came back must be a whole number above 0.").arg(label);
         return CheckedWrite::Refused;
     }
-    const int returnable = ReturnWholeCount(shipped->quantity) - context.returnedBefore.value(shipped->id);
+    const qint64 returnable = WholeNumberOrZero(shipped->quantity) - context.returnedBefore.value(shipped->id);
     if (count > returnable) {
         error = returnable > 0 ? QStringLiteral("%1: only %2 of that shipment can still come back, not %3.")
                                      .arg(label)
@@ -332,7 +325,7 @@ int CDBRecord_CustomerReturn::Pieces() const
 {
     int pieces = 0;
     for (const CDBRecord_CustomerReturnLine &line : lines)
-        pieces += ReturnWholeCount(line.quantity);
+        pieces += int(WholeNumberOrZero(line.quantity));
     return pieces;
 }
 
@@ -340,7 +333,7 @@ int CDBRecord_CustomerReturn::RestockedPieces() const
 {
     int pieces = 0;
     for (const CDBRecord_CustomerReturnLine &line : lines)
-        pieces += line.restocked ? ReturnWholeCount(line.quantity) : 0;
+        pieces += line.restocked ? int(WholeNumberOrZero(line.quantity)) : 0;
     return pieces;
 }
 
@@ -449,7 +442,7 @@ bool CDBAccess_CustomerReturns::ListForOrder(IDatabaseConnection &db, const QStr
         out.append(recorded);
     }
     std::stable_sort(out.begin(), out.end(), [](const CDBRecord_CustomerReturn &a, const CDBRecord_CustomerReturn &b) {
-        return DocumentNumberValue(a.number) < DocumentNumberValue(b.number);
+        return WholeNumberOrZero(a.number) < WholeNumberOrZero(b.number);
     });
     return true;
 }

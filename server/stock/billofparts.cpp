@@ -85,14 +85,6 @@ qint64 PartRowQuantity(const QString &text)
     return ParseFixedDecimal(text, 3, quantity) ? quantity : 0;
 }
 
-// Pieces of a component per piece; a count that is no whole number (such as 2.5) counts as 0.
-qint64 ComponentPieces(const QString &text)
-{
-    bool whole = false;
-    const qint64 pieces = text.toLongLong(&whole, 10);
-    return whole ? pieces : 0;
-}
-
 } // namespace
 
 int CBillOfParts::Number(const QString &partId)
@@ -123,7 +115,7 @@ bool CBillOfParts::ReadAll(QString &error)
             {Number(RowText(partRows, row, 1)), PartRowQuantity(RowText(partRows, row, 2))});
     for (int row = 0; row < componentRows.Rows.size(); ++row)
         read[RowText(componentRows, row, 0)].components.append(
-            {RowText(componentRows, row, 1), ComponentPieces(RowText(componentRows, row, 2))});
+            {RowText(componentRows, row, 1), WholeNumberOrZero(RowText(componentRows, row, 2))});
     rows = read;
     allRead = true;
     return true;
@@ -145,7 +137,7 @@ bool CBillOfParts::ReadFor(const QStringList &productIds, QString &error)
         for (const QString &productId : level)
             rows.insert(productId, Rows());
         const bool read =
-            ExecForKeys(
+            ExecWithKeyList(
                 db, QStringLiteral("SELECT ProductID, PartID, Quantity FROM VL_ProductParts WHERE ProductID IN (%1)"),
                 level,
                 [this](const QVariantList &row) {
@@ -155,7 +147,7 @@ bool CBillOfParts::ReadFor(const QStringList &productIds, QString &error)
                     return true;
                 },
                 error)
-            && ExecForKeys(
+            && ExecWithKeyList(
                 db,
                 QStringLiteral(
                     "SELECT ProductID, ComponentID, Quantity FROM VL_ProductComponents WHERE ProductID IN (%1)"),
@@ -163,7 +155,7 @@ bool CBillOfParts::ReadFor(const QStringList &productIds, QString &error)
                 [this, &wanted](const QVariantList &row) {
                     const QString componentId = BindText(row.value(1).toString());
                     rows[BindText(row.value(0).toString())].components.append(
-                        {componentId, ComponentPieces(BindText(row.value(2).toString()))});
+                        {componentId, WholeNumberOrZero(BindText(row.value(2).toString()))});
                     if (!rows.contains(componentId))
                         wanted.insert(componentId);
                     return true;
@@ -202,7 +194,7 @@ bool CBillOfParts::ReadRows(const QString &productId, const Rows *&out, QString 
     for (int row = 0; row < partRows.Rows.size(); ++row)
         read.parts.append({Number(RowText(partRows, row, 0)), PartRowQuantity(RowText(partRows, row, 1))});
     for (int row = 0; row < componentRows.Rows.size(); ++row)
-        read.components.append({RowText(componentRows, row, 0), ComponentPieces(RowText(componentRows, row, 1))});
+        read.components.append({RowText(componentRows, row, 0), WholeNumberOrZero(RowText(componentRows, row, 1))});
     out = &rows.insert(productId, read).value();
     return true;
 }

@@ -134,8 +134,9 @@ bool AddFreeStock(IDatabaseConnection &db, QList<PromotionCandidate> &rows, QStr
             free[lot.value(0).toString()] += lotFree;
         return true;
     };
-    if (!ExecForKeys(db, QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
-                     ids, addLot, error))
+    if (!ExecWithKeyList(db,
+                         QStringLiteral("SELECT PartID, Quantity, Reserved FROM VL_PartInventory WHERE PartID IN (%1)"),
+                         ids, addLot, error))
         return false;
     for (PromotionCandidate &candidate : rows) {
         const qint64 partFree = free.value(candidate.ID, 0);
@@ -216,7 +217,7 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
             otherKeys.append(key.toString());
     }
     const qsizetype otherRows = otherKeys.size();
-    if (!ExecForKeys(
+    if (!ExecWithKeyList(
             db, candidates + QStringLiteral("PartID IN (%1)"), otherKeys,
             [&](const QVariantList &row) {
                 const PromotionCandidate candidate = CandidateOf(row);
@@ -226,7 +227,7 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
             error))
         return false;
     otherKeys.clear();
-    if (!ExecForKeys(
+    if (!ExecWithKeyList(
             db, candidates + QStringLiteral("PartID IN (%1) AND NOT ") + other, products.values(),
             [&](const QVariantList &row) {
                 matching -= fits(CandidateOf(row)) ? 1 : 0;
@@ -327,7 +328,7 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
             if (!db.ExecEach(candidates, {rest}, countRest, error))
                 return false;
         }
-        if (!ExecForKeys(
+        if (!ExecWithKeyList(
                 db,
                 QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts WHERE PartID IN (%1)"),
                 products.values(),
@@ -691,7 +692,7 @@ bool CDBAccess_ProductInventory::PromotionMatches(IDatabaseConnection &db, const
     if (all < 0)
         return false;
     qint64 productParts = 0;
-    if (!ExecForKeys(
+    if (!ExecWithKeyList(
             db, QStringLiteral("SELECT COUNT(*) FROM VL_Parts WHERE PartID IN (%1)"), products.values(),
             [&productParts](const QVariantList &row) {
                 productParts += row.value(0).toLongLong();
@@ -722,7 +723,7 @@ bool CDBAccess_ProductInventory::PatchPromotionMatches(IDatabaseConnection &db, 
                                                        QList<PromotionCandidate> &rows, unsigned int &total,
                                                        QString &error)
 {
-    // The order of the first rows is asked of the database in one statement (see ExecForKeys).
+    // The order of the first rows is asked of the database in one statement (see ExecWithKeyList).
     if (db.DriverName() != QLatin1String("QSQLITE") && db.DriverName() != QLatin1String("QPSQL"))
         return false;
     const CPromotionFilter pieces(filter);
@@ -770,8 +771,8 @@ bool CDBAccess_ProductInventory::PatchPromotionMatches(IDatabaseConnection &db, 
             ++seen;
             return true;
         };
-        if (!ExecForKeys(db, columns + QStringLiteral("WHERE PartID IN (%1) ORDER BY LOWER(Name), Name, PartID"), keys,
-                         find, error))
+        if (!ExecWithKeyList(db, columns + QStringLiteral("WHERE PartID IN (%1) ORDER BY LOWER(Name), Name, PartID"),
+                             keys, find, error))
             return false;
         if (place < 0 || seen != keys.size())
             return false;

@@ -31,14 +31,6 @@ constexpr qint64 OneThousandth = 1000;
 constexpr qint64 MaxMakeable = 999999;
 const QString NoParts = QStringLiteral("it is made of no parts");
 
-// Stock levels and stored amounts that do not read count as 0.
-qint64 readWholeNumber(const QVariant &value)
-{
-    bool ok = false;
-    const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
-    return ok ? number : 0;
-}
-
 int toInt(qint64 value)
 {
     return int(qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
@@ -118,8 +110,8 @@ public:
             return true;
         };
         return partIds.isEmpty()
-               || ExecForKeys(db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"), partIds,
-                              named, error);
+               || ExecWithKeyList(db, QStringLiteral("SELECT PartID, Name FROM VL_Parts WHERE PartID IN (%1)"), partIds,
+                                  named, error);
     }
 
     qsizetype bytes() const
@@ -402,11 +394,11 @@ std::shared_ptr<const CMakeListStructure> ReadMakeListStructure(IDatabaseConnect
     QStringList withLevel;
     for (const QVariantList &row : products.Rows) {
         productNames.insert(row.value(0).toString(), row.value(1).toString());
-        if (readWholeNumber(row.value(2)) > 0)
+        if (WholeNumberOrZero(row.value(2).toString()) > 0)
             withLevel.append(row.value(0).toString());
     }
     for (const QVariantList &row : variants.Rows) {
-        if (readWholeNumber(row.value(3)) > 0)
+        if (WholeNumberOrZero(row.value(3).toString()) > 0)
             withLevel.append(row.value(1).toString());
     }
     if (!read.read(db, productNames, withLevel, error))
@@ -436,8 +428,8 @@ std::shared_ptr<const CMakeListStructure> RenamedInMakeListStructure(IDatabaseCo
         names.insert(row.value(0).toString(), row.value(1).toString());
         return true;
     };
-    if (!ExecOverKeys(db, QStringLiteral("SELECT P.PartID, P.Name FROM K JOIN VL_Parts P ON P.PartID = K.Key"), billed,
-                      {}, nameOf, error))
+    if (!ExecOverKeyTable(db, QStringLiteral("SELECT P.PartID, P.Name FROM K JOIN VL_Parts P ON P.PartID = K.Key"),
+                          billed, {}, nameOf, error))
         return nullptr;
     for (qsizetype i = 0; i < billed.size(); ++i)
         read.partNames[numbers.at(i)] = names.value(billed.at(i), billed.at(i));
@@ -517,10 +509,10 @@ std::shared_ptr<const CMakeListPartStock> LotsChangedInMakeListPartStock(IDataba
         add(row.value(0), row.value(1), row.value(2), 1);
         return true;
     };
-    if (!ExecOverKeys(db,
-                      QStringLiteral("SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON "
-                                     "I.InventoryID = K.Key"),
-                      lots, {}, now, error))
+    if (!ExecOverKeyTable(db,
+                          QStringLiteral("SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON "
+                                         "I.InventoryID = K.Key"),
+                          lots, {}, now, error))
         return nullptr;
     return changed;
 }
@@ -583,8 +575,8 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, cons
     for (const QVariantList &row : stock.Rows) {
         const QString productId = row.value(0).toString();
         const QString key = MakeProductVariantKey(productId, row.value(1).toString());
-        const qint64 inStock = readWholeNumber(row.value(2));
-        const qint64 free = readWholeNumber(row.value(3));
+        const qint64 inStock = WholeNumberOrZero(row.value(2).toString());
+        const qint64 free = WholeNumberOrZero(row.value(3).toString());
         byKey.inStock[key] += inStock;
         byKey.free[key] += free;
         byProduct.inStock[productId] += inStock;
@@ -630,7 +622,7 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, cons
     };
     for (const QVariantList &product : structure.products) {
         MakeListRow row;
-        row.Level = toInt(readWholeNumber(product.value(2)));
+        row.Level = toInt(WholeNumberOrZero(product.value(2).toString()));
         if (row.Level <= 0)
             continue;
         row.ProductID = product.value(0).toString();
@@ -640,7 +632,7 @@ bool BuildMakeList(IDatabaseConnection &db, const CMakeListStructure &kept, cons
     }
     for (const QVariantList &variant : structure.variants) {
         MakeListRow row;
-        row.Level = toInt(readWholeNumber(variant.value(3)));
+        row.Level = toInt(WholeNumberOrZero(variant.value(3).toString()));
         if (row.Level <= 0)
             continue;
         row.VariantID = variant.value(0).toString();

@@ -807,9 +807,10 @@ TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
         SCOPED_TRACE(c.what);
         const auto [status, body] = viaCurl(c.authorization, c.path);
         EXPECT_EQ(status, c.status) << body.constData();
-        if (!c.userName.isEmpty())
+        if (!c.userName.isEmpty()) {
             EXPECT_EQ(QJsonDocument::fromJson(body).object().value(QStringLiteral("userName")).toString(), c.userName);
-        if (c.status == 401)
+        }
+        if (c.status == 401) {
             EXPECT_EQ(QJsonDocument::fromJson(body)
                           .object()
                           .value(QStringLiteral("error"))
@@ -817,6 +818,7 @@ TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
                           .value(QStringLiteral("message")),
                       QStringLiteral("The login has ended, or the token is not valid."))
                 << body.constData();
+        }
     }
     // A lower-case scheme logs out the session it names, and only that one.
     HttpCall logout;

@@ -425,7 +425,8 @@ private:
 
     static bool isRunningLink(nlmsghdr *message, const QByteArray &name)
     {
-        const auto *info = static_cast<const ifinfomsg *>(NLMSG_DATA(message));
+        // NLMSG_DATA's own cast would be one of this file's old-style casts to gcc.
+        const auto *info = reinterpret_cast<const ifinfomsg *>(reinterpret_cast<const char *>(message) + NLMSG_HDRLEN);
         const unsigned wanted = IFF_UP | IFF_RUNNING;
         if ((info->ifi_flags & wanted) != wanted)
             return false;

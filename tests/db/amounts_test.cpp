@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct ParseCase
@@ -110,6 +112,30 @@ TEST(FixedDecimal, TextChecks)
                       {"", false}, {"-5", false},   {"0", true},     {"12345678901234567890123", true}};
     for (const auto &c : wholeCases)
         EXPECT_EQ(IsWholeNumberText(QString::fromLatin1(c.text)), c.whole) << c.text;
+}
+
+// What a stored count reads as: 0 for whatever is not a whole number within 64 bits.
+TEST(FixedDecimal, StoredWholeNumbers)
+{
+    const struct
+    {
+        const char *text;
+        qint64 value;
+    } cases[] = {
+        {"42", 42},
+        {" 7 ", 7},
+        {"007", 7},
+        {"-3", -3},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"9223372036854775808", 0},
+        {"", 0},
+        {"2.5", 0},
+        {"5.0", 0},
+        {"12a", 0},
+        {"0x10", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WholeNumberOrZero(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 TEST(Money, FormatCents)

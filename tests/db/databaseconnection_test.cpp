@@ -216,7 +216,7 @@ TEST_P(Connection, BoolBindsAsANumber)
     }
 }
 
-// Rows handed over one at a time in the statement's order, also through ExecForKeys' groups; a
+// Rows handed over one at a time in the statement's order, also through ExecWithKeyList' groups; a
 // walk stopped early ends the statement, so a write right after it is not kept waiting.
 TEST_P(Connection, RowsOneAtATime)
 {
@@ -239,8 +239,8 @@ TEST_P(Connection, RowsOneAtATime)
     EXPECT_EQ(seen, (QStringList{"k1200", "k1201", "k1202"}));
 
     seen.clear();
-    ASSERT_TRUE(
-        ExecForKeys(*db, QStringLiteral("SELECT ID FROM T WHERE ID IN (%1)"), ids + QStringList{"none"}, keep, error))
+    ASSERT_TRUE(ExecWithKeyList(*db, QStringLiteral("SELECT ID FROM T WHERE ID IN (%1)"), ids + QStringList{"none"},
+                                keep, error))
         << error.toStdString();
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, ids);

@@ -238,10 +238,15 @@ TEST(ScheduleRequests, QueryAndBodyAreReadStrictly)
 {
     CScheduleOwnerRequest request;
     QString error;
-    EXPECT_TRUE(ReadScheduleOwnerQuery(QUrlQuery(QStringLiteral("table=assemblies&key=A%201")), request, error));
+    EXPECT_TRUE(ReadScheduleOwner(QStringLiteral("assemblies"), QStringLiteral("A 1"), request, error));
     EXPECT_EQ(request.ownerId, QStringLiteral("A 1"));
-    for (const char *query : {"table=Assemblies&key=A1", "table=assemblies&key=", "key=A1", ""}) {
-        EXPECT_FALSE(ReadScheduleOwnerQuery(QUrlQuery(QString::fromLatin1(query)), request, error)) << query;
+    const std::pair<const char *, const char *> refusedQueries[] = {{"Assemblies", "A1"},
+                                                                    {"assemblies", ""},
+                                                                    {"", "A1"},
+                                                                    {"", ""}};
+    for (const auto &[table, key] : refusedQueries) {
+        EXPECT_FALSE(ReadScheduleOwner(QString::fromLatin1(table), QString::fromLatin1(key), request, error))
+            << table << " " << key;
         EXPECT_EQ(error, QStringLiteral("Say which assembly: ?table=assemblies (or jobs) &key=<its ID>."));
     }
     // A value of another kind reads as the empty text.

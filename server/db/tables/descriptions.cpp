@@ -486,7 +486,7 @@ QList<CDBFieldSpec> MachineRequirementFields()
 
 QList<CDBFieldSpec> TemplateMachineFields()
 {
-    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+    return OwnedByOneFields(TableKey::AssemblyTemplates.latin1(), "TemplateID", "Owner ID",
                             {
                                 // The model stays what it was made with; the hours are checked by the
                                 // type's own rule.
@@ -500,7 +500,7 @@ QList<CDBFieldSpec> TemplateMachineFields()
 
 QList<CDBFieldSpec> TemplateWasteFields()
 {
-    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+    return OwnedByOneFields(TableKey::AssemblyTemplates.latin1(), "TemplateID", "Owner ID",
                             {
                                 FieldText("wasteTypeId", "WasteTypeID").InsertOnly(),
                                 FieldText("partId", "PartID").InsertOnly(),
@@ -513,7 +513,7 @@ QList<CDBFieldSpec> TemplateWasteFields()
 // and "from" is filled only when a job's attributes are collated.
 QList<CDBFieldSpec> JobAttributeFields()
 {
-    return OwnedByOneFields("assemblies", "AssemblyID", "Owner ID",
+    return OwnedByOneFields(TableKey::Assemblies.latin1(), "AssemblyID", "Owner ID",
                             {
                                 FieldText("name", "Name").TrimmedAlways(),
                                 FieldText("value", "Value").TrimmedAlways(),
@@ -724,7 +724,7 @@ QList<CDBFieldSpec> AssemblyFields()
 // The owned rows of a template: made parts, substitutes and part lines.
 QList<CDBFieldSpec> TemplateOutputFields()
 {
-    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+    return OwnedByOneFields(TableKey::AssemblyTemplates.latin1(), "TemplateID", "Owner ID",
                             {
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule.
@@ -736,7 +736,7 @@ QList<CDBFieldSpec> TemplateOutputFields()
 
 QList<CDBFieldSpec> TemplateSubstituteFields()
 {
-    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+    return OwnedByOneFields(TableKey::AssemblyTemplates.latin1(), "TemplateID", "Owner ID",
                             {
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 FieldText("substituteId", "SubstituteID").InsertOnly().Name("Substitute", ColumnWidth),
@@ -746,7 +746,7 @@ QList<CDBFieldSpec> TemplateSubstituteFields()
 
 QList<CDBFieldSpec> TemplatePartFields()
 {
-    return OwnedByOneFields("assemblyTemplates", "TemplateID", "Owner ID",
+    return OwnedByOneFields(TableKey::AssemblyTemplates.latin1(), "TemplateID", "Owner ID",
                             {
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule, before the notes.
@@ -758,7 +758,7 @@ QList<CDBFieldSpec> TemplatePartFields()
 // The owner of a template's rows, by their TemplateID column.
 CDBOwnerColumns OfTemplate(const char *refusal)
 {
-    return {{QStringLiteral("assemblyTemplates")}, QString(), QStringLiteral("TemplateID"), QString::fromUtf8(refusal)};
+    return {{TableKey::AssemblyTemplates}, QString(), QStringLiteral("TemplateID"), QString::fromUtf8(refusal)};
 }
 
 // A main production table found by its own texts and by the name of the part it makes,
@@ -847,7 +847,7 @@ QList<CDBTableDescription> CatalogueDescriptions()
             CDBTableDescription images =
                 Owned(ImagesTableTemplate, "DateAdded, ImageID",
                       {{QStringLiteral("parts"), QStringLiteral("products"), QStringLiteral("productVariants"),
-                        QStringLiteral("assemblyTemplates")},
+                        TableKey::AssemblyTemplates},
                        QStringLiteral("OwnerTable"),
                        QStringLiteral("OwnerID"),
                        QStringLiteral(
@@ -857,10 +857,10 @@ QList<CDBTableDescription> CatalogueDescriptions()
             // An assembly shows the picture of its template.
             images.IconOwners = {{QStringLiteral("parts")},
                                  {QStringLiteral("products")},
-                                 {QStringLiteral("assemblyTemplates")},
-                                 {QStringLiteral("assemblies"),
+                                 {TableKey::AssemblyTemplates},
+                                 {TableKey::Assemblies,
                                   QStringLiteral("VL_Assemblies"),
-                                  {QStringLiteral("TemplateID"), QStringLiteral("assemblyTemplates")}}};
+                                  {QStringLiteral("TemplateID"), TableKey::AssemblyTemplates}}};
             return images;
         }(),
         Owned(FilesTableTemplate, "LOWER(Name), Name, FileID",
@@ -929,7 +929,7 @@ QList<CDBTableDescription> StockDescriptions()
             CDBTableDescription reservations =
                 Referring(WithFields(StockReservationsTableTemplate, ReservationFields()),
                           {Names("PartID", "parts", CDBOnDelete::Delete)});
-            reservations.Owner = OwnedBy({QStringLiteral("assemblies"), QStringLiteral("customerOrders")},
+            reservations.Owner = OwnedBy({TableKey::Assemblies, QStringLiteral("customerOrders")},
                                          "Parts are reserved for an assembly or a customer order.");
             return reservations;
         }(),
@@ -991,29 +991,32 @@ QList<CDBTableDescription> ProductionDescriptions()
               {Names("PartID", "parts", CDBOnDelete::Delete), Names("SubstituteID", "parts", CDBOnDelete::Delete)},
               TemplateSubstituteFields()),
         // What a built assembly made stays, whatever becomes of the part.
-        Referring(Plain(AssemblyOutputsTableTemplate), {Names("AssemblyID", "assemblies", CDBOnDelete::Delete),
-                                                        Names("PartID", "parts", CDBOnDelete::Keep)}),
+        Referring(Plain(AssemblyOutputsTableTemplate),
+                  {Names("AssemblyID", TableKey::Assemblies.latin1(), CDBOnDelete::Delete),
+                   Names("PartID", "parts", CDBOnDelete::Keep)}),
         MakingPart(AssembliesTableTemplate, "VL_Assemblies",
                    {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Notes")},
                    // Assemblies outlive their template; built ones outlive their part too.
-                   {Names("TemplateID", "assemblyTemplates", CDBOnDelete::Keep),
-                    Names("PartID", "parts", CDBOnDelete::DeleteOpen), Names("JobID", "jobs", CDBOnDelete::Detach)},
+                   {Names("TemplateID", TableKey::AssemblyTemplates.latin1(), CDBOnDelete::Keep),
+                    Names("PartID", "parts", CDBOnDelete::DeleteOpen),
+                    Names("JobID", TableKey::Jobs.latin1(), CDBOnDelete::Detach)},
                    AssemblyFields()),
-        Referring(Plain(AssemblyPartsTableTemplate), {Names("AssemblyID", "assemblies", CDBOnDelete::Delete),
-                                                      Names("PartID", "parts", CDBOnDelete::DeleteOpen)}),
+        Referring(Plain(AssemblyPartsTableTemplate),
+                  {Names("AssemblyID", TableKey::Assemblies.latin1(), CDBOnDelete::Delete),
+                   Names("PartID", "parts", CDBOnDelete::DeleteOpen)}),
         Searched(JobsTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Notes")}, {}, JobFields()),
         Searched(JobTemplatesTableTemplate, "LOWER(Name), Name, ID",
                  {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Notes")}, {}, JobFields()),
         // A job template's list goes by the names of its assembly templates: the data access
         // orders it with a join.
-        Owned(JobTemplateLinesTableTemplate, "TemplateID, ID",
-              {{QStringLiteral("jobTemplates")},
-               QString(),
-               QStringLiteral("JobTemplateID"),
-               QStringLiteral(
-                   "An assembly of a job template belongs to a job template (ownerTable: \"jobTemplates\").")},
-              {Names("TemplateID", "assemblyTemplates", CDBOnDelete::Delete)}, JobTemplateLineFields()),
+        Owned(
+            JobTemplateLinesTableTemplate, "TemplateID, ID",
+            {{QStringLiteral("jobTemplates")},
+             QString(),
+             QStringLiteral("JobTemplateID"),
+             QStringLiteral("An assembly of a job template belongs to a job template (ownerTable: \"jobTemplates\").")},
+            {Names("TemplateID", TableKey::AssemblyTemplates.latin1(), CDBOnDelete::Delete)}, JobTemplateLineFields()),
     };
 }
 
@@ -1022,7 +1025,7 @@ QList<CDBTableDescription> MachineDescriptions()
 {
     const QStringList namedEntry = {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Description")};
     // The owners of machine time and waste, in this order.
-    const QStringList jobOwners = {QStringLiteral("assemblies"), QStringLiteral("jobs")};
+    const QStringList jobOwners = {TableKey::Assemblies, TableKey::Jobs};
 
     return {
         Searched(MachinesTableTemplate, "LOWER(Name), Name, ID",
@@ -1078,27 +1081,27 @@ QList<CDBTableDescription> MachineDescriptions()
                   QStringLiteral("Name"), QStringLiteral("Unit"), QStringLiteral("Description")},
                  {}, WasteTypeFields()),
         Owned(JobAttributesTableTemplate, "LOWER(Name), Name, ID",
-              {{QStringLiteral("assemblies"), QStringLiteral("jobs")},
+              {{TableKey::Assemblies, TableKey::Jobs},
                QString(),
                QStringLiteral("AssemblyID"),
                QStringLiteral("An attribute filter belongs to an assembly (ownerTable: \"assemblies\").")},
               {}, JobAttributeFields()),
         Owned(MachineRequirementsTableTemplate, "LOWER(Name), Name, ID",
-              {{QStringLiteral("parts"), QStringLiteral("assemblyTemplates")},
+              {{QStringLiteral("parts"), TableKey::AssemblyTemplates},
                QStringLiteral("OwnerTable"),
                QStringLiteral("OwnerID"),
                QStringLiteral("A required machine attribute belongs to a part or an assembly template (ownerTable: "
                               "\"parts\" or \"assemblyTemplates\").")},
               {}, MachineRequirementFields()),
         Owned(TemplateMachinesTableTemplate, "LOWER(MachineModel), MachineModel, ID",
-              {{QStringLiteral("assemblyTemplates")},
+              {{TableKey::AssemblyTemplates},
                QString(),
                QStringLiteral("TemplateID"),
                QStringLiteral("A machine model is put down for an assembly template (ownerTable: "
                               "\"assemblyTemplates\").")},
               {}, TemplateMachineFields()),
         Owned(TemplateWasteTableTemplate, "DateAdded, ID",
-              {{QStringLiteral("assemblyTemplates")},
+              {{TableKey::AssemblyTemplates},
                QString(),
                QStringLiteral("TemplateID"),
                QStringLiteral("Expected waste is put down for an assembly template (ownerTable: "
