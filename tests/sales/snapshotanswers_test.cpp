@@ -30,7 +30,12 @@ protected:
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
-    void TearDown() override { server.stop(); }
+    // The readers the server keeps pass through faulty: they go before it does.
+    void TearDown() override
+    {
+        server.stop();
+        server.api().setDatabase(db);
+    }
 
     // parts parts LP-0001 ... with reorder levels, a third of them with a lot below theirs.
     void seedLevelledParts(int parts)
