@@ -87,13 +87,15 @@ bool BeginRead(IDatabaseConnection &reader, std::unique_ptr<CDBTransaction> &rea
 }
 
 // Whether an SQLite reader reads beside the writes: in the write-ahead log, and not in the
-// main connection's memory. Another mode would hold every commit back while it reads.
+// main connection's memory. Another mode would hold every commit back while it reads. It then
+// only reads, as PostgreSQL's READ ONLY transaction does.
 bool ReadsBeside(IDatabaseConnection &reader)
 {
     if (!IsSqlite(reader))
         return true;
     const CDBQueryResult mode = reader.Exec(QStringLiteral("PRAGMA journal_mode"), {});
-    return mode.Ok && mode.Value(0, 0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    return mode.Ok && mode.Value(0, 0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+           && reader.Exec(QStringLiteral("PRAGMA query_only = 1"), {}).Ok;
 }
 
 } // namespace

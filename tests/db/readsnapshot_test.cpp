@@ -86,9 +86,9 @@ TEST_P(ReadSnapshots, ReadTheStateTheyBeganWithWhileTheMainConnectionWrites)
     EXPECT_NE(&second->Db(), &first->Db());
     EXPECT_EQ(Rows(*second), after);
     EXPECT_EQ(Rows(*first), before);
-    // A snapshot only reads.
-    if (!IsSqlite())
-        EXPECT_FALSE(second->Db().Exec(QStringLiteral("INSERT INTO T VALUES ('d', 'D', 4)")).Ok);
+    // A snapshot only reads (PostgreSQL's transaction reads nothing more after the refusal).
+    EXPECT_FALSE(second->Db().Exec(QStringLiteral("INSERT INTO T VALUES ('d', 'D', 4)")).Ok);
+    EXPECT_EQ(QueryRows(*db, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("2"));
 }
 
 // The reader has the functions of the main connection (SQLite's case fold and search mask, which
