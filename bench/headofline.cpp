@@ -5,7 +5,10 @@
 // the request rather than before it; while the request is not answered, the health request
 // goes again as soon as its answer came (an answer made in slices lets it through between
 // them, so each of its slices is timed); the health requests run on a thread of their own, so
-// reading a large answer does not delay them here. Prints one line:
+// reading a large answer does not delay them here. With --beside-path the request beside it is
+// that one instead (with the token, POST unless --beside-method says otherwise, its body
+// --beside-body with each "%n" made a number of its own): a small write behind the request.
+// Prints one line:
 //
 //   STATUS MS HEALTH-MS BYTES HEALTH-STATUS
 //
@@ -13,9 +16,11 @@
 // request sent to the last byte of its answer (or to the connection closed without it:
 // HEALTH-STATUS 0), BYTES the size of the request's answer body.
 //
-//   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2] PATH
+//   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2]
+//             [--beside-path PATH [--beside-method POST] [--beside-body JSON]] PATH
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSemaphore>
@@ -140,12 +145,23 @@ QByteArray requestText(const QByteArray &method, const QByteArray &path, const Q
     return text + "\r\n" + body;
 }
 
+// What goes beside the request: a health request, or the request --beside-path names.
+struct BesideRequest
+{
+    QByteArray method = "GET";
+    QByteArray path = "/api/health";
+    QByteArray token;
+    QByteArray body; // each "%n" a number of its own
+};
+
 // Health requests on a connection and thread of their own: the first a moment after go(), then
 // each as soon as the one before is answered, until stop(); the last one sent is waited for.
 class HealthProbe : public QThread
 {
 public:
-    HealthProbe(quint16 port, int delayMs) : port(port), delayMs(delayMs) { }
+    HealthProbe(quint16 port, int delayMs, BesideRequest beside)
+        : port(port), delayMs(delayMs), beside(std::move(beside))
+    { }
 
     bool waitUntilConnected()
     {
@@ -170,10 +186,15 @@ protected:
         QThread::msleep(quint64(qMax(0, delayMs)));
         QElapsedTimer clock;
         clock.start();
+        // Numbers of their own across runs against the same server.
+        const QByteArray run = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        int sent = 0;
         do {
             health.reader = AnswerReader();
+            QByteArray body = beside.body;
+            body.replace("%n", run + '-' + QByteArray::number(++sent));
             const qint64 sentAt = clock.nsecsElapsed();
-            health.socket.write(requestText("GET", "/api/health", QByteArray(), QByteArray(), port));
+            health.socket.write(requestText(beside.method, beside.path, beside.token, body, port));
             while (!health.reader.done) {
                 if (!health.socket.waitForReadyRead(600000)) {
                     health.reader.closed();
@@ -190,6 +211,7 @@ protected:
 private:
     const quint16 port;
     const int delayMs;
+    const BesideRequest beside;
     QSemaphore connected;
     QSemaphore started;
     QAtomicInt stopping;
@@ -216,7 +238,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOption(QStringLiteral("delay-ms"),
                                          QStringLiteral("how long after the request the health request goes"),
                                          QStringLiteral("ms"), QStringLiteral("2"));
-    parser.addOptions({portOption, tokenOption, methodOption, bodyOption, delayOption});
+    const QCommandLineOption besidePathOption(QStringLiteral("beside-path"),
+                                              QStringLiteral("a request beside it instead of /api/health"),
+                                              QStringLiteral("path"));
+    const QCommandLineOption besideMethodOption(QStringLiteral("beside-method"),
+                                                QStringLiteral("the method of the request beside it"),
+                                                QStringLiteral("method"), QStringLiteral("POST"));
+    const QCommandLineOption besideBodyOption(QStringLiteral("beside-body"),
+                                              QStringLiteral("its JSON body, each %n a number of its own"),
+                                              QStringLiteral("json"));
+    parser.addOptions({portOption, tokenOption, methodOption, bodyOption, delayOption, besidePathOption,
+                       besideMethodOption, besideBodyOption});
     parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the request's path and query"));
     parser.addHelpOption();
     parser.process(app);
@@ -230,7 +262,14 @@ int main(int argc, char *argv[])
         return 1;
     // The health requests run on a thread of their own: reading a large answer keeps this one
     // busy, and a health answer that waited for it here would be timed as the server's.
-    HealthProbe health(port, parser.value(delayOption).toInt());
+    BesideRequest beside;
+    if (parser.isSet(besidePathOption)) {
+        beside.method = parser.value(besideMethodOption).toLatin1();
+        beside.path = parser.value(besidePathOption).toLatin1();
+        beside.token = token;
+        beside.body = parser.value(besideBodyOption).toUtf8();
+    }
+    HealthProbe health(port, parser.value(delayOption).toInt(), beside);
     health.start();
     if (!health.waitUntilConnected())
         return 1;

@@ -13,7 +13,8 @@
 # GET case once before its write (untimed): first and second are then the requests after a
 # write to a server that had answered them before, not its first answers of them.
 
-# Case: label | write | method | paths (one, or three for first, second, warm) | bound | body.
+# Case: label | write | method | paths (one, or three for first, second, warm) | bound | body |
+# beside (empty: a health request; write: a new category, a small write, sent behind it instead).
 # Writes: part (a part's name), lot (a part lot's notes), product-lot (a product lot's
 # notes), schedule (a spare assembly put on a machine's schedule), assembly (a built
 # assembly's notes), none. Bodies: part-name (the part with a new name each time), consequences
@@ -50,6 +51,8 @@ hol_cases=(
     "GET /api/product-stock-value|product-lot|GET|/api/product-stock-value|-|"
     # A hundred thousand rows at a million parts: made in slices, the health beside it is the bound.
     "GET /api/reorder-list|lot|GET|/api/reorder-list|health 200|"
+    # A small write sent behind it (and again as soon as it is answered) waits for a slice at most.
+    "GET /api/reorder-list (a write behind it)|lot|GET|/api/reorder-list|health 200 (100 on PostgreSQL)||write"
     "GET /api/schedule (5600 entries)|schedule|GET|/api/schedule|300|"
     "GET /api/schedule?machine= (2000 runs)|schedule|GET|/api/schedule?machine=MC-SCHED|100|"
     "GET /api/schedule/job (2000 runs)|schedule|GET|/api/schedule/job?table=assemblies&key=AS-00001|-|"
@@ -117,7 +120,7 @@ hol_requests=0
 # One request beside a health request: prints "status ms health-ms cpu-ms"; the health time ends
 # in "!" when the server closed its connection without an answer.
 hol_request() {
-    local method="$1" path="$2" body_kind="$3" body=() before after out
+    local method="$1" path="$2" body_kind="$3" beside_kind="${4:-}" body=() beside=() before after out
     hol_requests=$((hol_requests + 1))
     case "$body_kind" in
     part-name) body=(--body "$(hol_part_body "${path##*/}" "Hex Bolt M6 x 20 bench $hol_requests")") ;;
@@ -132,11 +135,14 @@ hol_request() {
         body=(--body "{\"keys\":[$(seq -f '"P-%06g"' "$first" $((first + 499)) | paste -sd,)],\"cascade\":true}")
         ;;
     esac
+    [ "$beside_kind" = write ] &&
+        beside=(--beside-path /api/categories --beside-body '{"categoryId":"HOL-%n","categoryName":"Behind"}')
     before="$(cpu_ticks "$server_pid")"
-    out="$("$build/bench/bench_hol" --port "$server_port" --token "$token" --method "$method" "${body[@]}" "$path")" ||
+    out="$("$build/bench/bench_hol" --port "$server_port" --token "$token" --method "$method" "${body[@]}" \
+        "${beside[@]}" "$path")" ||
         out="0 - - 0 0"
     after="$(cpu_ticks "$server_pid")"
-    echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" '{ printf "%s %s %s%s %.0f\n", $1, $2, $3, ($5 == 200 ? "" : "!"), t * 1000 / hz }'
+    echo "$out" | awk -v t="$((after - before))" -v hz="$ticks_per_second" '{ printf "%s %s %s%s %.0f\n", $1, $2, $3, ($5 ~ /^2/ ? "" : "!"), t * 1000 / hz }'
 }
 
 # A time, and the status beside it when it was not 2xx (a refusal is timed too).
@@ -145,7 +151,7 @@ hol_cell() { if [[ "$1" == 2* ]]; then echo "$2"; else echo "status $1, $2"; fi;
 hol_median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 run_head_of_line() {
-    local entry label write method paths bound body_kind chosen=() want
+    local entry label write method paths bound body_kind beside_kind chosen=() want
     for entry in "${hol_cases[@]}"; do
         label="${entry%%|*}"
         if [ -z "${CASES:-}" ]; then
@@ -171,7 +177,7 @@ run_head_of_line() {
     echo "|---|---|---|---|---|---|"
     local peak_before peak_after rises=()
     for entry in "${chosen[@]}"; do
-        IFS='|' read -r label write method paths bound body_kind <<<"$entry"
+        IFS='|' read -r label write method paths bound body_kind beside_kind <<<"$entry"
         local list status ms health cpu first second warm waited=0 warm_times=() i
         read -r -a list <<<"$paths"
         [ ${#list[@]} -eq 1 ] && list=("${list[0]}" "${list[0]}" "${list[0]}")
@@ -186,22 +192,22 @@ run_head_of_line() {
             curl -sk -o /dev/null -H "Authorization: Bearer $token" "https://127.0.0.1:$server_port${list[0]}"
         fi
         hol_write "$write"
-        read -r status ms health cpu <<<"$(hol_request "$method" "${list[0]}" "$body_kind")"
+        read -r status ms health cpu <<<"$(hol_request "$method" "${list[0]}" "$body_kind" "$beside_kind")"
         first="$(hol_cell "$status" "$ms ($cpu)")"
         waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
         local over="$ms"
-        read -r status ms health cpu <<<"$(hol_request "$method" "${list[1]}" "$body_kind")"
+        read -r status ms health cpu <<<"$(hol_request "$method" "${list[1]}" "$body_kind" "$beside_kind")"
         second="$(hol_cell "$status" "$ms")"
         waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
         over="$(awk -v a="$over" -v b="$ms" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
         if [ "${list[2]}" != "${list[1]}" ]; then
-            read -r status ms health cpu <<<"$(hol_request "$method" "${list[2]}" "$body_kind")"
+            read -r status ms health cpu <<<"$(hol_request "$method" "${list[2]}" "$body_kind" "$beside_kind")"
             warm="$(hol_cell "$status" "$ms")"
             waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"
         else
             warm=""
             for _ in 1 2 3; do
-                read -r status ms health cpu <<<"$(hol_request "$method" "${list[2]}" "$body_kind")"
+                read -r status ms health cpu <<<"$(hol_request "$method" "${list[2]}" "$body_kind" "$beside_kind")"
                 [[ "$status" == 2* ]] || warm="status $status, "
                 warm_times+=("$ms")
                 waited="$(awk -v a="$waited" -v b="$health" 'BEGIN { print (b + 0 > a + 0) ? b : a }')"

@@ -4,6 +4,7 @@
 #include "server/api/apilog.h"
 #include "server/config/serverconfig.h"
 #include "server/db/databaseconnection.h"
+#include "server/db/readsnapshot.h"
 
 #include "server/api/httpserver.h"
 #include "server/api/requestlimits.h"
@@ -140,6 +141,25 @@ ApiServer::~ApiServer()
 void ApiServer::setDatabase(IDatabaseConnection *connection)
 {
     database = connection;
+    snapshots = connection ? std::make_unique<CReadSnapshots>(*connection) : nullptr;
+}
+
+std::shared_ptr<CReadSnapshot> ApiServer::readSnapshot(GuardAnswer &refusal)
+{
+    refusal.reset();
+    QString error = QStringLiteral("no database is configured on this server");
+    std::shared_ptr<CReadSnapshot> snapshot = snapshots ? snapshots->Take(error) : nullptr;
+    if (!snapshot) {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading a state of the database failed: %1").arg(error);
+        refusal = errorResponse(503, QStringLiteral("the database is unavailable"));
+    }
+    return snapshot;
+}
+
+void ApiServer::databaseReopened()
+{
+    if (snapshots)
+        snapshots->CloseIdle();
 }
 
 void ApiServer::setBackups(BackupManager *manager)
@@ -304,6 +324,7 @@ public:
         : slices(std::move(slices)), log(std::move(log))
     { }
     bool next() override { return slices->next(); }
+    bool holdsWrites() const override { return slices->holdsWrites(); }
     HttpResponse take() override
     {
         HttpResponse response = slices->take();

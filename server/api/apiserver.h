@@ -21,6 +21,8 @@
 struct ServerConfig;
 class BackupManager;
 class IDatabaseConnection;
+class CReadSnapshot;
+class CReadSnapshots;
 class HttpServer;
 struct RouteMatch;
 
@@ -201,6 +203,10 @@ public:
     bool declaresBodyKeys(const QList<RouteInput> &keys) const;
     // The connection, once the database step has passed.
     IDatabaseConnection &database() const;
+    // A state of the database of its own, taken now, for an answer made in slices that reads
+    // it while writes go on (ApiServer::readSnapshot); null with the answer in refusal when none
+    // can be had.
+    std::shared_ptr<CReadSnapshot> snapshot(GuardAnswer &refusal) const;
 
 private:
     const RouteAccess &access;
@@ -231,6 +237,13 @@ public:
     // Handed over by ServerCore before start; none of them is owned.
     void setDatabase(IDatabaseConnection *connection);
     IDatabaseConnection *databaseConnection() const { return database; }
+    // A state of the database as it is now, read on a connection beside the one handed over
+    // (CReadSnapshots), for an answer made in slices; null with a 503 answer in refusal (and
+    // the reason logged) when it cannot be had.
+    std::shared_ptr<CReadSnapshot> readSnapshot(GuardAnswer &refusal);
+    // The database connection was opened again (it had been lost): the readers kept for the
+    // snapshots are closed, so the next ones are opened anew beside it.
+    void databaseReopened();
     void setBackups(BackupManager *manager);
     BackupManager *backupManager() const { return backups; }
     void setSchemaInitializer(std::function<bool(QString &)> initializer);
@@ -413,6 +426,7 @@ private:
 
     const ServerConfig &config;
     IDatabaseConnection *database = nullptr;
+    std::unique_ptr<CReadSnapshots> snapshots; // of database
     BackupManager *backups = nullptr;
     std::function<bool(QString &)> schemaInitializer;
     std::unique_ptr<HttpServer> httpServer;

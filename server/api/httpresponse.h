@@ -53,8 +53,9 @@ class HttpResponse;
 
 // An answer too large to make at once on the server's one thread (it would keep every other
 // request waiting): it is made a slice at a time, and the HTTP layer answers other requests
-// between its slices. No request but GET and HEAD is answered while one is being made, so
-// every slice reads the database as the first one found it.
+// between its slices. An answer that reads a state of the database of its own lets writes be
+// answered meanwhile; while one that holds writes (holdsWrites()) is being made no request but
+// GET and HEAD is answered, so every slice reads the database as the first one found it.
 class SlicedAnswer
 {
 public:
@@ -67,6 +68,9 @@ public:
     virtual bool next() = 0;
     // The answer, once next() said it is made; called once.
     virtual HttpResponse take() = 0;
+    // Whether requests that may write wait until it is made: its slices read what the writes
+    // would change.
+    virtual bool holdsWrites() const { return true; }
 };
 
 class HttpResponse

@@ -607,8 +607,8 @@ private:
     void finishRequest()
     {
         request.setBody(framer.takeBody());
-        // A request that may write waits while an answer is made in slices: that answer reads
-        // the database as its first slice found it.
+        // A request that may write waits while an answer is made in slices that reads the
+        // server's connection: that answer reads the database as its first slice found it.
         const HttpMethod method = request.method();
         if (!inPlaceRefusal && method != HttpMethod::Get && method != HttpMethod::Head && server.holdsWrites()) {
             parked = true;
@@ -680,6 +680,9 @@ public:
         goOn();
         return true;
     }
+
+    // Its sliced answer holds writes back while it is made (SlicedAnswer::holdsWrites).
+    bool holdsWrites() const { return slicing && slicing->holdsWrites(); }
 
     // Answers the write that waited for the slices of an answer.
     void unpark()
@@ -1165,7 +1168,7 @@ void HttpServer::forget(HttpConnection *connection, const QString &address)
     parkedWrites.removeOne(connection);
     slicesAfterWrites.removeOne(connection);
     // The writes it held back are answered in the next turn, not inside this one's end.
-    if (slicing.removeOne(connection) && slicing.isEmpty() && (!parkedWrites.isEmpty() || !slicesAfterWrites.isEmpty()))
+    if (slicing.removeOne(connection) && !holdsWrites() && (!parkedWrites.isEmpty() || !slicesAfterWrites.isEmpty()))
         sliceTimer->start(0);
     if (bodyWaiters.removeOne(connection))
         admitBodiesSoon();
@@ -1433,7 +1436,8 @@ void HttpServer::addUnsent(qint64 bytes)
 
 void HttpServer::addSlices(HttpConnection *connection)
 {
-    if (parkedWrites.isEmpty())
+    // One that reads a state of its own need not wait for the writes before it.
+    if (parkedWrites.isEmpty() || !connection->holdsWrites())
         slicing.append(connection);
     else
         slicesAfterWrites.append(connection);
@@ -1457,10 +1461,16 @@ void HttpServer::runSlice()
     HttpConnection *connection = slicing.takeFirst();
     if (!connection->nextSlice())
         slicing.append(connection);
+    if (!holdsWrites())
+        answerParkedWrites();
     if (!slicing.isEmpty())
         sliceTimer->start(gapBetweenSlicesMs);
-    else
-        answerParkedWrites();
+}
+
+bool HttpServer::holdsWrites() const
+{
+    return std::any_of(slicing.cbegin(), slicing.cend(),
+                       [](const HttpConnection *connection) { return connection->holdsWrites(); });
 }
 
 void HttpServer::parkUntilSlicesEnd(HttpConnection *connection)
@@ -1472,10 +1482,10 @@ void HttpServer::answerParkedWrites()
 {
     // All of them now, in the order they came: a sliced answer that began after them would
     // otherwise find them half answered.
-    while (slicing.isEmpty() && !parkedWrites.isEmpty())
+    while (!holdsWrites() && !parkedWrites.isEmpty())
         parkedWrites.takeFirst()->unpark();
-    if (slicing.isEmpty() && parkedWrites.isEmpty() && !slicesAfterWrites.isEmpty()) {
-        slicing = std::exchange(slicesAfterWrites, {});
+    if (!holdsWrites() && parkedWrites.isEmpty() && !slicesAfterWrites.isEmpty()) {
+        slicing.append(std::exchange(slicesAfterWrites, {}));
         sliceTimer->start(0);
     }
 }

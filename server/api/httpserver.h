@@ -153,9 +153,10 @@ public:
     void noteLargeAnswer(qint64 bytes);
     // Answers made in slices (HttpResponse::sliced): one slice a turn of the event loop.
     void addSlices(HttpConnection *connection);
-    // Whether an answer is being made in slices: a write then waits (parkUntilSlicesEnd) and
-    // is answered once the last of them is made.
-    bool holdsWrites() const { return !slicing.isEmpty(); }
+    // Whether an answer that holds writes back (SlicedAnswer::holdsWrites) is being made in
+    // slices: a write then waits (parkUntilSlicesEnd) and is answered once the last of them is
+    // made. Answers that read a state of their own hold nothing back.
+    bool holdsWrites() const;
     void parkUntilSlicesEnd(HttpConnection *connection);
     RefusalLogThrottle &refusalLog() { return refusals; }
 

@@ -277,6 +277,11 @@ IDatabaseConnection &RouteContext::database() const
     return *api.databaseConnection();
 }
 
+std::shared_ptr<CReadSnapshot> RouteContext::snapshot(GuardAnswer &refusal) const
+{
+    return api.readSnapshot(refusal);
+}
+
 RouteAccess RouteAccess::of(Kind kind, const QString &area, PermissionVerb verb)
 {
     RouteAccess access;

@@ -216,6 +216,7 @@ void ServerCore::checkDatabase()
     const bool wasOpen = database->IsOpen();
     if (database->Open(error)) {
         qCInfo(lcCore).noquote() << QStringLiteral("database reconnected: %1").arg(database->Description());
+        api->databaseReopened();
         if (!initializeSchema(error))
             qCWarning(lcCore).noquote() << error;
         return;

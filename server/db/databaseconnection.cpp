@@ -517,6 +517,20 @@ public:
 
     void SetReconnectClock(std::function<qint64()> clock) override { Gate.SetClock(std::move(clock)); }
 
+    std::unique_ptr<IDatabaseConnection> NewReaderConnection() const override
+    {
+        if (Settings.Driver == QLatin1String("QPSQL"))
+            return std::make_unique<CQtDatabaseConnection>(Settings);
+        if (Settings.Driver != QLatin1String("QSQLITE") || !Settings.WriteAheadLog || IsSqliteInMemory())
+            return nullptr;
+        // A journal mode of InitSql's own wins over the log (see Open).
+        for (const QString &statement : Settings.InitSql) {
+            if (statement.contains(QLatin1String("journal_mode"), Qt::CaseInsensitive))
+                return nullptr;
+        }
+        return std::make_unique<CQtDatabaseConnection>(Settings);
+    }
+
     QString DriverName() const override { return Settings.Driver; }
 
     QString LimitQuery(const QString &sql, int limit) const override
@@ -670,6 +684,16 @@ private:
     }
 
     bool IsPostgres() const { return Settings.Driver == QLatin1String("QPSQL"); }
+
+    // A database of SQLite's that lives in this connection's memory alone (a name of none, which
+    // is a temporary file of the connection's own, counts as one).
+    bool IsSqliteInMemory() const
+    {
+        const QString &name = Settings.DatabaseName;
+        return name.isEmpty() || name == QLatin1String(":memory:")
+               || (name.startsWith(QLatin1String("file:"))
+                   && (name.contains(QLatin1String(":memory:")) || name.contains(QLatin1String("mode=memory"))));
+    }
 
     // The host and port of a database reached over TCP; false for a file, or for a server
     // on this PC reached through a local socket (no host name, or a socket folder).

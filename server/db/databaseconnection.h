@@ -52,6 +52,12 @@ public:
     // The steady clock (milliseconds) by which EnsureOpen spaces its reconnects to a
     // database on another host; tests put in one of their own.
     virtual void SetReconnectClock(std::function<qint64()>) { }
+    // A new, unopened connection to the same database with the same settings (the same SQL
+    // functions, options and InitSql once opened), for reads that keep a state of their own
+    // beside this connection's writes (server/db/readsnapshot.h). Null where another
+    // connection could not read beside this one: an SQLite database in memory, or a file
+    // without its write-ahead log (a reader would hold every commit back).
+    virtual std::unique_ptr<IDatabaseConnection> NewReaderConnection() const { return nullptr; }
 
 private:
     // How deep the transaction guards on this connection are nested, and whether an inner

@@ -1,6 +1,7 @@
 #include "server/machines/machineroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/attributegroup.h"
@@ -90,11 +91,14 @@ HttpResponse getMachineAttributeChoices(const RouteContext &context)
 }
 
 // The machine time of a busy year takes longer to add up than a request should hold the
-// server's one thread: it is made in slices, and other requests are answered between them.
-class MachineTimeSlices : public SlicedAnswer
+// server's one thread: it is made in slices from a state of its own, and other requests are
+// answered between them.
+class MachineTimeSlices : public SnapshotSlices
 {
 public:
-    MachineTimeSlices(IDatabaseConnection &db, int year) : load(db, year), year(year) { }
+    MachineTimeSlices(std::shared_ptr<CReadSnapshot> snapshot, int year)
+        : SnapshotSlices(std::move(snapshot)), load(db(), year), year(year)
+    { }
     bool next() override
     {
         if (!load.Step(sliceMs, error)) {
@@ -136,7 +140,7 @@ HttpResponse getMachineTime(const RouteContext &context)
     const int year = context.query(YearItem).toInt(&ok, 10);
     if (!ok || year < FirstYear || year > LastYear)
         return errorResponse(400, QStringLiteral("Say which year: ?year=2026."));
-    return HttpResponse::sliced(std::make_shared<MachineTimeSlices>(context.database(), year));
+    return snapshotSlices<MachineTimeSlices>(context, year);
 }
 
 HttpResponse putMachineStatus(const RouteContext &context)

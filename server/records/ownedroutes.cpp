@@ -1,5 +1,6 @@
 #include "server/records/ownedroutes.h"
 
+#include "server/api/bodyslices.h"
 #include "server/catalogue/component.h"
 #include "server/catalogue/part.h"
 #include "server/catalogue/productpart.h"
@@ -90,11 +91,14 @@ CommandRoute<PartUsedInWork> partUsedInCommand()
 const QString WasteYearItem = QStringLiteral("year");
 
 // The waste of a busy year takes longer to add up than a request should hold the server's one
-// thread: it is made in slices, and other requests are answered between them.
-class WasteReportSlices : public SlicedAnswer
+// thread: it is made in slices from a state of its own, and other requests are answered between
+// them.
+class WasteReportSlices : public SnapshotSlices
 {
 public:
-    WasteReportSlices(IDatabaseConnection &db, int year) : report(db, year), year(year) { }
+    WasteReportSlices(std::shared_ptr<CReadSnapshot> snapshot, int year)
+        : SnapshotSlices(std::move(snapshot)), report(db(), year), year(year)
+    { }
     bool next() override
     {
         if (!report.Step(sliceMs, error)) {
@@ -135,7 +139,7 @@ HttpResponse wasteReport(const RouteContext &context)
     const int year = text.toInt(&whole);
     if (!whole || year < 1900 || year > 9998)
         return errorResponse(400, QStringLiteral("Say which year: ?year=2026."));
-    return HttpResponse::sliced(std::make_shared<WasteReportSlices>(context.database(), year));
+    return snapshotSlices<WasteReportSlices>(context, year);
 }
 
 } // namespace

@@ -120,13 +120,13 @@ CommandRoute<CurrencyWork> putCurrencyCommand()
 }
 
 // The margins of a large catalogue read the bills and lots of thousands of parts and write
-// thousands of rows: they are made in slices, and other requests are answered between them.
+// thousands of rows: they are made in slices from a state of their own, and other requests are
+// answered between them.
 HttpResponse getProductMargins(const RouteContext &context)
 {
-    return HttpResponse::sliced(
-        std::make_shared<BodySlices<CProductMarginsWriter>>(lcApi, QStringLiteral("the margins"),
-                                                            QStringLiteral("The products could not be read."),
-                                                            context.database(), context.api.currentCurrency()));
+    return snapshotSlices<BodySlices<CProductMarginsWriter>>(context, lcApi, QStringLiteral("the margins"),
+                                                             QStringLiteral("The products could not be read."),
+                                                             context.api.currentCurrency());
 }
 
 HttpResponse getProductStockValue(const RouteContext &context)
@@ -169,12 +169,13 @@ HttpResponse getProductStockValue(const RouteContext &context)
 const QString SalesYearItem = QStringLiteral("year");
 
 // The sales of a busy year take longer to add up than a request should hold the server's one
-// thread: they are made in slices, and other requests are answered between them.
-class ProductSalesSlices : public SlicedAnswer
+// thread: they are made in slices from a state of their own, and other requests are answered
+// between them.
+class ProductSalesSlices : public SnapshotSlices
 {
 public:
-    ProductSalesSlices(IDatabaseConnection &db, int year, QString currency)
-        : sales(db, year), year(year), currency(std::move(currency))
+    ProductSalesSlices(std::shared_ptr<CReadSnapshot> snapshot, int year, QString currency)
+        : SnapshotSlices(std::move(snapshot)), sales(db(), year), year(year), currency(std::move(currency))
     { }
     // The lines first, then the rows as JSON: thousands of products' rows are a slice's work too.
     bool next() override
@@ -227,7 +228,7 @@ private:
 struct SalesWork
 {
     int year = 0;
-    std::shared_ptr<ProductSalesSlices> slices;
+    HttpResponse answer; // made in slices, or the refusal when no state could be read
 };
 
 CommandRoute<SalesWork> productSalesCommand()
@@ -240,15 +241,14 @@ CommandRoute<SalesWork> productSalesCommand()
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, SalesWork &work, QString &) {
-        work.slices =
-            std::make_shared<ProductSalesSlices>(context.database(), work.year, context.api.currentCurrency());
+        work.answer = snapshotSlices<ProductSalesSlices>(context, work.year, context.api.currentCurrency());
         return Outcome::Done;
     };
     route.answers = [](const RouteContext &, const SalesWork &work) {
         return OutcomeAnswers(lcApi, QStringLiteral("working out the sales of %1").arg(work.year),
                               QStringLiteral("The shipments could not be read."));
     };
-    route.done = [](const RouteContext &, SalesWork &work) { return HttpResponse::sliced(std::move(work.slices)); };
+    route.done = [](const RouteContext &, SalesWork &work) { return std::move(work.answer); };
     return route;
 }
 

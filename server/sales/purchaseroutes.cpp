@@ -240,13 +240,11 @@ HttpResponse getReceipts(const RouteContext &context)
 }
 
 // The reorder list of a large catalogue takes seconds to read, sort and write: it is made in
-// slices, and other requests are answered between them.
+// slices from a state of its own, and other requests are answered between them.
 HttpResponse getReorderList(const RouteContext &context)
 {
-    return HttpResponse::sliced(
-        std::make_shared<BodySlices<CReorderListWriter>>(lcPurchase, QStringLiteral("the reorder list"),
-                                                         QStringLiteral("The stock could not be read."),
-                                                         context.database()));
+    return snapshotSlices<BodySlices<CReorderListWriter>>(context, lcPurchase, QStringLiteral("the reorder list"),
+                                                          QStringLiteral("The stock could not be read."));
 }
 
 // Drafting purchase orders from the reorder list, for the parts the body names or for all.

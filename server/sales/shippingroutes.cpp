@@ -59,13 +59,12 @@ HttpResponse getReturns(const RouteContext &context)
 }
 
 // The shortages of hundreds of open orders plan every order's products down to their parts:
-// they are made in slices, and other requests are answered between them.
+// they are made in slices from a state of their own, and other requests are answered between them.
 HttpResponse getOrderShortages(const RouteContext &context)
 {
-    return HttpResponse::sliced(
-        std::make_shared<BodySlices<COrderShortagesWriter>>(lcApi, QStringLiteral("what the open orders are short of"),
-                                                            QStringLiteral("The orders could not be read."),
-                                                            context.database()));
+    return snapshotSlices<BodySlices<COrderShortagesWriter>>(context, lcApi,
+                                                             QStringLiteral("what the open orders are short of"),
+                                                             QStringLiteral("The orders could not be read."));
 }
 
 struct ReturnWork

@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/api/deletekeys.h"
 #include "server/api/listquery.h"
@@ -130,14 +131,15 @@ HttpResponse searchedLots(IDatabaseConnection &db, const QString &search, int li
 }
 
 // A search of the lots whose count is made block by block over a large stock: counted in
-// slices, other requests answered between them; the page then reads that count.
-class LotSearchSlices : public SlicedAnswer
+// slices from a state of its own, other requests answered between them; the page then reads
+// that count in the same state.
+class LotSearchSlices : public SnapshotSlices
 {
 public:
-    LotSearchSlices(IDatabaseConnection &db, QString search, int limit)
-        : db(db), search(std::move(search)), limit(limit)
+    LotSearchSlices(std::shared_ptr<CReadSnapshot> snapshot, QString search, int limit)
+        : SnapshotSlices(std::move(snapshot)), search(std::move(search)), limit(limit)
     { }
-    bool Begin() { return CDBAccess_PartInventory::BeginSearchCount(db, search, count); }
+    bool Begin() { return CDBAccess_PartInventory::BeginSearchCount(db(), search, count); }
     bool next() override
     {
         if (!count.Step(sliceMs, error)) {
@@ -150,11 +152,10 @@ public:
     {
         if (failed)
             return std::move(*lotsNotRead(DBResult::Error, error));
-        return searchedLots(db, search, limit);
+        return searchedLots(db(), search, limit);
     }
 
 private:
-    IDatabaseConnection &db;
     QString search;
     int limit = 0;
     CSearchCountSlices count;
@@ -173,7 +174,16 @@ HttpResponse listLots(const RouteContext &context)
         QString search;
         int limit = 0;
         if (readListQuery(context, search, limit)) {
-            auto slices = std::make_shared<LotSearchSlices>(db, search, limit);
+            // Most searches answer at once; one whose count is made in slices reads a state of
+            // its own, where it is asked again.
+            CSearchCountSlices probe;
+            if (!CDBAccess_PartInventory::BeginSearchCount(db, search, probe))
+                return searchedLots(db, search, limit);
+            GuardAnswer refused;
+            std::shared_ptr<CReadSnapshot> snapshot = context.snapshot(refused);
+            if (!snapshot)
+                return std::move(*refused);
+            auto slices = std::make_shared<LotSearchSlices>(std::move(snapshot), search, limit);
             if (slices->Begin())
                 return HttpResponse::sliced(std::move(slices));
             return searchedLots(db, search, limit);

@@ -987,3 +987,81 @@ TEST_F(HttpLayer, SlicedAnswersLetReadsInBetweenAndHoldWritesBack)
     EXPECT_FALSE(events.contains(QStringLiteral("taken"))) << events.join(' ').toStdString();
     EXPECT_FALSE(events.contains(QStringLiteral("slice 5"))) << events.join(' ').toStdString();
 }
+
+// An answer made in slices that reads a state of its own holds no write back: a write that comes
+// after its first slice is answered before its last. Beside an answer that holds writes, a write
+// waits for that one alone, not for the other.
+TEST_F(HttpLayer, SlicedAnswersOfAStateOfTheirOwnLetWritesInBetween)
+{
+    struct Slices : SlicedAnswer
+    {
+        Slices(QStringList &events, QString name, bool holds, int count, std::function<void()> &afterFirst)
+            : events(events), name(std::move(name)), holds(holds), count(count), afterFirst(afterFirst)
+        { }
+        bool next() override
+        {
+            QThread::msleep(30);
+            events.append(QStringLiteral("%1 %2").arg(name).arg(++made));
+            if (made == 1 && afterFirst)
+                std::exchange(afterFirst, nullptr)();
+            return made == count;
+        }
+        HttpResponse take() override
+        {
+            events.append(name + QStringLiteral(" taken"));
+            return HttpResponse(QByteArray("text/plain"), name.toLatin1());
+        }
+        bool holdsWrites() const override { return holds; }
+        QStringList &events;
+        QString name;
+        bool holds;
+        int count;
+        std::function<void()> &afterFirst;
+        int made = 0;
+    };
+    QStringList events;
+    std::function<void()> afterFirst;
+    server.api().setTestRoutes([&](ApiServer &api) {
+        api.addRoute(QStringLiteral("/test/own"), HttpMethod::Get, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([&](const RouteContext &) {
+                         return HttpResponse::sliced(
+                             std::make_shared<Slices>(events, QStringLiteral("own"), false, 8, afterFirst));
+                     }));
+        api.addRoute(QStringLiteral("/test/holding"), HttpMethod::Get, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([&](const RouteContext &) {
+                         return HttpResponse::sliced(
+                             std::make_shared<Slices>(events, QStringLiteral("holding"), true, 2, afterFirst));
+                     }));
+        api.addRoute(QStringLiteral("/test/write"), HttpMethod::Post, RouteAccess::anybody(),
+                     ApiServer::GuardedHandler([&](const RouteContext &) {
+                         events.append(QStringLiteral("write"));
+                         return HttpResponse(QJsonObject{{QStringLiteral("written"), true}});
+                     }));
+    });
+    start();
+    const QByteArray write = "POST /test/write HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+    RawClient writer(server.httpPort());
+    afterFirst = [&] { writer.send(write); };
+    RawClient own(server.httpPort());
+    own.send("GET /test/own HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(writer.waitForText("\"written\""));
+    ASSERT_TRUE(own.waitForText("\r\n\r\nown", 10000));
+    EXPECT_LT(events.indexOf(QStringLiteral("write")), events.indexOf(QStringLiteral("own 8")))
+        << events.join(' ').toStdString();
+
+    // Both at once: the write waits for the holding answer's last slice, and comes before the
+    // other's.
+    events.clear();
+    RawClient holding(server.httpPort());
+    afterFirst = [&] {
+        holding.send("GET /test/holding HTTP/1.1\r\nHost: x\r\n\r\n");
+        afterFirst = [&] { writer.send(write); };
+    };
+    own.send("GET /test/own HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(holding.waitForText("\r\n\r\nholding", 10000));
+    ASSERT_TRUE(writer.waitForAnswers(2, 10000));
+    ASSERT_TRUE(own.waitForAnswers(2, 10000));
+    const qsizetype written = events.indexOf(QStringLiteral("write"));
+    EXPECT_GT(written, events.indexOf(QStringLiteral("holding taken"))) << events.join(' ').toStdString();
+    EXPECT_LT(written, events.indexOf(QStringLiteral("own 8"))) << events.join(' ').toStdString();
+}

@@ -454,8 +454,8 @@ TEST_P(PartStockRoutes, RareShortWordsAreListedWhereverTheirMatchesLie)
 }
 
 // A search of short words over a stock split into blocks counts its matches block by block, in
-// slices: the page and total are those of its rows. A write sent right behind it waits until it
-// is answered (it reads one state), and the same search after the write counts the new rows.
+// slices: the page and total are those of its rows. A write sent right behind it does not wait
+// for it (it reads a state of its own), and the same search after the write counts the new rows.
 TEST_P(PartStockRoutes, ShortWordSearchCountedInSlicesAndAWriteBehindIt)
 {
     addPart(db(), QStringLiteral("P-61"), false, QStringLiteral("Nut")); // the written lot's

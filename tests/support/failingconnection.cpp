@@ -50,6 +50,10 @@ CDBQueryResult FailingConnection::failure(const QString &text)
 
 bool FailingConnection::Open(QString &error)
 {
+    if (over && !over->readersOpen) {
+        error = over->openError;
+        return false;
+    }
     if (inner)
         return inner->Open(error);
     if (!canOpen) {
@@ -83,6 +87,8 @@ QString FailingConnection::LimitQuery(const QString &sql, int limit) const
 
 std::optional<CDBQueryResult> FailingConnection::Injected(const QString &sql, const QVariantList &values)
 {
+    if (over)
+        return over->Injected(sql, values);
     statements.append({sql, values});
     if (hook) {
         if (std::optional<CDBQueryResult> answer = hook(sql, values))
@@ -147,6 +153,17 @@ bool FailingConnection::Rollback(QString &error)
 {
     transactionCalls.append(QStringLiteral("rollback"));
     return inner ? inner->Rollback(error) : true;
+}
+
+std::unique_ptr<IDatabaseConnection> FailingConnection::NewReaderConnection() const
+{
+    std::unique_ptr<IDatabaseConnection> reader = inner ? inner->NewReaderConnection() : nullptr;
+    if (!reader)
+        return nullptr;
+    auto wrapped = std::make_unique<FailingConnection>(*reader);
+    wrapped->ownInner = std::move(reader);
+    wrapped->over = const_cast<FailingConnection *>(over ? over : this);
+    return wrapped;
 }
 
 } // namespace testsupport

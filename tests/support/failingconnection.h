@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace testsupport {
@@ -59,6 +60,7 @@ public:
     bool transactions = true; // off: SupportsTransactions answers false
     bool failBegin = false;
     bool failCommit = false;
+    bool readersOpen = true; // off: a reader beside it (NewReaderConnection) fails to open with openError
 
     // Stand-alone state.
     bool open = true;
@@ -82,11 +84,16 @@ public:
     bool Commit(QString &error) override;
     bool Rollback(QString &error) override;
     QStringList Tables() const override { return inner ? inner->Tables() : QStringList(); }
+    // Over a real connection, a reader beside it that passes its statements through this one's
+    // failures and list.
+    std::unique_ptr<IDatabaseConnection> NewReaderConnection() const override;
 
 private:
     std::optional<CDBQueryResult> Injected(const QString &sql, const QVariantList &values);
 
     IDatabaseConnection *inner = nullptr;
+    std::unique_ptr<IDatabaseConnection> ownInner; // a reader's
+    FailingConnection *over = nullptr;             // a reader's: whose failures and list it takes
     QString failText;
     int failTimes = -1;
     int failures = 0;
