@@ -2,11 +2,12 @@
 
 #include "server/api/apiserver.h"
 #include "server/api/httpresponse.h"
+#include "server/api/outcome.h"
 #include "server/db/readsnapshot.h"
 
-#include <QLoggingCategory>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -38,43 +39,49 @@ HttpResponse snapshotSlices(const RouteContext &context, Arguments &&...argument
     return HttpResponse::sliced(std::make_shared<Slices>(std::move(snapshot), std::forward<Arguments>(arguments)...));
 }
 
-// A JSON body that a writer over the snapshot's connection (its first argument) makes a step at
-// a time (Step(ms, error), false on a failure; Done(); TakeBody()), answered in slices. A
-// failure is logged under category as "working out <what> failed: <error>" and answered 500
-// with message.
-template <typename Writer>
+// Work over the snapshot's connection (its first argument) done a step at a time (Step(ms,
+// error), false on a failure; Done()) and answered in slices: once done, finish makes the answer
+// of it (jsonBody for a writer); a failure is answered as answers say for Outcome::Failed (the
+// warning "<doing> failed: <error>", then the status and sentence).
+template <typename Work>
 class BodySlices : public SnapshotSlices
 {
 public:
-    using LogCategory = const QLoggingCategory &(*)();
-    template <typename... WriterArguments>
-    BodySlices(std::shared_ptr<CReadSnapshot> snapshot, LogCategory category, QString what, QString message,
-               WriterArguments &&...arguments)
-        : SnapshotSlices(std::move(snapshot)), writer(db(), std::forward<WriterArguments>(arguments)...),
-          category(category), what(std::move(what)), message(std::move(message))
+    using Finish = std::function<HttpResponse(Work &work)>;
+    template <typename... WorkArguments>
+    BodySlices(std::shared_ptr<CReadSnapshot> snapshot, OutcomeAnswers answers, Finish finish,
+               WorkArguments &&...arguments)
+        : SnapshotSlices(std::move(snapshot)), task(db(), std::forward<WorkArguments>(arguments)...),
+          answers(std::move(answers)), finish(std::move(finish))
     { }
+    // The work before its first slice, for a start the caller makes.
+    Work &work() { return task; }
     bool next() override
     {
-        if (!writer.Step(sliceMs, error)) {
+        if (!task.Step(sliceMs, error)) {
             failed = true;
             return true;
         }
-        return writer.Done();
+        return task.Done();
     }
     HttpResponse take() override
     {
-        if (failed) {
-            qCWarning(category).noquote() << QStringLiteral("working out %1 failed: %2").arg(what, error);
-            return errorResponse(500, message);
-        }
-        return HttpResponse(QByteArrayLiteral("application/json"), writer.TakeBody());
+        if (failed)
+            return std::move(*answerOutcome(Outcome::Failed, error, answers));
+        return finish(task);
     }
 
 private:
-    Writer writer;
-    LogCategory category;
-    QString what;
-    QString message;
+    Work task;
+    OutcomeAnswers answers;
+    Finish finish;
     QString error;
     bool failed = false;
 };
+
+// The answer of a writer (Step, Done, TakeBody) once done: the JSON body it wrote.
+template <typename Writer>
+HttpResponse jsonBody(Writer &writer)
+{
+    return HttpResponse(QByteArrayLiteral("application/json"), writer.TakeBody());
+}

@@ -90,57 +90,37 @@ HttpResponse getMachineAttributeChoices(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("names"), names}, {QStringLiteral("groups"), groupNames}});
 }
 
+// The answer of the machine time of a year, once added up.
+HttpResponse machineTimeAnswer(CMachineLoadOfYear &load, int year)
+{
+    qint64 totalCents = 0;
+    const QList<MachineLoadRow> rows = load.TakeRows(totalCents);
+    QJsonArray array;
+    QString totalHours = QStringLiteral("0");
+    for (const MachineLoadRow &row : rows) {
+        array.append(MachineLoadToJson(row));
+        totalHours = TotalHoursText(totalHours, row.total, QString());
+    }
+    return HttpResponse(QJsonObject{{QStringLiteral("year"), year},
+                                    {QStringLiteral("rows"), array},
+                                    {QStringLiteral("totalHours"), totalHours},
+                                    {QStringLiteral("totalCost"), FormatCents(totalCents)}});
+}
+
 // The machine time of a busy year takes longer to add up than a request should hold the
 // server's one thread: it is made in slices from a state of its own, and other requests are
 // answered between them.
-class MachineTimeSlices : public SnapshotSlices
-{
-public:
-    MachineTimeSlices(std::shared_ptr<CReadSnapshot> snapshot, int year)
-        : SnapshotSlices(std::move(snapshot)), load(db(), year), year(year)
-    { }
-    bool next() override
-    {
-        if (!load.Step(sliceMs, error)) {
-            failed = true;
-            return true;
-        }
-        return load.Done();
-    }
-    HttpResponse take() override
-    {
-        if (failed) {
-            qCWarning(lcMachines).noquote() << QStringLiteral("the machine time of %1 failed: %2").arg(year).arg(error);
-            return errorResponse(500, QStringLiteral("The machine time could not be read."));
-        }
-        qint64 totalCents = 0;
-        const QList<MachineLoadRow> rows = load.TakeRows(totalCents);
-        QJsonArray array;
-        QString totalHours = QStringLiteral("0");
-        for (const MachineLoadRow &row : rows) {
-            array.append(MachineLoadToJson(row));
-            totalHours = TotalHoursText(totalHours, row.total, QString());
-        }
-        return HttpResponse(QJsonObject{{QStringLiteral("year"), year},
-                                        {QStringLiteral("rows"), array},
-                                        {QStringLiteral("totalHours"), totalHours},
-                                        {QStringLiteral("totalCost"), FormatCents(totalCents)}});
-    }
-
-private:
-    CMachineLoadOfYear load;
-    int year = 0;
-    QString error;
-    bool failed = false;
-};
-
 HttpResponse getMachineTime(const RouteContext &context)
 {
     bool ok = false;
     const int year = context.query(YearItem).toInt(&ok, 10);
     if (!ok || year < FirstYear || year > LastYear)
         return errorResponse(400, QStringLiteral("Say which year: ?year=2026."));
-    return snapshotSlices<MachineTimeSlices>(context, year);
+    return snapshotSlices<BodySlices<CMachineLoadOfYear>>(
+        context,
+        OutcomeAnswers(lcMachines, QStringLiteral("the machine time of %1").arg(year),
+                       QStringLiteral("The machine time could not be read.")),
+        [year](CMachineLoadOfYear &load) { return machineTimeAnswer(load, year); }, year);
 }
 
 HttpResponse putMachineStatus(const RouteContext &context)

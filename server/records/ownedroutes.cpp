@@ -90,45 +90,18 @@ CommandRoute<PartUsedInWork> partUsedInCommand()
 
 const QString WasteYearItem = QStringLiteral("year");
 
-// The waste of a busy year takes longer to add up than a request should hold the server's one
-// thread: it is made in slices from a state of its own, and other requests are answered between
-// them.
-class WasteReportSlices : public SnapshotSlices
+// The answer of the waste of a year, once added up.
+HttpResponse wasteReportAnswer(CWasteReportOfYear &report, int year)
 {
-public:
-    WasteReportSlices(std::shared_ptr<CReadSnapshot> snapshot, int year)
-        : SnapshotSlices(std::move(snapshot)), report(db(), year), year(year)
-    { }
-    bool next() override
-    {
-        if (!report.Step(sliceMs, error)) {
-            failed = true;
-            return true;
-        }
-        return report.Done();
-    }
-    HttpResponse take() override
-    {
-        if (failed) {
-            qCWarning(lcRecords).noquote() << QStringLiteral("the waste report of %1 failed: %2").arg(year).arg(error);
-            return errorResponse(500, QStringLiteral("The waste could not be read."));
-        }
-        QString totalCost;
-        const QList<WasteReportRow> rows = report.TakeRows(totalCost);
-        QJsonArray array;
-        for (const WasteReportRow &row : rows)
-            array.append(WasteReportToJson(row));
-        return HttpResponse(QJsonObject{{QStringLiteral("year"), year},
-                                        {QStringLiteral("totalCost"), totalCost},
-                                        {QStringLiteral("rows"), array}});
-    }
-
-private:
-    CWasteReportOfYear report;
-    int year = 0;
-    QString error;
-    bool failed = false;
-};
+    QString totalCost;
+    const QList<WasteReportRow> rows = report.TakeRows(totalCost);
+    QJsonArray array;
+    for (const WasteReportRow &row : rows)
+        array.append(WasteReportToJson(row));
+    return HttpResponse(QJsonObject{{QStringLiteral("year"), year},
+                                    {QStringLiteral("totalCost"), totalCost},
+                                    {QStringLiteral("rows"), array}});
+}
 
 // GET /api/waste-report?year=: the waste of a year by waste type and machine model, month by
 // month. The year is read after the rights and the database.
@@ -139,7 +112,14 @@ HttpResponse wasteReport(const RouteContext &context)
     const int year = text.toInt(&whole);
     if (!whole || year < 1900 || year > 9998)
         return errorResponse(400, QStringLiteral("Say which year: ?year=2026."));
-    return snapshotSlices<WasteReportSlices>(context, year);
+    // The waste of a busy year takes longer to add up than a request should hold the server's one
+    // thread: it is made in slices from a state of its own, and other requests are answered
+    // between them.
+    return snapshotSlices<BodySlices<CWasteReportOfYear>>(
+        context,
+        OutcomeAnswers(lcRecords, QStringLiteral("the waste report of %1").arg(year),
+                       QStringLiteral("The waste could not be read.")),
+        [year](CWasteReportOfYear &report) { return wasteReportAnswer(report, year); }, year);
 }
 
 } // namespace

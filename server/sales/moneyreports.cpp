@@ -273,11 +273,11 @@ void FillMarginRow(ProductMarginRow &row, bool costKnown, qint64 cost, const QSt
     row.percent = TenthsText(margin < 0 && tenths > 0, tenths);
 }
 
-struct CProductMarginsWriter::State
+struct ProductMarginsState
 {
     enum class Stage { Products, Stock, Bills, Lots, Rows, Done };
 
-    State(IDatabaseConnection &db, const QString &currency) : db(db), currency(currency), parts(db) { }
+    ProductMarginsState(IDatabaseConnection &db, const QString &currency) : db(db), currency(currency), parts(db) { }
 
     // One read, batch of bills, of lots or of rows; false with the failing read's error text.
     bool Unit(QString &error)
@@ -427,31 +427,15 @@ struct CProductMarginsWriter::State
     QByteArray body;
 };
 
-CProductMarginsWriter::CProductMarginsWriter(IDatabaseConnection &db, const QString &currency)
-    : state(std::make_unique<State>(db, currency))
-{ }
+template class CBodyWriter<ProductMarginsState>;
 
-CProductMarginsWriter::~CProductMarginsWriter() = default;
+CProductMarginsWriter::CProductMarginsWriter(IDatabaseConnection &db, const QString &currency)
+    : CBodyWriter(std::make_unique<ProductMarginsState>(db, currency))
+{ }
 
 void CProductMarginsWriter::SetBatch(int size)
 {
     state->batch = qMax(1, size);
-}
-
-bool CProductMarginsWriter::Step(int ms, QString &error)
-{
-    return RunUnitsFor(
-        ms, [this, &error] { return state->Unit(error); }, [this] { return Done(); });
-}
-
-bool CProductMarginsWriter::Done() const
-{
-    return state->stage == State::Stage::Done;
-}
-
-QByteArray CProductMarginsWriter::TakeBody()
-{
-    return std::move(state->body);
 }
 
 bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QString &error)

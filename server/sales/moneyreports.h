@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/db/bodywriter.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -101,31 +103,24 @@ bool SumProductStock(IDatabaseConnection &db, ProductStockSumsByKey &byKey, Prod
 // Every product, then its variants, with what a piece costs: from the costed stock on the
 // shelf, or else from its parts at their current cost.
 bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QString &error);
+
+struct ProductMarginsState; // the writer's own, in the .cpp
+extern template class CBodyWriter<ProductMarginsState>;
 // The margins' answer {"currency", "rows", "summary"} as JSON text, made a step at a time so that
 // a large catalogue's does not hold the server's one thread at once: each step reads the
 // products, their stock, the bills or lots of a batch, or makes a batch of rows, for about the
 // time it is given. Its reads see one state of the database as long as nothing writes between
 // its steps (the caller's part).
-class CProductMarginsWriter
+class CProductMarginsWriter : public CBodyWriter<ProductMarginsState>
 {
 public:
     CProductMarginsWriter(IDatabaseConnection &db, const QString &currency);
-    ~CProductMarginsWriter();
-    CProductMarginsWriter(const CProductMarginsWriter &) = delete;
-    CProductMarginsWriter &operator=(const CProductMarginsWriter &) = delete;
 
-    // Works for about ms milliseconds (one read or batch at least); false with the first
-    // failing read's error text.
-    bool Step(int ms, QString &error);
-    bool Done() const;
-    QByteArray TakeBody();
     // How many products or parts a batch takes; tests make it small.
     void SetBatch(int size);
 
 private:
     friend bool ProductMargins(IDatabaseConnection &db, QList<ProductMarginRow> &rows, QString &error);
-    struct State;
-    std::unique_ptr<State> state;
 };
 // Sets cost, basis, margin, percent and note of a row whose IDs, name and prices are set.
 void FillMarginRow(ProductMarginRow &row, bool costKnown, qint64 cost, const QString &basis);

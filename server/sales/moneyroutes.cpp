@@ -124,9 +124,11 @@ CommandRoute<CurrencyWork> putCurrencyCommand()
 // answered between them.
 HttpResponse getProductMargins(const RouteContext &context)
 {
-    return snapshotSlices<BodySlices<CProductMarginsWriter>>(context, lcApi, QStringLiteral("the margins"),
-                                                             QStringLiteral("The products could not be read."),
-                                                             context.api.currentCurrency());
+    return snapshotSlices<BodySlices<CProductMarginsWriter>>(
+        context,
+        OutcomeAnswers(lcApi, QStringLiteral("working out the margins"),
+                       QStringLiteral("The products could not be read.")),
+        jsonBody<CProductMarginsWriter>, context.api.currentCurrency());
 }
 
 HttpResponse getProductStockValue(const RouteContext &context)
@@ -168,41 +170,42 @@ HttpResponse getProductStockValue(const RouteContext &context)
 
 const QString SalesYearItem = QStringLiteral("year");
 
+// How the sales of a year answer a failure to read them.
+OutcomeAnswers salesNotRead(int year)
+{
+    return OutcomeAnswers(lcApi, QStringLiteral("working out the sales of %1").arg(year),
+                          QStringLiteral("The shipments could not be read."));
+}
+
 // The sales of a busy year take longer to add up than a request should hold the server's one
-// thread: they are made in slices from a state of their own, and other requests are answered
-// between them.
-class ProductSalesSlices : public SnapshotSlices
+// thread: they are made in slices from a state of their own (BodySlices), and other requests are
+// answered between them. The lines first, then the rows as JSON: thousands of products' rows are
+// a slice's work too.
+class ProductSalesWork
 {
 public:
-    ProductSalesSlices(std::shared_ptr<CReadSnapshot> snapshot, int year, QString currency)
-        : SnapshotSlices(std::move(snapshot)), sales(db(), year), year(year), currency(std::move(currency))
-    { }
-    // The lines first, then the rows as JSON: thousands of products' rows are a slice's work too.
-    bool next() override
+    ProductSalesWork(IDatabaseConnection &db, int year) : sales(db, year) { }
+    bool Step(int ms, QString &error)
     {
         if (!added) {
-            if (!sales.Step(sliceMs, error)) {
-                failed = true;
-                return true;
-            }
+            if (!sales.Step(ms, error))
+                return false;
             if (sales.Done()) {
                 report = sales.TakeReport();
                 added = true;
             }
-            return false;
+            return true;
         }
         QElapsedTimer clock;
         clock.start();
-        while (array.size() < report.rows.size() && clock.elapsed() < sliceMs)
+        while (array.size() < report.rows.size() && clock.elapsed() < ms)
             array.append(ProductSalesRowToJson(report.rows.at(array.size())));
-        return array.size() == report.rows.size();
+        converted = array.size() == report.rows.size();
+        return true;
     }
-    HttpResponse take() override
+    bool Done() const { return converted; }
+    HttpResponse Answer(const QString &currency) const
     {
-        if (failed) {
-            qCWarning(lcApi).noquote() << QStringLiteral("working out the sales of %1 failed: %2").arg(year).arg(error);
-            return errorResponse(500, QStringLiteral("The shipments could not be read."));
-        }
         return HttpResponse(QJsonObject{{QStringLiteral("rows"), array},
                                         {QStringLiteral("currency"), currency},
                                         {QStringLiteral("year"), report.year},
@@ -215,13 +218,10 @@ public:
 
 private:
     CProductSalesOfYear sales;
-    int year = 0;
-    QString currency;
     ProductSalesReport report;
     QJsonArray array;
-    bool added = false; // the report is added up: its rows go into array
-    QString error;
-    bool failed = false;
+    bool added = false;     // the report is added up: its rows go into array
+    bool converted = false; // every row is in array
 };
 
 // The sales of a year: the year is read before the database is asked for.
@@ -241,13 +241,13 @@ CommandRoute<SalesWork> productSalesCommand()
         return std::nullopt;
     };
     route.execute = [](const RouteContext &context, SalesWork &work, QString &) {
-        work.answer = snapshotSlices<ProductSalesSlices>(context, work.year, context.api.currentCurrency());
+        const QString currency = context.api.currentCurrency();
+        work.answer = snapshotSlices<BodySlices<ProductSalesWork>>(
+            context, salesNotRead(work.year),
+            [currency](const ProductSalesWork &sales) { return sales.Answer(currency); }, work.year);
         return Outcome::Done;
     };
-    route.answers = [](const RouteContext &, const SalesWork &work) {
-        return OutcomeAnswers(lcApi, QStringLiteral("working out the sales of %1").arg(work.year),
-                              QStringLiteral("The shipments could not be read."));
-    };
+    route.answers = [](const RouteContext &, const SalesWork &work) { return salesNotRead(work.year); };
     route.done = [](const RouteContext &, SalesWork &work) { return std::move(work.answer); };
     return route;
 }

@@ -227,11 +227,11 @@ void OrderNotCounted::WriteJson(CJsonText &json) const
     json.endObject();
 }
 
-struct COrderShortagesWriter::State
+struct OrderShortagesState
 {
     enum class Stage { Orders, Free, Structures, Plan, Planned, OnOrder, Facts, Rows, Write, Done };
 
-    explicit State(IDatabaseConnection &db) : db(db), planner(db) { }
+    explicit OrderShortagesState(IDatabaseConnection &db) : db(db), planner(db) { }
 
     // One read, batch of orders or batch of rows; false with the failing read's error text.
     bool Unit(QString &error)
@@ -393,29 +393,15 @@ struct COrderShortagesWriter::State
     QByteArray body;
 };
 
-COrderShortagesWriter::COrderShortagesWriter(IDatabaseConnection &db) : state(std::make_unique<State>(db)) { }
+template class CBodyWriter<OrderShortagesState>;
 
-COrderShortagesWriter::~COrderShortagesWriter() = default;
+COrderShortagesWriter::COrderShortagesWriter(IDatabaseConnection &db)
+    : CBodyWriter(std::make_unique<OrderShortagesState>(db))
+{ }
 
 void COrderShortagesWriter::SetBatch(int size)
 {
     state->batch = qMax(1, size);
-}
-
-bool COrderShortagesWriter::Step(int ms, QString &error)
-{
-    return RunUnitsFor(
-        ms, [this, &error] { return state->Unit(error); }, [this] { return Done(); });
-}
-
-bool COrderShortagesWriter::Done() const
-{
-    return state->stage == State::Stage::Done;
-}
-
-QByteArray COrderShortagesWriter::TakeBody()
-{
-    return std::move(state->body);
 }
 
 bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,

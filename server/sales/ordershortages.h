@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/db/bodywriter.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -55,31 +57,23 @@ struct OrderNotCounted
 bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,
                         QList<OrderNotCounted> &notCounted, QString &error);
 
+struct OrderShortagesState; // the writer's own, in the .cpp
+extern template class CBodyWriter<OrderShortagesState>;
 // The answer {"notCounted", "openOrders", "parts", "summary"} as JSON text, made a step at a time
 // so that many orders do not hold the server's one thread at once: each step reads, plans a
 // batch of orders or writes a batch of rows for about the time it is given. Its reads see one
 // state of the database as long as nothing writes between its steps (the caller's part).
-class COrderShortagesWriter
+class COrderShortagesWriter : public CBodyWriter<OrderShortagesState>
 {
 public:
     explicit COrderShortagesWriter(IDatabaseConnection &db);
-    ~COrderShortagesWriter();
-    COrderShortagesWriter(const COrderShortagesWriter &) = delete;
-    COrderShortagesWriter &operator=(const COrderShortagesWriter &) = delete;
 
-    // Works for about ms milliseconds (one read or batch at least); false with the first
-    // failing read's error text.
-    bool Step(int ms, QString &error);
-    bool Done() const;
-    QByteArray TakeBody();
     // How many orders or rows a batch takes; tests make it small.
     void SetBatch(int size);
 
 private:
     friend bool OpenOrderShortages(IDatabaseConnection &db, QList<OrderShortageRow> &rows, int &openOrders,
                                    QList<OrderNotCounted> &notCounted, QString &error);
-    struct State;
-    std::unique_ptr<State> state;
 };
 
 // "3 open orders need 5 parts; 2 are short." and its other forms.

@@ -243,8 +243,11 @@ HttpResponse getReceipts(const RouteContext &context)
 // slices from a state of its own, and other requests are answered between them.
 HttpResponse getReorderList(const RouteContext &context)
 {
-    return snapshotSlices<BodySlices<CReorderListWriter>>(context, lcPurchase, QStringLiteral("the reorder list"),
-                                                          QStringLiteral("The stock could not be read."));
+    return snapshotSlices<BodySlices<CReorderListWriter>>(
+        context,
+        OutcomeAnswers(lcPurchase, QStringLiteral("working out the reorder list"),
+                       QStringLiteral("The stock could not be read.")),
+        jsonBody<CReorderListWriter>);
 }
 
 // Drafting purchase orders from the reorder list, for the parts the body names or for all.

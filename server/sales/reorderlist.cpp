@@ -408,11 +408,11 @@ bool SumQuantitiesByPart(IDatabaseConnection &db, const QString &sql, const QVar
         error);
 }
 
-struct CReorderListWriter::State
+struct ReorderListState
 {
     enum class Stage { Planned, Parts, SortRuns, Merge, Write, Done };
 
-    explicit State(IDatabaseConnection &db) : db(db) { }
+    explicit ReorderListState(IDatabaseConnection &db) : db(db) { }
 
     // One page of reads, run of the sort, merge of two runs or batch of rows; false with the
     // failing read's error text.
@@ -544,9 +544,10 @@ struct CReorderListWriter::State
     QByteArray body;
 };
 
-CReorderListWriter::CReorderListWriter(IDatabaseConnection &db) : state(std::make_unique<State>(db)) { }
+template class CBodyWriter<ReorderListState>;
 
-CReorderListWriter::~CReorderListWriter() = default;
+CReorderListWriter::CReorderListWriter(IDatabaseConnection &db)
+    : CBodyWriter(std::make_unique<ReorderListState>(db)) { }
 
 void CReorderListWriter::SetSizes(int pageParts, int runParts)
 {
@@ -554,26 +555,10 @@ void CReorderListWriter::SetSizes(int pageParts, int runParts)
     state->runParts = qMax(1, runParts);
 }
 
-bool CReorderListWriter::Step(int ms, QString &error)
-{
-    return RunUnitsFor(
-        ms, [this, &error] { return state->Unit(error); }, [this] { return Done(); });
-}
-
-bool CReorderListWriter::Done() const
-{
-    return state->stage == State::Stage::Done;
-}
-
-QByteArray CReorderListWriter::TakeBody()
-{
-    return std::move(state->body);
-}
-
 bool CReorderListWriter::ReadAndSort(QList<ReorderListRow> &rows, QString &error)
 {
     rows.clear();
-    while (state->stage != State::Stage::Write) {
+    while (state->stage != ReorderListState::Stage::Write) {
         if (!state->Unit(error))
             return false;
     }

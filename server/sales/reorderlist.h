@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/db/bodywriter.h"
 #include "server/db/fieldtable.h"
 
 #include <QHash>
@@ -68,31 +69,22 @@ bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QStr
 // The same list as the answer's JSON text {"below", "parts", "summary"}, each row written as
 // it is put out (the rows of a large catalogue never stand as JSON objects).
 bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error);
+
+struct ReorderListState; // the writer's own, in the .cpp
+extern template class CBodyWriter<ReorderListState>;
 // The answer WriteReorderList writes, made a step at a time so that a large catalogue's list
 // does not hold the server's one thread at once: each step reads pages of parts, sorts runs
 // of them or writes rows for about the time it is given. Its reads see one state of the
 // database as long as nothing writes between its steps (the caller's part).
-class CReorderListWriter
+class CReorderListWriter : public CBodyWriter<ReorderListState>
 {
 public:
     explicit CReorderListWriter(IDatabaseConnection &db);
-    ~CReorderListWriter();
-    CReorderListWriter(const CReorderListWriter &) = delete;
-    CReorderListWriter &operator=(const CReorderListWriter &) = delete;
 
-    // Works for about ms milliseconds (one page, run or batch of rows at least); false with
-    // the first failing read's error text.
-    bool Step(int ms, QString &error);
-    bool Done() const;
-    QByteArray TakeBody();
     // Reads and sorts at once, the rows as the list gives them (without the answer's text).
     bool ReadAndSort(QList<ReorderListRow> &rows, QString &error);
     // How many parts a page reads and a run of the sort holds; tests make them small.
     void SetSizes(int pageParts, int runParts);
-
-private:
-    struct State;
-    std::unique_ptr<State> state;
 };
 
 // Adds the (part ID, quantity text) rows of sql to sums in thousandths; text that does not

@@ -62,9 +62,11 @@ HttpResponse getReturns(const RouteContext &context)
 // they are made in slices from a state of their own, and other requests are answered between them.
 HttpResponse getOrderShortages(const RouteContext &context)
 {
-    return snapshotSlices<BodySlices<COrderShortagesWriter>>(context, lcApi,
-                                                             QStringLiteral("what the open orders are short of"),
-                                                             QStringLiteral("The orders could not be read."));
+    return snapshotSlices<BodySlices<COrderShortagesWriter>>(
+        context,
+        OutcomeAnswers(lcApi, QStringLiteral("working out what the open orders are short of"),
+                       QStringLiteral("The orders could not be read.")),
+        jsonBody<COrderShortagesWriter>);
 }
 
 struct ReturnWork

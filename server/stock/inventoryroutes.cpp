@@ -112,11 +112,16 @@ QByteArray lotListText(const QList<CDBRecord_PartInventory> &found, bool paged, 
     return json.take();
 }
 
+// How a failed read of the lots is answered.
+OutcomeAnswers lotsNotReadAnswers()
+{
+    return OutcomeAnswers(lcApi, QStringLiteral("listing part inventory"), InventoryNotRead);
+}
+
 // The answer of a failed read of the lots (none when it was read).
 GuardAnswer lotsNotRead(int listed, const QString &error)
 {
-    return answerOutcome(dbOutcome(listed), error,
-                         OutcomeAnswers(lcApi, QStringLiteral("listing part inventory"), InventoryNotRead));
+    return answerOutcome(dbOutcome(listed), error, lotsNotReadAnswers());
 }
 
 HttpResponse searchedLots(IDatabaseConnection &db, const QString &search, int limit)
@@ -131,36 +136,24 @@ HttpResponse searchedLots(IDatabaseConnection &db, const QString &search, int li
 }
 
 // A search of the lots whose count is made block by block over a large stock: counted in
-// slices from a state of its own, other requests answered between them; the page then reads
-// that count in the same state.
-class LotSearchSlices : public SnapshotSlices
+// slices from a state of its own (BodySlices), other requests answered between them; the page
+// then reads that count in the same state.
+class LotSearchCount
 {
 public:
-    LotSearchSlices(std::shared_ptr<CReadSnapshot> snapshot, QString search, int limit)
-        : SnapshotSlices(std::move(snapshot)), search(std::move(search)), limit(limit)
+    LotSearchCount(IDatabaseConnection &db, QString search, int limit) : db(db), search(std::move(search)), limit(limit)
     { }
-    bool Begin() { return CDBAccess_PartInventory::BeginSearchCount(db(), search, count); }
-    bool next() override
-    {
-        if (!count.Step(sliceMs, error)) {
-            failed = true;
-            return true;
-        }
-        return count.Done();
-    }
-    HttpResponse take() override
-    {
-        if (failed)
-            return std::move(*lotsNotRead(DBResult::Error, error));
-        return searchedLots(db(), search, limit);
-    }
+    // False when the search answers at once: its count is not made block by block.
+    bool Begin() { return CDBAccess_PartInventory::BeginSearchCount(db, search, count); }
+    bool Step(int ms, QString &error) { return count.Step(ms, error); }
+    bool Done() const { return count.Done(); }
+    HttpResponse Page() const { return searchedLots(db, search, limit); }
 
 private:
+    IDatabaseConnection &db;
     QString search;
     int limit = 0;
     CSearchCountSlices count;
-    QString error;
-    bool failed = false;
 };
 
 HttpResponse listLots(const RouteContext &context)
@@ -183,8 +176,10 @@ HttpResponse listLots(const RouteContext &context)
             std::shared_ptr<CReadSnapshot> snapshot = context.snapshot(refused);
             if (!snapshot)
                 return std::move(*refused);
-            auto slices = std::make_shared<LotSearchSlices>(std::move(snapshot), search, limit);
-            if (slices->Begin())
+            auto slices = std::make_shared<BodySlices<LotSearchCount>>(
+                std::move(snapshot), lotsNotReadAnswers(), [](const LotSearchCount &lots) { return lots.Page(); },
+                search, limit);
+            if (slices->work().Begin())
                 return HttpResponse::sliced(std::move(slices));
             return searchedLots(db, search, limit);
         }

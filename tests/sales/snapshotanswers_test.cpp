@@ -6,6 +6,7 @@
 #include "server/api/httpresponse.h"
 #include "server/sales/reorderlist.h"
 #include "support/failingconnection.h"
+#include "support/logcapture.h"
 #include "support/testsupport.h"
 
 #include <QThread>
@@ -152,6 +153,45 @@ TEST_P(SnapshotAnswers, AListWhoseStateFailsAnswersAnErrorAndNoHalfList)
     EXPECT_EQ(unavailable.errorMessage(), QStringLiteral("the database is unavailable"));
     faulty->readersOpen = true;
     EXPECT_EQ(server.send("GET", "/api/reorder-list", SnapshotAdminKey).body, whole);
+}
+
+// Every answer made in slices answers a read that fails in one of its slices with its own
+// sentence and logs what it was doing with the database's error.
+TEST_P(SnapshotAnswers, AReadFailingInASliceAnswersTheRoutesSentenceAndWarning)
+{
+    struct Case
+    {
+        const char *path;
+        const char *failingRead; // a read made in the answer's slices
+        const char *sentence;
+        const char *logged; // followed by the database's error
+    };
+    const Case cases[] = {
+        {"/api/product-margins", "FROM VL_Products", "The products could not be read.",
+         "working out the margins failed: "},
+        {"/api/order-shortages", "FROM VL_CustomerOrders", "The orders could not be read.",
+         "working out what the open orders are short of failed: "},
+        {"/api/reorder-list", "FROM VL_Parts", "The stock could not be read.", "working out the reorder list failed: "},
+        {"/api/product-sales?year=2026", "SELECT ID, Name FROM VL_Products", "The shipments could not be read.",
+         "working out the sales of 2026 failed: "},
+        {"/api/waste-report?year=2026", "FROM VL_JobWaste", "The waste could not be read.",
+         "the waste report of 2026 failed: "},
+        {"/api/machine-time?year=2026", "FROM VL_JobMachines", "The machine time could not be read.",
+         "the machine time of 2026 failed: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        faulty->failOn(QString::fromLatin1(c.failingRead));
+        const HttpReply failed = server.send("GET", c.path, SnapshotAdminKey);
+        faulty->heal();
+        EXPECT_EQ(failed.status, 500) << failed.body.constData();
+        EXPECT_EQ(failed.errorMessage(), QString::fromLatin1(c.sentence));
+        const QString logged = QString::fromLatin1(c.logged) + FailingConnection::injectedError();
+        EXPECT_EQ(log.matching(logged).size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        // The same answer reads again once the database does.
+        EXPECT_EQ(server.send("GET", c.path, SnapshotAdminKey).status, 200);
+    }
 }
 
 } // namespace

@@ -504,6 +504,21 @@ TEST_P(PartStockRoutes, ShortWordSearchCountedInSlicesAndAWriteBehindIt)
     EXPECT_EQ(answer(call("GET", search, QJsonObject(), kViewer)), after);
     // From the count kept: the same.
     EXPECT_EQ(answer(call("GET", search, QJsonObject(), kViewer)), after);
+
+    // A count that fails midway answers as a failed read of the lots does.
+    testsupport::LogCapture log;
+    const QString blockCount = QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchRows WHERE Lead >= ?");
+    const int counted = failing->count(blockCount);
+    failing->failOn(blockCount, -1, 1);
+    const HttpReply failed = call("GET", "/api/part-inventory?search=m6%20x%20b&limit=2", QJsonObject(), kViewer);
+    failing->heal();
+    EXPECT_GT(failing->count(blockCount), counted + 1);
+    EXPECT_EQ(failed.status, 500) << failed.body.toStdString();
+    EXPECT_EQ(failed.errorMessage(), QStringLiteral("The stock could not be read."));
+    EXPECT_EQ(log.matching(QStringLiteral("listing part inventory failed: ")
+                           + testsupport::FailingConnection::injectedError())
+                  .size(),
+              1);
 }
 
 TEST_P(PartStockRoutes, DeletingSeveralLots)
