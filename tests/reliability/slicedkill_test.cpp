@@ -47,16 +47,8 @@ protected:
 
 TEST_P(SlicedAnswerKills, NoAnsweredWriteIsLostToAKillWhileTheReorderListIsMade)
 {
-    // Made by the first start, seeded with the program stopped.
-    startServer();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(server.requestStop().exitCode, 0);
-    ASSERT_TRUE(server.waitForExit());
-    QString error;
-    const auto db = database->Connect(error);
-    ASSERT_TRUE(db) << error.toStdString();
-    ASSERT_NO_FATAL_FAILURE(seed(*db));
-    startServer();
+    std::unique_ptr<IDatabaseConnection> db;
+    startSeeded([this](IDatabaseConnection &connection) { seed(connection); }, db);
     ASSERT_FALSE(HasFatalFailure());
 
     auto lister = client();

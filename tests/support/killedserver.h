@@ -48,6 +48,22 @@ protected:
             << server.allText().toStdString();
     }
 
+    // The database made by a first start, seeded with the program stopped (so that it keeps
+    // nothing of before) and the program started again on it; db: the test's own connection.
+    template <typename Seed>
+    void startSeeded(Seed seed, std::unique_ptr<IDatabaseConnection> &db)
+    {
+        startServer();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(server.requestStop().exitCode, 0);
+        ASSERT_TRUE(server.waitForExit());
+        QString error;
+        db = database->Connect(error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(seed(*db));
+        startServer();
+    }
+
     std::unique_ptr<testsupport::HttpsClient> client()
     {
         auto https = std::make_unique<testsupport::HttpsClient>(port);
