@@ -570,6 +570,16 @@ public:
         return true;
     }
 
+    // A record smaller than a text has no text field (gcc's optimiser would warn of the read
+    // it cannot follow there).
+    static bool NeededTextMissing(const CDBField<R> &field, const R &record)
+    {
+        if constexpr (sizeof(R) < sizeof(QString))
+            return false;
+        else
+            return field.Text && (record.*field.Text).isEmpty();
+    }
+
     // The declared checks in their order; the first refusal ends them. only, when not null,
     // limits them to the fields it names by JSON key.
     bool CheckFields(const R &record, QString &error, const QStringList *only = nullptr) const
@@ -578,7 +588,7 @@ public:
             const CDBField<R> &field = Fields.at(at);
             if (only && !only->contains(field.Key))
                 continue;
-            if (field.Has(DBFieldUse::Needed) && field.Text && (record.*field.Text).isEmpty()) {
+            if (field.Has(DBFieldUse::Needed) && NeededTextMissing(field, record)) {
                 RefuseMissing(field, record, error);
                 return false;
             }

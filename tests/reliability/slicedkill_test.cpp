@@ -76,7 +76,11 @@ TEST_P(SlicedAnswerKills, NoAnsweredWriteIsLostToAKillWhileTheReorderListIsMade)
         EXPECT_EQ(QueryRows(*db, QStringLiteral("SELECT COUNT(*) FROM VL_Categories WHERE CategoryName = ?"), {name}),
                   QStringLiteral("1"))
             << name.toStdString();
-    const HttpReply listed = client()->request(apiCall("GET", "/api/reorder-list", adminKey));
+    // The whole list of 40,000 parts, made while nothing else runs: on a loaded machine under
+    // the sanitizers it takes longer than a request is usually given, and only its answer counts.
+    auto patient = client();
+    patient->setTimeoutMs(180000);
+    const HttpReply listed = patient->request(apiCall("GET", "/api/reorder-list", adminKey));
     EXPECT_EQ(listed.status, 200) << listed.body.left(300).constData();
     EXPECT_EQ(listed.json().value("parts").toArray().size(), kParts);
     ASSERT_EQ(server.requestStop().exitCode, 0);
