@@ -8,7 +8,9 @@
 // reading a large answer does not delay them here. With --beside-path the request beside it is
 // that one instead (with the token, POST unless --beside-method says otherwise, its body
 // --beside-body with each "%n" made a number of its own): a small write behind the request.
-// Prints one line:
+// With --askers N, N-1 more connections ask the same request at the same moment and again as
+// soon as each is answered, until the timed one is answered (their last answers are waited for):
+// clients asking one answer back to back. Prints one line:
 //
 //   STATUS MS HEALTH-MS BYTES HEALTH-STATUS
 //
@@ -17,7 +19,7 @@
 // HEALTH-STATUS 0), BYTES the size of the request's answer body.
 //
 //   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2]
-//             [--beside-path PATH [--beside-method POST] [--beside-body JSON]] PATH
+//             [--beside-path PATH [--beside-method POST] [--beside-body JSON]] [--askers 1] PATH
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,6 +31,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -247,8 +251,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption besideBodyOption(QStringLiteral("beside-body"),
                                               QStringLiteral("its JSON body, each %n a number of its own"),
                                               QStringLiteral("json"));
+    const QCommandLineOption askersOption(QStringLiteral("askers"),
+                                          QStringLiteral("how many connections ask the request back to back"),
+                                          QStringLiteral("n"), QStringLiteral("1"));
     parser.addOptions({portOption, tokenOption, methodOption, bodyOption, delayOption, besidePathOption,
-                       besideMethodOption, besideBodyOption});
+                       besideMethodOption, besideBodyOption, askersOption});
     parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the request's path and query"));
     parser.addHelpOption();
     parser.process(app);
@@ -260,6 +267,12 @@ int main(int argc, char *argv[])
     Exchange request;
     if (!connectTo(request, port))
         return 1;
+    std::vector<std::unique_ptr<Exchange>> others;
+    for (int i = 1; i < parser.value(askersOption).toInt(); ++i) {
+        others.push_back(std::make_unique<Exchange>());
+        if (!connectTo(*others.back(), port))
+            return 1;
+    }
     // The health requests run on a thread of their own: reading a large answer keeps this one
     // busy, and a health answer that waited for it here would be timed as the server's.
     BesideRequest beside;
@@ -274,28 +287,65 @@ int main(int argc, char *argv[])
     if (!health.waitUntilConnected())
         return 1;
 
+    const QByteArray text =
+        requestText(parser.value(methodOption).toLatin1(), parser.positionalArguments().constFirst().toLatin1(), token,
+                    parser.value(bodyOption).toUtf8(), port);
     QElapsedTimer clock;
     QEventLoop loop;
+    int othersAsking = 0;
+    int othersRefused = 0;
+    // Done once the timed request is answered and no other asker waits for an answer.
+    const auto quitWhenDone = [&] {
+        if (request.doneAt >= 0 && othersAsking == 0)
+            loop.quit();
+    };
     QObject::connect(&request.socket, &QSslSocket::readyRead, [&]() {
         request.reader.feed(request.socket.readAll());
         if (request.reader.done && request.doneAt < 0) {
             request.doneAt = clock.nsecsElapsed();
-            loop.quit();
+            quitWhenDone();
         }
     });
     QObject::connect(&request.socket, &QSslSocket::disconnected, [&]() {
         request.reader.closed();
         if (request.doneAt < 0) {
             request.doneAt = clock.nsecsElapsed();
-            loop.quit();
+            quitWhenDone();
         }
     });
+    for (const std::unique_ptr<Exchange> &other : others) {
+        Exchange *asker = other.get();
+        const auto answered = [&, asker] {
+            if (asker->reader.status < 200 || asker->reader.status > 299)
+                ++othersRefused;
+            if (request.doneAt < 0 && asker->reader.status != 0) {
+                asker->reader = AnswerReader();
+                asker->socket.write(text);
+                return;
+            }
+            --othersAsking;
+            quitWhenDone();
+        };
+        QObject::connect(&asker->socket, &QSslSocket::readyRead, [asker, answered]() {
+            asker->reader.feed(asker->socket.readAll());
+            if (asker->reader.done)
+                answered();
+        });
+        QObject::connect(&asker->socket, &QSslSocket::disconnected, [asker, answered]() {
+            if (asker->reader.done)
+                return;
+            asker->reader.closed();
+            answered();
+        });
+    }
 
     clock.start();
     request.sentAt = clock.nsecsElapsed();
-    request.socket.write(requestText(parser.value(methodOption).toLatin1(),
-                                     parser.positionalArguments().constFirst().toLatin1(), token,
-                                     parser.value(bodyOption).toUtf8(), port));
+    request.socket.write(text);
+    for (const std::unique_ptr<Exchange> &other : others) {
+        other->socket.write(text);
+        ++othersAsking;
+    }
     health.go();
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -305,6 +355,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_hol: no complete answer within 600 s\n");
         return 1;
     }
+    if (othersRefused > 0)
+        std::fprintf(stderr, "bench_hol: %d answers to the other askers were not 2xx\n", othersRefused);
     std::printf("%d %.1f %.1f %lld %d\n", request.reader.status, double(request.doneAt - request.sentAt) / 1e6,
                 double(health.longestNs()) / 1e6, static_cast<long long>(request.reader.body), health.status());
     return 0;

@@ -53,6 +53,8 @@ hol_cases=(
     "GET /api/reorder-list|lot|GET|/api/reorder-list|health 200|"
     # A small write sent behind it (and again as soon as it is answered) waits for a slice at most.
     "GET /api/reorder-list (a write behind it)|lot|GET|/api/reorder-list|health 200 (100 on PostgreSQL)||write"
+    # The same while three clients ask the list back to back.
+    "GET /api/reorder-list (three askers, a write behind it)|lot|GET|/api/reorder-list|health 200 (100 on PostgreSQL)||write-askers-3"
     "GET /api/schedule (5600 entries)|schedule|GET|/api/schedule|300|"
     "GET /api/schedule?machine= (2000 runs)|schedule|GET|/api/schedule?machine=MC-SCHED|100|"
     "GET /api/schedule/job (2000 runs)|schedule|GET|/api/schedule/job?table=assemblies&key=AS-00001|-|"
@@ -135,8 +137,10 @@ hol_request() {
         body=(--body "{\"keys\":[$(seq -f '"P-%06g"' "$first" $((first + 499)) | paste -sd,)],\"cascade\":true}")
         ;;
     esac
-    [ "$beside_kind" = write ] &&
+    # "write": a small write behind it; "write-askers-N": the same while N clients ask it back to back.
+    [[ "$beside_kind" == write* ]] &&
         beside=(--beside-path /api/categories --beside-body '{"categoryId":"HOL-%n","categoryName":"Behind"}')
+    [[ "$beside_kind" == write-askers-* ]] && beside+=(--askers "${beside_kind#write-askers-}")
     before="$(cpu_ticks "$server_pid")"
     out="$("$build/bench/bench_hol" --port "$server_port" --token "$token" --method "$method" "${body[@]}" \
         "${beside[@]}" "$path")" ||
@@ -221,6 +225,8 @@ run_head_of_line() {
             limit="${limit%% *}"
             over="${waited%!}"
         fi
+        # "(N on PostgreSQL)": that database's own bound.
+        [ "$db_kind" = postgres ] && [[ "$bound" =~ \(([0-9]+)\ on\ PostgreSQL\) ]] && limit="${BASH_REMATCH[1]}"
         [[ "$limit" =~ ^[0-9]+$ ]] && awk -v o="$over" -v l="$limit" 'BEGIN { exit !(o + 0 > l + 0) }' &&
             bound="$bound (over)"
         echo "| $label | $first | $second | $warm | $waited | $bound |"
