@@ -37,6 +37,7 @@ hol_cases=(
     "GET /api/part-inventory?search=-9&limit=32|lot|GET|/api/part-inventory?search=-9&limit=32|-|"
     # Every search row counted at a million parts: the count made in slices, the health beside it is the bound.
     "GET /api/part-inventory?search=m6 x 20|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|health 200|"
+    "GET /api/part-inventory?search=m6 x 20 (a write behind it)|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|health 200 (100 on PostgreSQL)||write"
     "GET /api/part-inventory?search=x q z|lot|GET|/api/part-inventory?search=x%20q%20z&limit=32|200|"
     "GET /api/part-inventory?search=q z|lot|GET|/api/part-inventory?search=q%20z&limit=32|200|"
     "GET /api/stock-count?search=a&limit=1000|lot|GET|/api/stock-count?search=a&limit=1000|-|"
@@ -46,8 +47,10 @@ hol_cases=(
     "GET /api/products/WIDE-1/make-needs|lot|GET|/api/products/WIDE-1/make-needs|200|"
     # Made in slices (the orders planned a batch at a time): the health beside it is the bound.
     "GET /api/order-shortages (500 orders)|lot|GET|/api/order-shortages|health 100|"
+    "GET /api/order-shortages (500 orders, a write behind it)|lot|GET|/api/order-shortages|health 200 (100 on PostgreSQL)||write"
     # Made in slices (the bills and lots of thousands of parts): the health beside it is the bound.
     "GET /api/product-margins|lot|GET|/api/product-margins|health 100|"
+    "GET /api/product-margins (a write behind it)|lot|GET|/api/product-margins|health 200 (100 on PostgreSQL)||write"
     "GET /api/product-stock-value|product-lot|GET|/api/product-stock-value|-|"
     # A hundred thousand rows at a million parts: made in slices, the health beside it is the bound.
     "GET /api/reorder-list|lot|GET|/api/reorder-list|health 200|"
