@@ -350,6 +350,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
         const LatencyJudgement second = judgeLatency(quietMs, probeMs, secondSlowest, 50, slowdown.factor());
         EXPECT_TRUE(second.holds) << "second slowest answer on 127.0.0.2: " << second.describe();
     }
+    std::cout << "slow clients past their handshake: " << admitted << " of " << kSlow << std::endl;
     std::cout << "probes on 127.0.0.2 beside the slow clients: " << slowest.describe() << std::endl;
 }
 
