@@ -97,6 +97,7 @@ public:
             if (socket->state() != QAbstractSocket::ConnectedState)
                 finish();
         });
+        acceptNumber = server.nextAcceptOrder();
         // A new connection's first head counts from the accept, so a TLS handshake does too.
         headStartedAt = server.now();
         setDeadline(headStartedAt + limits.headTimeoutMs, Phase::Head);
@@ -192,6 +193,8 @@ public:
     // Its address's share of reading in this turn is used up: it reads on in the next turn.
     bool waitingForTurn = false;
     const QString &peerAddress() const { return address; }
+    // The order the connections were accepted in: the oldest has the lowest.
+    qint64 acceptOrder() const { return acceptNumber; }
 
     // No room will come for it while the bodies before it wait: it is refused and told when
     // to come back.
@@ -895,6 +898,7 @@ private:
     qint64 deadline = 0;
     qint64 lastWriteAt = 0;
     qint64 headStartedAt = 0; // when the unfinished head (or the handshake) began
+    qint64 acceptNumber = 0;  // see acceptOrder()
     qint64 lastActiveAt = 0;  // when the last answer was given
     // The session or address the body bytes it holds are counted to, whether they are of a
     // request without a login, and how many.
@@ -1124,9 +1128,21 @@ bool HttpServer::takeHandshakeTurn(HttpConnection *connection)
         // The turns start again once the event loop has gone round, after what is ready now.
         QTimer::singleShot(0, this, [this] {
             handshakeSteps = 0;
+            // Each address's oldest connections first: a handshake's later step goes before the
+            // first steps of those that came after it. In the order the steps were asked for, a
+            // flood of new connections put every handshake behind all of their first steps (a
+            // signature each), and past the head deadline none of that address ever finished.
+            QList<QPointer<HttpConnection>> asked = std::exchange(handshakesWaiting, {});
+            asked.removeAll(nullptr);
+            std::sort(asked.begin(), asked.end(),
+                      [](const QPointer<HttpConnection> &a, const QPointer<HttpConnection> &b) {
+                          return a->acceptOrder() < b->acceptOrder();
+                      });
+            // A connection whose socket became readable again while it waited asked twice.
+            asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
             // One of each address at a time: a flood of handshakes from a few addresses does not
             // push a client from another one to the back of the line.
-            const QList<QPointer<HttpConnection>> waiting = interleavedByAddress(std::exchange(handshakesWaiting, {}));
+            const QList<QPointer<HttpConnection>> waiting = interleavedByAddress(asked);
             for (const QPointer<HttpConnection> &next : waiting) {
                 if (next)
                     next->readSocket();

@@ -122,6 +122,8 @@ public:
     // Whether a connection may take its next handshake step now; else it is called back
     // once the event loop has gone round.
     bool takeHandshakeTurn(HttpConnection *connection);
+    // Numbers the connections as they are accepted; handshake steps go oldest first.
+    qint64 nextAcceptOrder() { return ++acceptedCount; }
     // Whether a connection may read from its socket now: each address reads at most
     // addressTurnBytes per turn of the event loop (what it read is told by noteRead); past
     // that the connection is called back in the next turn.
@@ -202,6 +204,7 @@ private:
     static constexpr int handshakeStepsPerTurn = 4;
     int handshakeSteps = 0;
     QList<QPointer<HttpConnection>> handshakesWaiting;
+    qint64 acceptedCount = 0;
     // Bytes each address read in this turn, and the connections that wait for the next one.
     QHash<QString, qint64> readThisTurn;
     QList<QPointer<HttpConnection>> readTurnsWaiting;

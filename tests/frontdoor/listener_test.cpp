@@ -3,6 +3,7 @@
 // timed out while others are served without delay.
 #include "frontdoor/frontdoorfixture.h"
 
+#include "server/api/socketsystem.h"
 #include "support/testcerts.h"
 
 #include <QElapsedTimer>
@@ -15,10 +16,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace frontdoor {
 namespace {
@@ -105,6 +111,72 @@ TEST_F(FrontDoorListener, ConnectionsDroppedBeforeOrDuringTheHandshakeDoNotStall
     }
 }
 
+// A TLS client on 127.0.0.1 begins its handshake right after 250 newer connections from the
+// same address have each sent a ClientHello, which costs the server a signature to answer.
+// The older connection's steps go first: its handshake ends and its request is answered while
+// most of those ClientHellos still wait. Behind all of them, in a flood whose ClientHellos take
+// longer to answer than the head deadline, no handshake of that address would ever end.
+TEST_F(FrontDoorListener, AnOlderHandshakeGoesBeforeAFloodOfNewerOnesFromItsAddress)
+{
+    constexpr int kFlood = 250; // with the client, under the cap of 256 connections per address
+    const QByteArray hello = capturedClientHello();
+    ASSERT_GT(hello.size(), 50) << "no ClientHello caught";
+
+    QSslSocket client;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
+    client.setSslConfiguration(configuration);
+    client.connectToHost(QStringLiteral("127.0.0.1"), port());
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }, 10000));
+
+    // Bare sockets that this thread never reads: what the server wrote to them waits in the
+    // kernel, where it is counted.
+    struct Descriptors
+    {
+        std::vector<int> open;
+        ~Descriptors()
+        {
+            for (const int fd : open)
+                ::close(fd);
+        }
+    } flood;
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port());
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < kFlood; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        flood.open.push_back(fd);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target), 0) << "connection " << i;
+    }
+    const auto answered = [&flood] {
+        return int(std::count_if(flood.open.begin(), flood.open.end(), [](int fd) { return unreadInKernel(fd) > 0; }));
+    };
+    for (const int fd : flood.open)
+        ASSERT_EQ(::send(fd, hello.constData(), size_t(hello.size()), MSG_NOSIGNAL), hello.size());
+
+    int answeredBefore = -1;
+    QByteArray reply;
+    QObject::connect(&client, &QSslSocket::encrypted, &client,
+                     [&client] { client.write("GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n"); });
+    QObject::connect(&client, &QIODevice::readyRead, &client, [&] {
+        if (answeredBefore < 0)
+            answeredBefore = answered();
+        reply += client.readAll();
+    });
+    client.startClientEncryption();
+    EXPECT_TRUE(waitUntil([&] { return reply.contains("\r\n\r\n"); }, 30000))
+        << "no answer: " << client.errorString().toStdString();
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.left(200).toStdString();
+    // The flood was there all the while: the server answered every ClientHello of it.
+    EXPECT_TRUE(waitUntil([&] { return answered() == kFlood; }, 60000)) << answered() << " of " << kFlood;
+    EXPECT_LT(answeredBefore, kFlood / 2)
+        << "ClientHellos of newer connections answered before the older handshake ended";
+    std::cout << "ClientHellos of newer connections answered before the older handshake ended: " << answeredBefore
+              << " of " << kFlood << std::endl;
+}
+
 // 2,000 connections from 127.0.0.1 that each finish the handshake and then send one byte of
 // a request head every 2 s. The server lets at most 256 of one address in, closes the rest at
 // once and the admitted ones when their head is not in after 10 s; a client on 127.0.0.2,
@@ -180,6 +252,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     QElapsedTimer clock;
     clock.start();
     std::vector<Slow> slow(kSlow);
+    std::deque<Slow *> toStart; // connected, TLS not begun
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(testsupport::testCerts().rootCertificates());
     for (Slow &c : slow) {
@@ -198,8 +271,27 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
             if (c.closedAt < 0)
                 c.closedAt = clock.elapsed();
         });
-        s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
+        QObject::connect(s, &QAbstractSocket::connected, s, [&c, &toStart] { toStart.push_back(&c); });
+        s->connectToHost(QStringLiteral("127.0.0.1"), port());
     }
+    // The clients connect at once and begin TLS a few at a time, a batch each turn of this
+    // thread's event loop, skipping those the server has refused. Begun all in one turn (a few
+    // milliseconds of this thread's work each under the sanitizers, most of them for connections
+    // the server had refused already), no ClientHello left before the last was begun: on a
+    // loaded machine that took this thread past the head deadline, and the server closed every
+    // connection with its handshake not begun. The server was not what was measured.
+    constexpr int kBegunPerTurn = 16;
+    QTimer starter;
+    starter.setInterval(0);
+    QObject::connect(&starter, &QTimer::timeout, [&toStart] {
+        for (int begun = 0; begun < kBegunPerTurn && !toStart.empty(); toStart.pop_front()) {
+            if (toStart.front()->closedAt >= 0)
+                continue;
+            toStart.front()->socket->startClientEncryption();
+            ++begun;
+        }
+    });
+    starter.start();
     // One byte every 2 s on every admitted connection; the head is never finished in time.
     QTimer trickle;
     trickle.setInterval(2000);
@@ -231,6 +323,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
     stopProbe = true;
     ASSERT_TRUE(probeThread->wait(15000)) << "the probe did not stop";
     trickle.stop();
+    starter.stop();
 
     EXPECT_TRUE(closed) << "slow connections still open after 60 s";
     EXPECT_LE(mostOpen, kPerAddressCap) << "connections from one address past their handshake at once";
@@ -257,6 +350,7 @@ TEST_F(FrontDoorSlowClients, SlowHeadsAreCappedAndTimedOutWhileOthersAreServed)
         const LatencyJudgement second = judgeLatency(quietMs, probeMs, secondSlowest, 50, slowdown.factor());
         EXPECT_TRUE(second.holds) << "second slowest answer on 127.0.0.2: " << second.describe();
     }
+    std::cout << "slow clients past their handshake: " << admitted << " of " << kSlow << std::endl;
     std::cout << "probes on 127.0.0.2 beside the slow clients: " << slowest.describe() << std::endl;
 }
 
