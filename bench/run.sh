@@ -137,6 +137,9 @@ else
     else
         "$build/bench/bench_seed" "$db" --parts "$parts" --seed "$seed" "${plain_search[@]}"
     fi
+    # The file's bytes reach the disk now, not at the server's first checkpoint (its fsync),
+    # which would otherwise wait seconds for them inside the first timed requests.
+    sync "$db"
     floor_db=(--db "$db")
     db_settings="Driver=sqlite
 DatabaseName=$db"
