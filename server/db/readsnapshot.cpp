@@ -8,9 +8,6 @@
 
 namespace {
 
-// Readers kept between snapshots: an answer or two made back to back opens none.
-constexpr size_t KeptReaders = 2;
-
 bool IsSqlite(const IDatabaseConnection &connection)
 {
     return connection.DriverName() == QLatin1String("QSQLITE");
@@ -34,7 +31,7 @@ CReadSnapshot::~CReadSnapshot()
 {
     // The read ends before its connection waits for the next one.
     read.reset();
-    if (!reader || !reader->IsOpen() || pool->Idle.size() >= KeptReaders)
+    if (!reader || !reader->IsOpen() || pool->Idle.size() >= size_t(CReadSnapshots::KeptReaders))
         return;
     // Its page cache goes: the next snapshot is of another state, whose pages SQLite reads anew
     // anyway once the file was written, and a kept reader would hold it for nothing.
