@@ -35,6 +35,7 @@ struct SlicedMakings::State
     QHash<QString, Latest> latest;
     // Changes whenever a making begins or ends: an asker waiting for its turn then looks again.
     quint64 turns = 0;
+    int shared = 0;
 };
 
 namespace {
@@ -142,6 +143,7 @@ public:
 
 private:
     bool share(IDatabaseConnection &main, QList<qint64> &versions);
+    bool findShared(IDatabaseConnection &main, QList<qint64> &versions);
     void leaveQueue()
     {
         if (state->queue.removeOne(this))
@@ -164,10 +166,19 @@ QStringList sortedTables(const SharedAnswer &what)
     return tables;
 }
 
-// Whether the answer made of these versions is one the asker may have: the making of it, while
-// it is made or its askers hold it, or the bytes still held by one being answered, or the answer
-// kept under them.
+// Takes what findShared finds, counted.
 bool Asker::share(IDatabaseConnection &main, QList<qint64> &versions)
+{
+    if (!findShared(main, versions))
+        return false;
+    ++state->shared;
+    return true;
+}
+
+// The answer of the versions of its tables now, when one was made or is being made for another
+// asker: the making of it, while it is made or its askers hold it, or the bytes still held by
+// one being answered, or the answer kept under them.
+bool Asker::findShared(IDatabaseConnection &main, QList<qint64> &versions)
 {
     if (latestKey.isEmpty() || !ReadTableVersions(main, sortedTables(what), versions))
         return false;
@@ -264,4 +275,9 @@ int SlicedMakings::making() const
 int SlicedMakings::waiting() const
 {
     return int(state->queue.size());
+}
+
+int SlicedMakings::shared() const
+{
+    return state->shared;
 }

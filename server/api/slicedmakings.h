@@ -48,9 +48,11 @@ public:
     // can be had), else once it comes; shared with the other askers of what as above.
     HttpResponse answer(const SharedAnswer &what, Make make);
 
-    // How many answers are being made, and how many askers wait for their turn (for tests).
+    // How many answers are being made, how many askers wait for their turn, and how many were
+    // answered what was made for another asker (for tests).
     int making() const;
     int waiting() const;
+    int shared() const;
 
     struct State;
 
