@@ -74,7 +74,7 @@ public:
         HttpResponse made = slices->take();
         // The body is held once for every asker, and found by later ones while any holds it.
         auto body = std::make_shared<const QByteArray>(made.data());
-        HttpResponse head(made.statusCode());
+        HttpResponse head(made.mimeType(), QByteArray(), made.statusCode());
         for (const HttpResponse::Header &header : made.headers())
             head.addHeader(header.first, header.second);
         auto answer = std::make_shared<HttpResponse>(made.mimeType(), body, made.statusCode());
