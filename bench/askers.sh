@@ -12,11 +12,11 @@
 
 # Asks path once: prints "status seconds bytes sha256".
 askers_ask() {
-    local path="$1" out
-    out="$(curl -sk -H "Authorization: Bearer $token" -o "$work/askers.$BASHPID" --max-time 600 \
+    local path="$1" out file="$work/askers.$BASHPID"
+    out="$(curl -sk -H "Authorization: Bearer $token" -o "$file" --max-time 600 \
         -w '%{http_code} %{time_total} %{size_download}' "https://127.0.0.1:$server_port$path")"
-    echo "$out $(sha256sum "$work/askers.$BASHPID" | cut -c1-16)"
-    rm -f "$work/askers.$BASHPID"
+    echo "$out $(sha256sum "$file" | cut -c1-16)"
+    rm -f "$file"
 }
 
 # One client: rounds requests of path one after the other, each line of askers_ask into file.
