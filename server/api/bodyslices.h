@@ -37,15 +37,15 @@ private:
 template <typename Slices, typename... Arguments>
 HttpResponse sharedSnapshotSlices(const RouteContext &context, const SharedAnswer &what, Arguments &&...arguments)
 {
-    auto kept = std::make_shared<std::tuple<std::decay_t<Arguments>...>>(std::forward<Arguments>(arguments)...);
+    auto given = std::make_shared<std::tuple<std::decay_t<Arguments>...>>(std::forward<Arguments>(arguments)...);
     return context.api.slicedMakings().answer(
-        what, [kept](std::shared_ptr<CReadSnapshot> snapshot) -> std::shared_ptr<SlicedAnswer> {
+        what, [given](std::shared_ptr<CReadSnapshot> snapshot) -> std::shared_ptr<SlicedAnswer> {
             // Made once: the arguments are moved into it.
             return std::apply(
                 [&snapshot](auto &...each) {
                     return std::make_shared<Slices>(std::move(snapshot), std::move(each)...);
                 },
-                *kept);
+                *given);
         });
 }
 
