@@ -8,6 +8,9 @@
 
 namespace {
 
+// The page cache of an SQLite reader, in KiB.
+constexpr int ReaderCacheKiB = 8192;
+
 bool IsSqlite(const IDatabaseConnection &connection)
 {
     return connection.DriverName() == QLatin1String("QSQLITE");
@@ -122,6 +125,11 @@ std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
                 shared.MainOnly = true;
                 return std::make_shared<CReadSnapshot>(pool, nullptr);
             }
+            // A reader reads an answer's tables about once, in order, and the file's pages
+            // stay in the system's cache: a page cache of the main connection's size (32 MB)
+            // for each would add that much to every answer made beside it.
+            if (IsSqlite(*reader))
+                reader->Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB), {});
         }
         std::unique_ptr<CDBTransaction> read;
         if (BeginRead(*reader, read, error)) {
