@@ -16,7 +16,8 @@
 # when missing, for the same PARTS and SEED: the SQLite file, or a dump of the PostgreSQL
 # database), MODE (head-of-line: each heavy route after a write, one request at a time, and how
 # long a health request beside it waits; see bench/headofline.sh), PRIME=1 (head-of-line: each
-# GET case asked once before its write).
+# GET case asked once before its write), MODE=askers (the server's peak memory while 8 clients ask
+# the reorder list and the margins at once, CLIENTS and ROUNDS; see bench/askers.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,8 +39,8 @@ build="${BUILD_DIR:-$root/build-bench}"
 word="${SEARCH_WORD:-washer}"
 mode="${MODE:-default}"
 case "$mode" in
-default | head-of-line) ;;
-*) echo "bench: MODE is default or head-of-line" >&2; exit 2 ;;
+default | head-of-line | askers) ;;
+*) echo "bench: MODE is default, head-of-line or askers" >&2; exit 2 ;;
 esac
 
 # wrk belongs to the benchmark only, not to what the tests need.
@@ -306,6 +307,12 @@ if [ "$mode" = head-of-line ]; then
     # shellcheck source=bench/headofline.sh
     source "$root/bench/headofline.sh"
     run_head_of_line
+    exit 0
+fi
+if [ "$mode" = askers ]; then
+    # shellcheck source=bench/askers.sh
+    source "$root/bench/askers.sh"
+    run_askers
     exit 0
 fi
 

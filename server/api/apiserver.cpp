@@ -2,6 +2,7 @@
 
 #include "server/accounts/storedaccounts.h"
 #include "server/api/apilog.h"
+#include "server/api/slicedmakings.h"
 #include "server/config/serverconfig.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/readsnapshot.h"
@@ -130,7 +131,10 @@ void addSecurityHeaders(const QString &scheme, HttpHeaderList &headers)
 }
 
 ApiServer::ApiServer(const ServerConfig &config, QObject *parent)
-    : QObject(parent), config(config), accounts(std::make_unique<StoredAccountDirectory>(sessions))
+    : QObject(parent), config(config),
+      makings(std::make_unique<SlicedMakings>([this](GuardAnswer &refusal) { return readSnapshot(refusal); },
+                                              [this] { return database; })),
+      accounts(std::make_unique<StoredAccountDirectory>(sessions))
 { }
 
 ApiServer::~ApiServer()

@@ -157,6 +157,7 @@ private:
 
 class ApiServer;
 class RouteContext;
+class SlicedMakings;
 
 // One request's run of a command route, as the registry calls its steps in order (see
 // CommandRoute in server/api/commandroute.h, which makes these).
@@ -241,6 +242,8 @@ public:
     // (CReadSnapshots), for an answer made in slices; null with a 503 answer in refusal (and
     // the reason logged) when it cannot be had.
     std::shared_ptr<CReadSnapshot> readSnapshot(GuardAnswer &refusal);
+    // The answers being made in slices over snapshots, bounded and shared (SlicedMakings).
+    SlicedMakings &slicedMakings() { return *makings; }
     // The database connection was opened again (it had been lost): the readers kept for the
     // snapshots are closed, so the next ones are opened anew beside it.
     void databaseReopened();
@@ -427,6 +430,7 @@ private:
     const ServerConfig &config;
     IDatabaseConnection *database = nullptr;
     std::unique_ptr<CReadSnapshots> snapshots; // of database
+    std::unique_ptr<SlicedMakings> makings;
     BackupManager *backups = nullptr;
     std::function<bool(QString &)> schemaInitializer;
     std::unique_ptr<HttpServer> httpServer;

@@ -3,12 +3,15 @@
 #include "server/api/apiserver.h"
 #include "server/api/httpresponse.h"
 #include "server/api/outcome.h"
+#include "server/api/slicedmakings.h"
 #include "server/db/readsnapshot.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 // An answer made in slices that reads a state of the database of its own (RouteContext::snapshot):
@@ -28,15 +31,29 @@ private:
 };
 
 // The answer of Slices (a SnapshotSlices made of a snapshot and the arguments) over a state of
-// the database taken now; 503 when none can be had.
+// the database taken when its turn comes (now, unless as many are being made as may be at once;
+// see SlicedMakings), shared with the askers of the same answer what at the same state; 503 when
+// no state can be had.
+template <typename Slices, typename... Arguments>
+HttpResponse sharedSnapshotSlices(const RouteContext &context, const SharedAnswer &what, Arguments &&...arguments)
+{
+    auto given = std::make_shared<std::tuple<std::decay_t<Arguments>...>>(std::forward<Arguments>(arguments)...);
+    return context.api.slicedMakings().answer(
+        what, [given](std::shared_ptr<CReadSnapshot> snapshot) -> std::shared_ptr<SlicedAnswer> {
+            // Made once: the arguments are moved into it.
+            return std::apply(
+                [&snapshot](auto &...each) {
+                    return std::make_shared<Slices>(std::move(snapshot), std::move(each)...);
+                },
+                *given);
+        });
+}
+
+// The same for an answer that each asker has made for itself.
 template <typename Slices, typename... Arguments>
 HttpResponse snapshotSlices(const RouteContext &context, Arguments &&...arguments)
 {
-    GuardAnswer refused;
-    std::shared_ptr<CReadSnapshot> snapshot = context.snapshot(refused);
-    if (!snapshot)
-        return std::move(*refused);
-    return HttpResponse::sliced(std::make_shared<Slices>(std::move(snapshot), std::forward<Arguments>(arguments)...));
+    return sharedSnapshotSlices<Slices>(context, SharedAnswer(), std::forward<Arguments>(arguments)...);
 }
 
 // Work over the snapshot's connection (its first argument) done a step at a time (Step(ms,

@@ -23,6 +23,9 @@ inline constexpr QLatin1String MakeNeedsBill("make-needs bill");
 // The parts that can be made products, and the matching of parts and products under them.
 inline constexpr QLatin1String PromotionCandidates("promotion candidates");
 inline constexpr QLatin1String PromotionMatches("promotion matches");
+// The reorder list, and the product margins (in a currency) as they are answered.
+inline constexpr QLatin1String ReorderList("reorder-list");
+inline constexpr QLatin1String ProductMargins("product-margins");
 
 // The key of answer's answer for these arguments.
 inline QString Of(QLatin1String answer, const QStringList &arguments)

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Readers kept between snapshots: an answer or two made back to back opens none.
-constexpr size_t KeptReaders = 2;
+// The page cache of an SQLite reader, in KiB.
+constexpr int ReaderCacheKiB = 8192;
 
 bool IsSqlite(const IDatabaseConnection &connection)
 {
@@ -34,7 +34,7 @@ CReadSnapshot::~CReadSnapshot()
 {
     // The read ends before its connection waits for the next one.
     read.reset();
-    if (!reader || !reader->IsOpen() || pool->Idle.size() >= KeptReaders)
+    if (!reader || !reader->IsOpen() || pool->Idle.size() >= size_t(CReadSnapshots::KeptReaders))
         return;
     // Its page cache goes: the next snapshot is of another state, whose pages SQLite reads anew
     // anyway once the file was written, and a kept reader would hold it for nothing.
@@ -125,6 +125,11 @@ std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
                 shared.MainOnly = true;
                 return std::make_shared<CReadSnapshot>(pool, nullptr);
             }
+            // A reader reads an answer's tables about once, in order, and the file's pages
+            // stay in the system's cache: a page cache of the main connection's size (32 MB)
+            // for each would add that much to every answer made beside it.
+            if (IsSqlite(*reader))
+                reader->Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB), {});
         }
         std::unique_ptr<CDBTransaction> read;
         if (BeginRead(*reader, read, error)) {

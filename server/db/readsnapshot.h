@@ -48,6 +48,10 @@ private:
 class CReadSnapshots
 {
 public:
+    // Readers kept between snapshots: an answer or two made back to back opens none. As many
+    // answers are made at once (SlicedMakings), so none opens one of its own either.
+    static constexpr int KeptReaders = 2;
+
     explicit CReadSnapshots(IDatabaseConnection &main);
     ~CReadSnapshots();
     CReadSnapshots(const CReadSnapshots &) = delete;

@@ -263,7 +263,7 @@ void Forget(const QString &key)
 
 const QStringList &VersionedTables()
 {
-    // What the make list, making and the count sheet read.
+    // What the make list, making, the count sheet and the reorder list read.
     static const QStringList tables = {
         QStringLiteral("VL_Parts"),
         QStringLiteral("VL_PartInventory"),
@@ -277,6 +277,9 @@ const QStringList &VersionedTables()
         QStringLiteral("VL_AssemblyTemplateOutputs"),
         QStringLiteral("VL_PurchaseOrders"),
         QStringLiteral("VL_PurchaseOrderLines"),
+        // What the reorder list reads besides.
+        QStringLiteral("VL_Suppliers"),
+        QStringLiteral("VL_PartSuppliers"),
     };
     return tables;
 }

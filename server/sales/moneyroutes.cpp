@@ -6,6 +6,7 @@
 #include "server/api/commandroute.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/keptanswerkeys.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/currency.h"
@@ -121,14 +122,21 @@ CommandRoute<CurrencyWork> putCurrencyCommand()
 
 // The margins of a large catalogue read the bills and lots of thousands of parts and write
 // thousands of rows: they are made in slices from a state of their own, and other requests are
-// answered between them.
+// answered between them. They are the same in one currency for everybody who may see them:
+// those who ask at the same state share them.
 HttpResponse getProductMargins(const RouteContext &context)
 {
-    return snapshotSlices<BodySlices<CProductMarginsWriter>>(
-        context,
+    // Every table the margins read: the products, their variants, stock and bills, and the lots
+    // of the parts these take.
+    static const QStringList tables = {QStringLiteral("VL_Products"),          QStringLiteral("VL_ProductVariants"),
+                                       QStringLiteral("VL_ProductInventory"),  QStringLiteral("VL_ProductParts"),
+                                       QStringLiteral("VL_ProductComponents"), QStringLiteral("VL_PartInventory")};
+    const QString currency = context.api.currentCurrency();
+    return sharedSnapshotSlices<BodySlices<CProductMarginsWriter>>(
+        context, SharedAnswer{KeptAnswerKey::Of(KeptAnswerKey::ProductMargins, {currency}), tables},
         OutcomeAnswers(lcApi, QStringLiteral("working out the margins"),
                        QStringLiteral("The products could not be read.")),
-        jsonBody<CProductMarginsWriter>, context.api.currentCurrency());
+        jsonBody<CProductMarginsWriter>, currency);
 }
 
 HttpResponse getProductStockValue(const RouteContext &context)

@@ -5,6 +5,7 @@
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/customer.h"
+#include "server/db/keptanswerkeys.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/sales/purchaseorder.h"
@@ -240,11 +241,18 @@ HttpResponse getReceipts(const RouteContext &context)
 }
 
 // The reorder list of a large catalogue takes seconds to read, sort and write: it is made in
-// slices from a state of its own, and other requests are answered between them.
+// slices from a state of its own, and other requests are answered between them. It is the same
+// for everybody who may see it: those who ask at the same state share it.
 HttpResponse getReorderList(const RouteContext &context)
 {
-    return snapshotSlices<BodySlices<CReorderListWriter>>(
-        context,
+    // Every table the list reads: the parts with their levels, packs and suppliers, their lots'
+    // stock and what is on order.
+    static const SharedAnswer list{KeptAnswerKey::ReorderList,
+                                   {QStringLiteral("VL_Parts"), QStringLiteral("VL_PartInventory"),
+                                    QStringLiteral("VL_Suppliers"), QStringLiteral("VL_PartSuppliers"),
+                                    QStringLiteral("VL_PurchaseOrders"), QStringLiteral("VL_PurchaseOrderLines")}};
+    return sharedSnapshotSlices<BodySlices<CReorderListWriter>>(
+        context, list,
         OutcomeAnswers(lcPurchase, QStringLiteral("working out the reorder list"),
                        QStringLiteral("The stock could not be read.")),
         jsonBody<CReorderListWriter>);

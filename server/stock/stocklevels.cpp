@@ -671,11 +671,14 @@ const QStringList &MakeListTables()
 {
     // The make list reads the products and their bills of parts, the names of the parts and
     // the free stock of the lots these name, and what is on order or being made: every
-    // versioned table but the parts' other columns and the lots' places and notes.
+    // versioned table but the parts' other columns, the lots' places and notes and the parts'
+    // suppliers.
     static const QStringList tables = [] {
         QStringList read = VersionedTables();
         read.removeAll(QStringLiteral("VL_Parts"));
         read.removeAll(QStringLiteral("VL_PartInventory"));
+        read.removeAll(QStringLiteral("VL_Suppliers"));
+        read.removeAll(QStringLiteral("VL_PartSuppliers"));
         return read + QStringList{PartNamesVersion, PartStockVersion};
     }();
     return tables;

@@ -4,11 +4,16 @@
 #include "ordertestrows.h"
 
 #include "server/api/httpresponse.h"
+#include "server/api/slicedmakings.h"
+#include "server/db/readsnapshot.h"
 #include "server/sales/reorderlist.h"
 #include "support/failingconnection.h"
 #include "support/logcapture.h"
+#include "support/testcerts.h"
 #include "support/testsupport.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 using namespace testsupport;
@@ -72,7 +77,25 @@ protected:
         return body;
     }
 
+    // Counts the pages of parts the reorder lists read, each as long as a slice while slow is set
+    // (so a list takes many slices), and notes each in events.
+    void countPages()
+    {
+        faulty->hook = [this](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+            if (sql.startsWith(QLatin1String("SELECT P.PartID FROM VL_Parts P WHERE"))) {
+                ++pages;
+                events.append(QStringLiteral("page"));
+                if (slow)
+                    QThread::msleep(SlicedAnswer::sliceMs + 5);
+            }
+            return std::nullopt;
+        };
+    }
+
     std::unique_ptr<FailingConnection> faulty;
+    int pages = 0;
+    bool slow = false;
+    QStringList events;
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, SnapshotAnswers, ::testing::ValuesIn(AllBackends()), BackendTestName);
@@ -192,6 +215,147 @@ TEST_P(SnapshotAnswers, AReadFailingInASliceAnswersTheRoutesSentenceAndWarning)
         // The same answer reads again once the database does.
         EXPECT_EQ(server.send("GET", c.path, SnapshotAdminKey).status, 200);
     }
+}
+
+// Two askers of the reorder list at once, the second while the first's list is being made,
+// and a HEAD beside them (curl): one making reads the pages once, and both GETs are answered the
+// same bytes; the HEAD its head with the body's length, and no body.
+TEST_P(SnapshotAnswers, AskersOfOneListAtOneStateShareOneMaking)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty())
+        GTEST_SKIP() << "curl is not installed (scripts/install-deps.sh)";
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(4000));
+    const QByteArray before = listOf(*db);
+    countPages();
+    // The pages of one making; then a lot's notes written, which the list does not show but
+    // which makes the next list anew (the tables it reads changed).
+    ASSERT_EQ(server.send("GET", "/api/reorder-list", SnapshotAdminKey).body, before);
+    const int pagesOfOne = std::exchange(pages, 0);
+    ASSERT_GT(pagesOfOne, 10);
+    const HttpReply noted =
+        server.send("PUT", "/api/part-inventory/LL-LP-0003", SnapshotAdminKey, R"({"notes": "Counted"})");
+    ASSERT_EQ(noted.status, 200) << noted.body.constData();
+    const int sharedBefore = server.api().slicedMakings().shared();
+
+    slow = true;
+    auto first = server.httpsClient();
+    auto second = server.httpsClient();
+    ASSERT_TRUE(first->connectToServer()) << first->lastError().toStdString();
+    ASSERT_TRUE(second->connectToServer()) << second->lastError().toStdString();
+    ASSERT_TRUE(first->sendHead(apiCall("GET", "/api/reorder-list", SnapshotAdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return pages > 0; }, 30000));
+    ASSERT_TRUE(second->sendHead(apiCall("GET", "/api/reorder-list", SnapshotAdminKey)));
+    QProcess head;
+    head.start(curl, {QStringLiteral("-sS"), QStringLiteral("-I"), QStringLiteral("--max-time"), QStringLiteral("60"),
+                      QStringLiteral("--cacert"), testCerts().rootCa, QStringLiteral("-H"),
+                      QStringLiteral("Authorization: Bearer %1").arg(QString::fromLatin1(SnapshotAdminKey)),
+                      QStringLiteral("https://127.0.0.1:%1/api/reorder-list").arg(server.httpsPort())});
+    ASSERT_TRUE(waitUntil([&] { return server.api().slicedMakings().shared() == sharedBefore + 2; }, 30000))
+        << server.api().slicedMakings().shared() - sharedBefore;
+    events.append(QStringLiteral("both joined"));
+    slow = false;
+    const HttpReply one = first->readReply();
+    const HttpReply two = second->readReply();
+    ASSERT_TRUE(waitUntil([&] { return head.state() == QProcess::NotRunning; }, 30000));
+
+    ASSERT_EQ(one.status, 200) << one.body.left(300).constData();
+    EXPECT_EQ(one.body, before);
+    EXPECT_EQ(two.body, one.body);
+    EXPECT_EQ(pages, pagesOfOne);
+    // The list was still being made when the others joined it.
+    EXPECT_LT(events.indexOf(QStringLiteral("both joined")), events.lastIndexOf(QStringLiteral("page")));
+    ASSERT_EQ(head.exitCode(), 0) << head.readAllStandardError().toStdString();
+    const QByteArray headed = head.readAllStandardOutput();
+    EXPECT_TRUE(headed.startsWith("HTTP/1.1 200 OK\r\n")) << headed.toStdString();
+    EXPECT_TRUE(headed.contains("\r\nContent-Length: " + QByteArray::number(before.size()) + "\r\n"))
+        << headed.toStdString();
+    EXPECT_TRUE(headed.endsWith("\r\n\r\n")) << headed.toStdString();
+}
+
+// An asker that comes after a write, while the list of before it is still being made, is not
+// given that list: it gets the state after the write, the first asker the state before.
+TEST_P(SnapshotAnswers, AnAskerAfterAWriteGetsTheNewState)
+{
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(4000));
+    const QByteArray before = listOf(*db);
+    countPages();
+    const int sharedBefore = server.api().slicedMakings().shared();
+    slow = true;
+    auto first = server.httpsClient();
+    auto second = server.httpsClient();
+    auto writer = server.httpsClient();
+    ASSERT_TRUE(first->sendHead(apiCall("GET", "/api/reorder-list", SnapshotAdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return pages > 0; }, 30000));
+    const HttpReply renamed = writer->request(apiCall("PUT", "/api/parts/LP-0007", SnapshotAdminKey,
+                                                      R"({"name": "Aardvark", "unit": "pcs", "reorderLevel": "8"})"));
+    ASSERT_EQ(renamed.status, 200) << renamed.body.constData();
+    ASSERT_TRUE(second->sendHead(apiCall("GET", "/api/reorder-list", SnapshotAdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return server.api().slicedMakings().making() == 2; }, 30000));
+    slow = false;
+    const HttpReply one = first->readReply();
+    const HttpReply two = second->readReply();
+
+    ASSERT_EQ(one.status, 200) << one.body.left(300).constData();
+    ASSERT_EQ(two.status, 200) << two.body.left(300).constData();
+    EXPECT_EQ(one.body, before);
+    EXPECT_EQ(two.body, listOf(*db));
+    EXPECT_TRUE(two.body.contains("\"Aardvark\""));
+    EXPECT_EQ(server.api().slicedMakings().shared(), sharedBefore);
+}
+
+// As many answers are made at once as snapshot readers are kept: a third different one asked
+// meanwhile waits for its turn, and begins once one of them is made; a health request and a
+// small write are answered while it waits.
+TEST_P(SnapshotAnswers, AThirdAnswerWaitsItsTurnAndHealthAndWritesDoNot)
+{
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(4000));
+    const QByteArray machineTime = server.send("GET", "/api/machine-time?year=2026", SnapshotAdminKey).body;
+    countPages();
+    const auto pageHook = faulty->hook;
+    faulty->hook = [&](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
+        if (sql.contains(QLatin1String("VL_CustomerShipmentLines"))) {
+            events.append(QStringLiteral("shipments"));
+            if (slow)
+                QThread::msleep(SlicedAnswer::sliceMs + 5);
+        }
+        if (sql.contains(QLatin1String("FROM VL_JobMachines")))
+            events.append(QStringLiteral("machine time"));
+        return pageHook(sql, values);
+    };
+    SlicedMakings &makings = server.api().slicedMakings();
+    slow = true;
+    auto list = server.httpsClient();
+    auto sales = server.httpsClient();
+    auto machines = server.httpsClient();
+    auto other = server.httpsClient();
+    ASSERT_TRUE(list->sendHead(apiCall("GET", "/api/reorder-list", SnapshotAdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return pages > 0; }, 30000));
+    ASSERT_TRUE(sales->sendHead(apiCall("GET", "/api/product-sales?year=2026", SnapshotAdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("shipments")); }, 30000));
+    ASSERT_TRUE(machines->sendHead(apiCall("GET", "/api/machine-time?year=2026", SnapshotAdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return makings.waiting() == 1; }, 30000));
+    EXPECT_EQ(makings.making(), CReadSnapshots::KeptReaders);
+
+    const HttpReply health = other->request(apiCall("GET", "/api/health"));
+    EXPECT_EQ(health.status, 200);
+    const HttpReply category = other->request(
+        apiCall("POST", "/api/categories", SnapshotAdminKey, R"({"categoryId": "C-TURN", "categoryName": "Turn"})"));
+    EXPECT_EQ(category.status, 201) << category.body.constData();
+    // Both were answered while the third still waited.
+    EXPECT_EQ(makings.waiting(), 1);
+    EXPECT_FALSE(events.contains(QStringLiteral("machine time"))) << events.join(QLatin1Char(' ')).toStdString();
+    slow = false;
+
+    const HttpReply listed = list->readReply();
+    const HttpReply sold = sales->readReply();
+    const HttpReply machined = machines->readReply();
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_EQ(sold.status, 200) << sold.body.left(300).constData();
+    ASSERT_EQ(machined.status, 200) << machined.body.left(300).constData();
+    EXPECT_EQ(machined.body, machineTime);
+    EXPECT_EQ(makings.making(), 0);
+    EXPECT_EQ(makings.waiting(), 0);
 }
 
 } // namespace

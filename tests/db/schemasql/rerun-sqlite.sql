@@ -894,6 +894,22 @@ CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_UPDATE AFTER
 --
 CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PurchaseOrderLines_DELETE AFTER DELETE ON VL_PurchaseOrderLines BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PurchaseOrderLines'; END
 --
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Suppliers', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Suppliers_INSERT AFTER INSERT ON VL_Suppliers BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Suppliers'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Suppliers_UPDATE AFTER UPDATE ON VL_Suppliers BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Suppliers'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Suppliers_DELETE AFTER DELETE ON VL_Suppliers BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_Suppliers'; END
+--
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_PartSuppliers', random())
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartSuppliers_INSERT AFTER INSERT ON VL_PartSuppliers BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartSuppliers'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartSuppliers_UPDATE AFTER UPDATE ON VL_PartSuppliers BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartSuppliers'; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartSuppliers_DELETE AFTER DELETE ON VL_PartSuppliers BEGIN UPDATE VL_TableVersions SET Version = random() WHERE TableName = 'VL_PartSuppliers'; END
+--
 CREATE TABLE IF NOT EXISTS VL_TableChangeLog (Step INTEGER PRIMARY KEY, TableName TEXT NOT NULL, FromVersion INTEGER, ToVersion INTEGER, RowKey TEXT, OldRow TEXT)
 --
 INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts_Names', random())
