@@ -66,7 +66,7 @@ bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const 
 // and find a row of it to touch: one statement for all of them that asks each step's references
 // (an owner's rows through its owner columns) whether any row names the ID. Every ID gets an
 // entry; a step that names a table without a description is always in. False with the error.
-// For a delete of several records, each key committed alone: most steps find nothing, and on
+// For a delete of several records, key after key: most steps find nothing, and on
 // PostgreSQL each of them was a round trip for each key.
 bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
                    QHash<QString, QSet<int>> &steps, QString &error);
