@@ -157,14 +157,10 @@ QString CDBAccess_ProductVariants::GetAttributes(IDatabaseConnection &db, const 
     return RowText(result, 0, 0);
 }
 
-bool CDBAccess_ProductVariants::AttributeNamesOfProduct(IDatabaseConnection &db, const QString &productId,
-                                                        QStringList &names, QString &error)
+QStringList CDBAccess_ProductVariants::AttributeNamesOf(const QList<Record> &variants)
 {
-    names.clear();
-    QList<Record> variants;
-    if (ListByOwner(db, VariantProductsTable, productId, variants, error) != DBResult::Done)
-        return false;
-    for (const Record &variant : std::as_const(variants)) {
+    QStringList names;
+    for (const Record &variant : variants) {
         VariantAttributePairs pairs;
         QString ignored;
         if (!ParseVariantAttributes(variant.attributes, pairs, ignored))
@@ -174,7 +170,7 @@ bool CDBAccess_ProductVariants::AttributeNamesOfProduct(IDatabaseConnection &db,
                 names.append(pair.first);
         }
     }
-    return true;
+    return names;
 }
 
 bool CDBAccess_ProductVariants::ListWithStockByProduct(IDatabaseConnection &db,

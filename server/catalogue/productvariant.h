@@ -86,9 +86,9 @@ public:
     static int CountImagesOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
     // The attributes text of a variant; empty when there is none or the read fails.
     static QString GetAttributes(IDatabaseConnection &db, const QString &id);
-    // The attribute names of all the product's variants, the first written form of each.
-    static bool AttributeNamesOfProduct(IDatabaseConnection &db, const QString &productId, QStringList &names,
-                                        QString &error);
+    // The attribute names of all the product's variants (as ListByOwner reads them), the first
+    // written form of each.
+    static QStringList AttributeNamesOf(const QList<Record> &variants);
     // For the products list: per product its variants as JSON with "inStock" and "free",
     // and per product the stock of its lots without a variant.
     static bool ListWithStockByProduct(IDatabaseConnection &db, QMap<QString, QJsonArray> &variantsByProduct,

@@ -90,12 +90,13 @@ bool DropSearchIndexes(IDatabaseConnection &connection, QString &error);
 bool WriteWithWordIndexHeld(IDatabaseConnection &connection, const QString &table, const std::function<bool()> &write,
                             QString &error);
 
-// Runs deletes, deletes of rows each in a transaction of its own (the keys of a delete of
-// several records), with the search index's work of the rows they delete queued: each deleted
-// row's key is noted beside its indexed text, and the pieces its counts hold beside them
+// Runs deletes, deletes of rows in one transaction or each in one of its own (the keys of a
+// delete of several records), with the search index's work of the rows they delete queued: each
+// deleted row's key is noted beside its indexed text, and the pieces its counts hold beside them
 // (PostgreSQL: the text they were counted from, and a deleted related row's value, which the
-// rows naming it stay counted with), in the row's own transaction, and after the last one all of
-// it leaves the index in a few statements of one transaction (ApplySearchDeletes). Row by row,
+// rows naming it stay counted with), in the transaction that deletes the row, and after the last
+// one all of it leaves the index in a few statements of one transaction (ApplySearchDeletes; a
+// caller's transaction holds both when it holds the deletes). Row by row,
 // every commit wrote out again the pages of the word index and of the counts that the row had
 // changed, the same ones for most rows. Other writes in between (updates, inserts) keep the
 // index as they always do. Held by a flag of the connection (SQLite: its function; PostgreSQL:

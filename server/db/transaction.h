@@ -50,8 +50,9 @@ public:
     // transaction: %1", also for a guard that was committed before.
     static bool CommitIfActive(std::optional<CDBTransaction> &slot, QString &error);
 
-    // Runs work, a run of small transactions each committed alone (the keys of a delete of several
-    // records), and only then lets SQLite's write-ahead log be copied back into the file. Every
+    // Runs work, a large transaction or a run of small ones each committed alone (the keys of a
+    // delete of several records), and only then lets SQLite's write-ahead log be copied back into
+    // the file. Every
     // thousand pages logged a commit copied them and waited for the disk twice, the same pages of
     // counts and indexes again and again; after the run one checkpoint copies each page once. The
     // log holds every commit meanwhile (a kill loses none of them: the next open reads the log

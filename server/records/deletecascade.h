@@ -66,7 +66,7 @@ bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const 
 // and find a row of it to touch: one statement for all of them that asks each step's references
 // (an owner's rows through its owner columns) whether any row names the ID. Every ID gets an
 // entry; a step that names a table without a description is always in. False with the error.
-// For a delete of several records, each key committed alone: most steps find nothing, and on
+// For a delete of several records, key after key: most steps find nothing, and on
 // PostgreSQL each of them was a round trip for each key.
 bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
                    QHash<QString, QSet<int>> &steps, QString &error);
@@ -85,8 +85,9 @@ bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const 
 bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error);
 
 // Deletes the record's own row through its data access A, then its dependants, in one
-// transaction where the driver has them. The row comes first: a record that is not there is
-// answered NotThere before anything else is looked at.
+// transaction where the driver has them (or inside the caller's). The row comes first: a record
+// that is not there is answered NotThere before anything else is looked at, and leaves a
+// caller's transaction going.
 // With steps (StepsWithRows of the record) only those of the cascade run; null: all.
 template <typename A>
 int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, const QSet<int> *steps,
@@ -97,8 +98,12 @@ int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, con
         return CascadeResult::Failed;
     QString reason;
     const int deleted = A::Delete(db, id, reason);
-    if (deleted == DBResult::NotFound)
+    if (deleted == DBResult::NotFound) {
+        // Nothing was written: a caller's transaction that holds several deletes goes on.
+        QString ignored;
+        CDBTransaction::CommitIfActive(transaction, ignored);
         return CascadeResult::NotThere;
+    }
     if (deleted != DBResult::Done) {
         error = QStringLiteral("deleting the record: %1").arg(reason);
         return CascadeResult::Failed;

@@ -7,6 +7,7 @@
 #include "server/db/results.h"
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/writeunit.h"
 #include "server/records/collections.h"
 #include "server/records/deletecascade.h"
 #include "server/records/deleteconsequences.h"
@@ -489,9 +490,9 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
     return route;
 }
 
-// POST <path>/delete-several: each key deleted in a call (and transaction) of its own, so that
-// one failing key stops none of the others; refused as a whole when one has consequences and
-// "cascade" is not JSON true.
+// POST <path>/delete-several: all keys in one transaction, or, when one fails, each key in a
+// transaction of its own, so that one failing key stops none of the others; refused as a whole
+// when one has consequences and "cascade" is not JSON true.
 CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKey, const QString &singularName,
                                                            RecordCascade deleteCascade)
 {
@@ -517,13 +518,16 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
                 return Outcome::Refused;
             }
         }
-        const auto deleteEach = [&]() {
-            // The steps that find rows of each key, looked up for all of them at once before the
-            // first: the others are not run (most find nothing). A look-up that fails runs them
-            // all, so that a failing step is the one named; outside any transaction it spoils none.
-            QHash<QString, QSet<int>> found;
-            QString notLooked;
-            const bool looked = StepsWithRows(db, key, work.keys, found, notLooked);
+        // The steps that find rows of each key, looked up for all of them at once before the
+        // first: the others are not run (most find nothing). A look-up that fails runs them all,
+        // so that a failing step is the one named; outside any transaction it spoils none.
+        QHash<QString, QSet<int>> found;
+        QString notLooked;
+        const bool looked = StepsWithRows(db, key, work.keys, found, notLooked);
+        // Each key in turn; false at the first that fails when stopAtFailure.
+        const auto deleteKeys = [&](bool stopAtFailure) {
+            work.deleted = QJsonArray();
+            work.failed = QJsonArray();
             for (const QString &id : std::as_const(work.keys)) {
                 QString failure;
                 QString message;
@@ -538,19 +542,42 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
                     message = QStringLiteral("It is not there any more.");
                     break;
                 default:
+                    if (stopAtFailure)
+                        return false;
                     message = QStringLiteral("It could not be deleted.");
                     break;
                 }
                 work.failed.append(QJsonObject{{QStringLiteral("key"), id}, {QStringLiteral("message"), message}});
             }
+            return true;
         };
-        // The search index's work of the rows deleted is done for all keys at once after the
-        // last; what is deleted stays deleted if that fails, and is taken out at the next try.
-        QString held;
-        if (!DeleteWithSearchDeletesHeld(
-                db, [&] { CDBTransaction::RunWithCheckpointAfter(db, deleteEach); }, held))
-            qCWarning(lcRecords).noquote()
-                << QStringLiteral("deleting several %1 records: the search index - %2").arg(name, held);
+        // The search index's work of the rows deleted is done for all keys at once after the last.
+        const auto deleteHeld = [&](bool together, QString &held) {
+            bool all = true;
+            const bool indexed = DeleteWithSearchDeletesHeld(
+                db, [&] { all = deleteKeys(together); }, held);
+            return all && indexed;
+        };
+        CDBTransaction::RunWithCheckpointAfter(db, [&] {
+            // All keys and the index's work in one transaction: one commit writes each page they
+            // changed once, where a commit for each key wrote the same pages of indexes, counts
+            // and versions again and again (most of the time of 500 keys). A kill before it
+            // leaves every record whole.
+            QString together;
+            if (db.SupportsTransactions() && RunAsOneUnitOk(db, together, [&] { return deleteHeld(true, together); }))
+                return;
+            // When one key fails, all of that was rolled back: each key is deleted in a
+            // transaction of its own, so that one failing key stops none of the others. What is
+            // deleted then stays deleted if the index's work fails, which the next try does.
+            if (db.SupportsTransactions())
+                qCWarning(lcRecords).noquote()
+                    << QStringLiteral("deleting several %1 records at once failed, each is deleted alone%2")
+                           .arg(name, together.isEmpty() ? QString() : QStringLiteral(" - ") + together);
+            QString held;
+            if (!deleteHeld(false, held) && !held.isEmpty())
+                qCWarning(lcRecords).noquote()
+                    << QStringLiteral("deleting several %1 records: the search index - %2").arg(name, held);
+        });
         return Outcome::Done;
     };
     route.answers = [name](const RouteContext &, const Work &work) {

@@ -239,14 +239,23 @@ bool CDBAccess_ProductInventory::FillVariantTexts(IDatabaseConnection &db, QList
         std::any_of(lots.cbegin(), lots.cend(), [](const Lot &lot) { return !lot.VariantID.isEmpty(); });
     if (!anyVariant)
         return true;
-    const CDBQueryResult result = db.Exec(QStringLiteral("SELECT ID, Attributes FROM VL_ProductVariants"));
-    if (!result.Ok) {
-        error = result.Error;
-        return false;
+    // Only the variants the lots name, by ID: a product's page read every variant of the
+    // catalogue (thousands) for its few.
+    QStringList variantIds;
+    for (const Lot &lot : std::as_const(lots)) {
+        if (!lot.VariantID.isEmpty())
+            variantIds.append(lot.VariantID);
     }
+    variantIds.removeDuplicates();
     QHash<QString, QString> attributes;
-    for (int row = 0; row < result.Rows.size(); ++row)
-        attributes.insert(RowText(result, row, 0), RowText(result, row, 1));
+    if (!ExecWithKeyList(
+            db, QStringLiteral("SELECT ID, Attributes FROM VL_ProductVariants WHERE ID IN (%1)"), variantIds,
+            [&attributes](const QVariantList &row) {
+                attributes.insert(BindText(row.value(0).toString()), BindText(row.value(1).toString()));
+                return true;
+            },
+            error))
+        return false;
     for (Lot &lot : lots)
         lot.Variant = lot.VariantID.isEmpty() ? QString() : attributes.value(lot.VariantID);
     return true;
@@ -310,13 +319,9 @@ bool CDBAccess_ProductInventory::TakeApartableByLot(IDatabaseConnection &db, con
     return true;
 }
 
-bool CDBAccess_ProductInventory::StockSummary(IDatabaseConnection &db, const QString &productId,
-                                              CDBProductStockSummary &summary, QString &error)
+CDBProductStockSummary CDBAccess_ProductInventory::StockSummary(const QList<Lot> &lots)
 {
-    summary = CDBProductStockSummary();
-    QList<Lot> lots;
-    if (!ListLotsOfProduct(db, productId, lots, error))
-        return false;
+    CDBProductStockSummary summary;
     for (const Lot &lot : lots) {
         summary.InStock += lot.Quantity;
         summary.Free += lot.Quantity - lot.Reserved;
@@ -328,7 +333,7 @@ bool CDBAccess_ProductInventory::StockSummary(IDatabaseConnection &db, const QSt
         else
             summary.ValueCents += cents;
     }
-    return true;
+    return summary;
 }
 
 bool CDBAccess_ProductInventory::ListMovementsOfProduct(IDatabaseConnection &db, const QString &productId, int limit,

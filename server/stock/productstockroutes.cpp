@@ -165,20 +165,20 @@ Outcome readStockPage(const RouteContext &context, StockPageWork &work, QString 
 {
     IDatabaseConnection &db = context.database();
     const QString &product = work.product;
-    if (!CDBAccess_ProductInventory::ListLotsOfProduct(db, product, work.lots, error)
-        || !CDBAccess_ProductInventory::StockSummary(db, product, work.summary, error))
+    if (!CDBAccess_ProductInventory::ListLotsOfProduct(db, product, work.lots, error))
         return Outcome::Failed;
+    work.summary = CDBAccess_ProductInventory::StockSummary(work.lots);
     if (!CDBAccess_ProductInventory::TakeApartableByLot(db, product, work.takeApart, error)) {
         qCWarning(lcProductStock).noquote()
             << QStringLiteral("reading what was made of product %1 failed: %2").arg(product, error);
         work.takeApart.clear();
     }
     if (CDBAccess_ProductVariants::ListByOwner(db, RightsArea::Products, product, work.variants, error)
-            != DBResult::Done
-        || !CDBAccess_ProductVariants::AttributeNamesOfProduct(db, product, work.names, error)) {
+        == DBResult::Done)
+        work.names = CDBAccess_ProductVariants::AttributeNamesOf(work.variants);
+    else
         qCWarning(lcProductStock).noquote()
             << QStringLiteral("reading the variants of product %1 failed: %2").arg(product, error);
-    }
     // What the free part stock makes of one piece's parts; a product made of no parts makes none.
     QList<ProductMakeNeed> needs;
     if (CDBAccess_ProductInventory::MakeNeeds(db, product, 1, needs, work.canMake, error) == DBResult::Error) {

@@ -89,8 +89,8 @@ public:
     // Per made lot, how many of its pieces can still be taken apart; others are absent.
     static bool TakeApartableByLot(IDatabaseConnection &db, const QString &productId, QMap<QString, int> &pieces,
                                    QString &error);
-    static bool StockSummary(IDatabaseConnection &db, const QString &productId, CDBProductStockSummary &summary,
-                             QString &error);
+    // The totals of a product's lots as ListLotsOfProduct read them.
+    static CDBProductStockSummary StockSummary(const QList<Lot> &lots);
     // Newest first, at most ClampPageSize(limit); total counts every history row of the product.
     static bool ListMovementsOfProduct(IDatabaseConnection &db, const QString &productId, int limit,
                                        QList<Movement> &movements, int &total, QString &error);

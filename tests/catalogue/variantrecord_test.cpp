@@ -214,10 +214,9 @@ TEST_P(VariantAccess, ListOrderAndOwnerTables)
     EXPECT_EQ(CDBAccess_ProductVariants::DeleteByOwner(*Db, "parts", "P1", error), DBResult::Done);
     EXPECT_EQ(AttributesOf(*Db, "P1").size(), 3);
 
-    QStringList names;
     Add(Variant("V5", "P1", "SIZE=L, Fit=slim"));
-    ASSERT_TRUE(CDBAccess_ProductVariants::AttributeNamesOfProduct(*Db, "P1", names, error));
-    EXPECT_EQ(names, (QStringList{"Colour", "SIZE", "Fit"}));
+    ASSERT_EQ(CDBAccess_ProductVariants::ListByOwner(*Db, "products", "P1", variants, error), DBResult::Done);
+    EXPECT_EQ(CDBAccess_ProductVariants::AttributeNamesOf(variants), (QStringList{"Colour", "SIZE", "Fit"}));
 }
 
 TEST_P(VariantAccess, PicturesGoWithTheirVariantOrProduct)

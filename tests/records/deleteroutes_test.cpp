@@ -659,9 +659,10 @@ TEST_P(DeleteRoutes, DeleteSeveralTakesTheCascadeOnlyAsJsonTrue)
     EXPECT_FALSE(exists(QStringLiteral("VL_Images"), QStringLiteral("P1-picture")));
 }
 
-// Each key in a transaction of its own: one that fails is rolled back and the others go on;
-// one whose record went while the request ran (as through an earlier key's cascade) and one
-// that never was are not there.
+// All keys go in one transaction; when one fails, that is rolled back and each key goes in a
+// transaction of its own: the failing one is rolled back and the others go on; one whose record
+// went while the request ran (as through an earlier key's cascade) and one that never was are
+// not there.
 TEST_P(DeleteRoutes, DeleteSeveralGoesOnPastAFailingKey)
 {
     for (const char *id : {"A", "B", "C", "D"}) {
@@ -688,6 +689,7 @@ TEST_P(DeleteRoutes, DeleteSeveralGoesOnPastAFailingKey)
     EXPECT_EQ(valuesOf(failed, QStringLiteral("message")),
               (QStringList{"It could not be deleted.", "It is not there any more.", "It is not there any more."}));
     EXPECT_TRUE(log.contains(QStringLiteral("deleting part B failed - ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("deleting several part records at once failed, each is deleted alone")));
     EXPECT_FALSE(log.contains(QStringLiteral("deleting part NOPE failed")));
     // B as it was, with its picture and history.
     EXPECT_TRUE(exists(QStringLiteral("VL_Parts"), QStringLiteral("B")));

@@ -1,6 +1,6 @@
 // The real program killed with SIGKILL while it deletes several parts with their dependents
-// (lots and template lines), each key in a transaction of its own and the search index's work
-// of them all done after the last key. After every restart each part is either there with all
+// (lots and template lines), all keys and the search index's work of them after the last key in
+// one transaction. After every restart each part is either there with all
 // it owned or gone with nothing left naming it, and the searches of parts and lots find
 // exactly the rows there are. On SQLite and on PostgreSQL.
 #include "support/businesschecks.h"

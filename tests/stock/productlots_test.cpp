@@ -413,9 +413,17 @@ TEST_P(ProductLots, SummaryValueAndWhatCanBeTakenApart)
     const auto noCost = lot("P1", 3);
     const auto costed = lot("P1", 2, "1.50");
     lot("P1", 0); // empty lots count for nothing, not even an unknown value
+    // The totals of the lots as the product's page reads them.
+    const auto summaryOfP1 = [&](CDBProductStockSummary &summary, QString &error) {
+        QList<CDBRecord_ProductInventory> lots;
+        if (!CDBAccess_ProductInventory::ListLotsOfProduct(*db, "P1", lots, error))
+            return false;
+        summary = CDBAccess_ProductInventory::StockSummary(lots);
+        return true;
+    };
     CDBProductStockSummary summary;
     QString error;
-    ASSERT_TRUE(CDBAccess_ProductInventory::StockSummary(*db, "P1", summary, error)) << error.toStdString();
+    ASSERT_TRUE(summaryOfP1(summary, error)) << error.toStdString();
     EXPECT_EQ(summary.InStock, 5);
     EXPECT_EQ(summary.Free, 5);
     EXPECT_EQ(summary.ValueCents, 300);
@@ -423,7 +431,7 @@ TEST_P(ProductLots, SummaryValueAndWhatCanBeTakenApart)
 
     reserve(costed.ID, 1);
     run("UPDATE VL_ProductInventory SET Quantity = 0 WHERE ID = ?", {noCost.ID});
-    ASSERT_TRUE(CDBAccess_ProductInventory::StockSummary(*db, "P1", summary, error));
+    ASSERT_TRUE(summaryOfP1(summary, error));
     EXPECT_EQ(summary.Free, 1);
     EXPECT_TRUE(summary.ValueComplete);
 

@@ -331,6 +331,24 @@ TEST_P(ProductStockApi, StockPageTotalsValueAndVariants)
     lot("P1", 1);
     json = page();
     EXPECT_FALSE(json.value("valueComplete").toBool()) << "a lot with pieces and no cost";
+
+    // Each lot shows its own variant's values, read for the variants the lots name; the names
+    // come from all the product's variants, a lot or not; another product's variant plays no part.
+    variant("V3", "P1", "Size=L, Finish=Matt");
+    variant("V4", "P1", "Grip=Soft");
+    lot("P1", 1, "1.00", "V3");
+    lot("P1", 1, "1.00", "V1");
+    lot("P2", 1, "1.00", "V2");
+    json = page();
+    QJsonArray values;
+    for (const QJsonValue &each : json.value("lots").toArray())
+        values.append(each.toObject().value("variantValues"));
+    EXPECT_EQ(values, (QJsonArray{QJsonObject{{"Colour", "Red"}, {"Size", "M"}}, QJsonObject(), QJsonObject(),
+                                  QJsonObject{{"Size", "L"}, {"Finish", "Matt"}},
+                                  QJsonObject{{"Colour", "Red"}, {"Size", "M"}}}));
+    EXPECT_EQ(json.value("variants").toArray().size(), 3);
+    EXPECT_EQ(json.value("variantNames").toArray(), (QJsonArray{"Colour", "Size", "Grip", "Finish"}));
+    EXPECT_EQ(json.value("totalQuantity").toInt(), 8);
 }
 
 TEST_P(ProductStockApi, HistoryPagesWithTheLimitAsked)
