@@ -5,7 +5,9 @@
 //   sliced  on a read snapshot of its own in steps of SlicedAnswer::sliceMs, the snapshot taken
 //           and given back as the server does for each request;
 //   whole@snapshot, sliced@main: the two halves of the difference (the reader, the steps).
-// Every way's body must be the same bytes; a difference is printed and fails the run.
+// Every way's body must be the same bytes; a difference is printed and fails the run. With
+// --write-between each making follows a one-row write (to a table of the bench's own, on the main
+// connection), as a write before a request drops what a snapshot reader kept of the file.
 #include "server/api/httpresponse.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
@@ -26,8 +28,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -222,10 +224,12 @@ int main(int argc, char *argv[])
                                          QStringLiteral("words"));
     const QCommandLineOption gapOption(QStringLiteral("gap-ms"), QStringLiteral("a pause between two slices"),
                                        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption writeOption(QStringLiteral("write-between"),
+                                         QStringLiteral("a one-row write before each making"));
     const QCommandLineOption yearOption(QStringLiteral("year"), QStringLiteral("the year of the reports"),
                                         QStringLiteral("year"), QStringLiteral("2025"));
-    parser.addOptions(
-        {driverOption, hostOption, portOption, userOption, roundsOption, casesOption, gapOption, yearOption});
+    parser.addOptions({driverOption, hostOption, portOption, userOption, roundsOption, casesOption, gapOption,
+                       yearOption, writeOption});
     parser.addPositionalArgument(QStringLiteral("database"), QStringLiteral("the SQLite file or PostgreSQL database"));
     parser.addHelpOption();
     parser.process(app);
@@ -243,6 +247,11 @@ int main(int argc, char *argv[])
     QString error;
     if (!main->Open(error)) {
         std::fprintf(stderr, "bench_slices: %s\n", qPrintable(error));
+        return 1;
+    }
+    const bool writeBetween = parser.isSet(writeOption);
+    if (writeBetween && !main->Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS bench_slices_writes (n INTEGER)")).Ok) {
+        std::fprintf(stderr, "bench_slices: cannot make its table\n");
         return 1;
     }
     CReadSnapshots snapshots(*main);
@@ -274,6 +283,9 @@ int main(int argc, char *argv[])
                 // Each round in another order, so that a change in the machine's load falls on
                 // every way alike.
                 const Way way = Way((w + round) % Ways);
+                if (writeBetween
+                    && !main->Exec(QStringLiteral("INSERT INTO bench_slices_writes (n) VALUES (?)"), {round}).Ok)
+                    return 1;
                 const double ms = makeOnce(answer, way, *main, snapshots, gapMs, digest, slices, cpu);
                 if (ms < 0)
                     return 1;

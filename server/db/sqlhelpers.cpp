@@ -133,14 +133,17 @@ bool RunUnitsFor(int ms, const std::function<bool()> &unit, const std::function<
     return true;
 }
 
-CGrowingBatch::CGrowingBatch(int first, int most) : size(qBound(1, first, qMax(1, most))), most(qMax(1, most)) { }
+CGrowingBatch::CGrowingBatch(int first, int most, int least) : most(qMax(1, most)), least(qBound(1, least, this->most))
+{
+    size = qBound(this->least, first, this->most);
+}
 
 void CGrowingBatch::Took(qint64 tookMs, int askedMs)
 {
     if (tookMs * 2 < askedMs)
         size = size > most / 2 ? most : size * 2;
     else if (tookMs > askedMs)
-        size = qMax(size / 2, 1);
+        size = qMax(size / 2, least);
 }
 
 namespace {

@@ -30,6 +30,8 @@ namespace {
 constexpr qint64 ReorderLargest = std::numeric_limits<qint64>::max();
 constexpr qint64 ReorderSmallest = std::numeric_limits<qint64>::min();
 constexpr int OrderNameLength = 200;
+constexpr int FewestPageParts = 125;
+constexpr int MostPageParts = 16384;
 
 qint64 Saturated(__int128 value)
 {
@@ -552,7 +554,8 @@ struct ReorderListState
 
     IDatabaseConnection &db;
     Stage stage = Stage::Planned;
-    CGrowingBatch pages{125, 16384}; // parts a page reads
+    // Parts a page reads: 125 at least, as many as the page's reads take half a step for.
+    CGrowingBatch pages{FewestPageParts, MostPageParts, FewestPageParts};
     int runParts = 8192;
     LineReads reads;
     QList<ListPart> parts;
@@ -574,7 +577,7 @@ CReorderListWriter::CReorderListWriter(IDatabaseConnection &db)
 
 void CReorderListWriter::SetSizes(int pageParts, int runParts)
 {
-    state->pages = CGrowingBatch(pageParts, pageParts);
+    state->pages = CGrowingBatch(pageParts, pageParts, pageParts);
     state->runParts = qMax(1, runParts);
 }
 

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using testsupport::DbBackend;
@@ -110,26 +112,46 @@ TEST_P(ReadSnapshotsOfAFile, TheirConnectionsHaveTheMainConnectionsFunctions)
     EXPECT_EQ(QueryRows(snapshot->Db(), QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
 }
 
-// Readers are kept for the next snapshots (two at most); one that lost its database is opened
-// anew; after the main connection was opened again, those kept go (CloseIdle).
+// The reader given back last keeps its page cache and is the next one taken: a write since its
+// last snapshot is read, not the pages it kept of the state before.
+TEST_P(ReadSnapshots, TheReaderKeptWithItsPagesReadsWhatWasWrittenSince)
+{
+    CReadSnapshots snapshots(*db);
+    QString error;
+    const IDatabaseConnection *reader = nullptr;
+    {
+        const std::shared_ptr<CReadSnapshot> first = snapshots.Take(error);
+        ASSERT_TRUE(first) << error.toStdString();
+        reader = &first->Db();
+        EXPECT_EQ(Rows(*first), QStringLiteral("a|Äpfel|1;b|Birnen|2"));
+    }
+    run(QStringLiteral("UPDATE T SET Name = 'Quitten' WHERE ID = 'b'"));
+    const std::shared_ptr<CReadSnapshot> second = snapshots.Take(error);
+    ASSERT_TRUE(second) << error.toStdString();
+    EXPECT_EQ(&second->Db(), reader);
+    EXPECT_EQ(Rows(*second), QStringLiteral("a|Äpfel|1;b|Quitten|2"));
+}
+
+// Readers are kept for the next snapshots (KeptReaders at most); one that lost its database is
+// opened anew; after the main connection was opened again, those kept go (CloseIdle).
 TEST_P(ReadSnapshots, KeepTheirReadersAndFollowALostDatabase)
 {
     CReadSnapshots snapshots(*db);
     QString error;
     {
-        std::shared_ptr<CReadSnapshot> held[3];
+        std::vector<std::shared_ptr<CReadSnapshot>> held(CReadSnapshots::KeptReaders + 1);
         for (std::shared_ptr<CReadSnapshot> &each : held) {
             each = snapshots.Take(error);
             ASSERT_TRUE(each) << error.toStdString();
         }
         EXPECT_EQ(snapshots.IdleReaders(), 0);
     }
-    EXPECT_EQ(snapshots.IdleReaders(), 2);
+    EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
     const CReadSnapshot *seen = nullptr;
     {
         const std::shared_ptr<CReadSnapshot> again = snapshots.Take(error);
         ASSERT_TRUE(again) << error.toStdString();
-        EXPECT_EQ(snapshots.IdleReaders(), 1);
+        EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders - 1);
         seen = again.get();
         EXPECT_EQ(Rows(*again), QStringLiteral("a|Äpfel|1;b|Birnen|2"));
     }
