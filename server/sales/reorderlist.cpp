@@ -195,6 +195,39 @@ bool PartOfRow(const QVariantList &row, const LineReads &reads, ListPart &part, 
     return true;
 }
 
+// One of the lines of a part's main supplier (several may name the same supplier), by its pack
+// quantity and price. As the pack costs of all parts read the lines (SQLite gives them in the
+// order of its index of them, by those texts), a later line that says a pack stands: the last
+// such line in that order, else the first line. Chosen here whatever order the rows come in, so
+// that the answer depends on no plan (PostgreSQL's changed with the size of a page).
+struct SupplierLineChoice
+{
+    QVariant packQuantity;
+    QVariant packPrice;
+    bool saysPack = false;
+
+    // In SQLite's order of the texts: NULL first, then by their bytes.
+    static int Compare(const QVariant &a, const QVariant &b)
+    {
+        if (a.isNull() || b.isNull())
+            return int(!a.isNull()) - int(!b.isNull());
+        const QByteArray x = a.toString().toUtf8(), y = b.toString().toUtf8();
+        return x < y ? -1 : y < x ? 1 : 0;
+    }
+    bool Before(const SupplierLineChoice &other) const
+    {
+        const int byQuantity = Compare(packQuantity, other.packQuantity);
+        return byQuantity != 0 ? byQuantity < 0 : Compare(packPrice, other.packPrice) < 0;
+    }
+    // Whether this line stands rather than the one chosen so far.
+    bool StandsOver(const SupplierLineChoice &chosen) const
+    {
+        if (saysPack)
+            return !chosen.saysPack || chosen.Before(*this);
+        return !chosen.saysPack && Before(chosen);
+    }
+};
+
 // The parts with a level whose IDs are above after and at most last (in the database's order of
 // IDs; from the lowest when first), with what the purchase-order lines hold of them, each with
 // its main supplier and that supplier's line joined, then their lots' quantities: no other
@@ -205,6 +238,7 @@ bool ReadPartRange(IDatabaseConnection &db, LineReads &reads, bool first, const 
     const QVariantList range{BindText(after), BindText(last)};
     if (!ReadLines(db, PageOfParts(QStringLiteral("l.PartID"), first), range, reads, error))
         return false;
+    QHash<qsizetype, SupplierLineChoice> lines; // of the page's parts, by their place in parts
     const bool read = db.ExecEach(
         QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.ReorderLevel, P.WholeUnits, P.SupplierID, "
                        "P.AverageCost, S.ID, S.Name, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice FROM "
@@ -217,13 +251,15 @@ bool ReadPartRange(IDatabaseConnection &db, LineReads &reads, bool first, const 
             CPackCost pack;
             if (!PartOfRow(row, reads, part, pack))
                 return true;
+            const SupplierLineChoice line{row.value(12), row.value(13),
+                                          !pack.PackQuantity.isEmpty() || !pack.PackUnitCost.isEmpty()};
             const auto known = at.constFind(part.partId);
             if (known == at.cend()) {
                 at.insert(part.partId, parts.size());
+                lines.insert(parts.size(), line);
                 parts.append(std::move(part));
-            } else if (!pack.PackQuantity.isEmpty() || !pack.PackUnitCost.isEmpty()) {
-                // A second line of the same supplier: as with the pack costs of all parts, a
-                // later line that says a pack stands.
+            } else if (line.StandsOver(lines.value(known.value()))) {
+                lines.insert(known.value(), line);
                 parts[known.value()] = std::move(part);
             }
             return true;

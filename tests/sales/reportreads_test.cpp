@@ -384,6 +384,42 @@ TEST_P(ReportReads, TheReorderListIsWhatWholeReadsGive)
     EXPECT_EQ(builtParts, parts);
 }
 
+// Two lines of a part's main supplier: the one with the greater pack (by its texts) stands,
+// whichever was written first and however many parts a page reads (PostgreSQL's plan, and with
+// it the order of the rows, changes with the page).
+TEST_P(ReportReads, OfTwoLinesOfTheMainSupplierTheSameOneStandsOnEveryPage)
+{
+    row(QStringLiteral("VL_Suppliers"), {{"ID", "S-0"}, {"Name", "Steel Ltd"}});
+    const char *firstLine[][2] = {{"5", "10.00"}, {"2", "4.00"}};
+    for (int n = 0; n < 40; ++n) {
+        const QString id = QStringLiteral("LP-%1").arg(n, 2, 10, QLatin1Char('0'));
+        row(QStringLiteral("VL_Parts"),
+            {{"PartID", id}, {"Name", id}, {"Unit", "pcs"}, {"ReorderLevel", "10"}, {"SupplierID", "S-0"}});
+        for (int line = 0; line < 2; ++line) {
+            const auto &pack = firstLine[(n + line) % 2];
+            row(QStringLiteral("VL_PartSuppliers"), {{"ID", QStringLiteral("%1/%2").arg(id).arg(line)},
+                                                     {"PartID", id},
+                                                     {"SupplierID", "S-0"},
+                                                     {"PackQuantity", pack[0]},
+                                                     {"PackPrice", pack[1]}});
+        }
+    }
+    const QByteArray answered = body("/api/reorder-list");
+    const QJsonArray parts = QJsonDocument::fromJson(answered).object().value(QStringLiteral("parts")).toArray();
+    ASSERT_EQ(parts.size(), 40);
+    for (const QJsonValue &part : parts)
+        EXPECT_EQ(part.toObject().value(QStringLiteral("packQuantity")).toString(), QStringLiteral("5"))
+            << part.toObject().value(QStringLiteral("partId")).toString().toStdString();
+    for (const int page : {1, 3, 1000}) {
+        CReorderListWriter list(*db);
+        list.SetSizes(page, 8);
+        QString error;
+        while (!list.Done())
+            ASSERT_TRUE(list.Step(0, error)) << error.toStdString();
+        EXPECT_EQ(list.TakeBody(), answered) << page << " parts a page";
+    }
+}
+
 TEST_P(ReportReads, TheMarginsAreWhatWholeReadsGive)
 {
     QRandomGenerator random(7708);
