@@ -8,6 +8,9 @@
 
 namespace {
 
+// Readers kept between snapshots: an answer or two made back to back opens none.
+constexpr size_t KeptReaders = 2;
+
 bool IsSqlite(const IDatabaseConnection &connection)
 {
     return connection.DriverName() == QLatin1String("QSQLITE");
@@ -31,13 +34,13 @@ CReadSnapshot::~CReadSnapshot()
 {
     // The read ends before its connection waits for the next one.
     read.reset();
-    if (!reader || !reader->IsOpen() || pool->Idle.size() >= size_t(CReadSnapshots::KeptReaders))
+    if (!reader || !reader->IsOpen() || pool->Idle.size() >= KeptReaders)
         return;
     // The reader given back last keeps its page cache and is the next one taken: while nothing
     // is written, SQLite reads the next snapshot's pages from it (every page read anew from the
     // file cost the reorder list of 100,000 parts half as much again as its reads on the main
     // connection); after a write SQLite drops that cache itself. The others' caches go, so the
-    // idle readers hold one cache at most (cache_size, 32 MB).
+    // idle readers hold one cache at most.
     if (!pool->Idle.empty() && IsSqlite(*pool->Idle.back()))
         pool->Idle.back()->Exec(QStringLiteral("PRAGMA shrink_memory"), {});
     pool->Idle.push_back(std::move(reader));

@@ -41,10 +41,9 @@ private:
     friend class CReadSnapshots;
 };
 
-// The snapshots of one main connection, their connections kept between them (KeptReaders,
-// the one given back last with its page cache, the others without). A reader that fails to begin is opened again once;
-// after the main connection was opened again (the database was lost), CloseIdle drops those kept, so the next snapshots
-// follow it.
+// The snapshots of one main connection, their connections kept between them (a few, the one
+// given back last with its page cache, the others without). A reader that fails to begin is opened again once; after the
+// main connection was opened again (the database was lost), CloseIdle drops those kept, so the next snapshots follow it.
 class CReadSnapshots
 {
 public:
@@ -59,12 +58,6 @@ public:
     void CloseIdle();
     // How many readers are kept for the next snapshots (for tests).
     int IdleReaders() const;
-    // Kept at most: as many as answers are made at once under load (eight askers), so that none
-    // opens a connection of its own for each request. A new one costs an SQLite reader its
-    // schema and every page it reads, and a PostgreSQL one a server process whose catalogue
-    // caches and plans start empty: with two kept, eight askers of the reorder list opened six
-    // connections a round, and the list took three times its floor's time.
-    static constexpr int KeptReaders = 8;
 
 private:
     std::shared_ptr<CReadSnapshot::CPool> pool;

@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace {
 
 using testsupport::DbBackend;
@@ -132,26 +130,26 @@ TEST_P(ReadSnapshots, TheReaderKeptWithItsPagesReadsWhatWasWrittenSince)
     EXPECT_EQ(Rows(*second), QStringLiteral("a|Äpfel|1;b|Quitten|2"));
 }
 
-// Readers are kept for the next snapshots (KeptReaders at most); one that lost its database is
-// opened anew; after the main connection was opened again, those kept go (CloseIdle).
+// Readers are kept for the next snapshots (two at most); one that lost its database is opened
+// anew; after the main connection was opened again, those kept go (CloseIdle).
 TEST_P(ReadSnapshots, KeepTheirReadersAndFollowALostDatabase)
 {
     CReadSnapshots snapshots(*db);
     QString error;
     {
-        std::vector<std::shared_ptr<CReadSnapshot>> held(CReadSnapshots::KeptReaders + 1);
+        std::shared_ptr<CReadSnapshot> held[3];
         for (std::shared_ptr<CReadSnapshot> &each : held) {
             each = snapshots.Take(error);
             ASSERT_TRUE(each) << error.toStdString();
         }
         EXPECT_EQ(snapshots.IdleReaders(), 0);
     }
-    EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
+    EXPECT_EQ(snapshots.IdleReaders(), 2);
     const CReadSnapshot *seen = nullptr;
     {
         const std::shared_ptr<CReadSnapshot> again = snapshots.Take(error);
         ASSERT_TRUE(again) << error.toStdString();
-        EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders - 1);
+        EXPECT_EQ(snapshots.IdleReaders(), 1);
         seen = again.get();
         EXPECT_EQ(Rows(*again), QStringLiteral("a|Äpfel|1;b|Birnen|2"));
     }
