@@ -17,7 +17,9 @@
 # database), MODE (head-of-line: each heavy route after a write, one request at a time, and how
 # long a health request beside it waits; see bench/headofline.sh), PRIME=1 (head-of-line: each
 # GET case asked once before its write), MODE=askers (the server's peak memory while 8 clients ask
-# the reorder list and the margins at once, CLIENTS and ROUNDS; see bench/askers.sh).
+# the reorder list and the margins at once, CLIENTS and ROUNDS; see bench/askers.sh), MODE=slices
+# (each answer made in slices beside the same answer made at once, on the seeded database, by
+# bench/slices.cpp; ROUNDS (5) rounds, CASES its answers' names).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -39,8 +41,8 @@ build="${BUILD_DIR:-$root/build-bench}"
 word="${SEARCH_WORD:-washer}"
 mode="${MODE:-default}"
 case "$mode" in
-default | head-of-line | askers) ;;
-*) echo "bench: MODE is default, head-of-line or askers" >&2; exit 2 ;;
+default | head-of-line | askers | slices) ;;
+*) echo "bench: MODE is default, head-of-line, askers or slices" >&2; exit 2 ;;
 esac
 
 # wrk belongs to the benchmark only, not to what the tests need.
@@ -60,7 +62,7 @@ echo "bench: building into $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLART_BENCH=ON -DVELLART_BUILD_TESTS=OFF \
     >/dev/null
 cmake --build "$build" -j"${JOBS:-4}" --target VellartServer bench_seed bench_floor \
-    bench_hol >/dev/null
+    bench_hol bench_slices >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vellart-bench.XXXXXX")"
 server_pid=""
@@ -302,6 +304,21 @@ ticks_per_second="$(getconf CLK_TCK)"
 # The resident memory of a process now, and the most it has held, in MB.
 rss() { awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 peak_mb() { awk '/^VmHWM:/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+
+# Beside the started server (which made the indexes it makes at start), idle meanwhile.
+if [ "$mode" = slices ]; then
+    echo "$parts parts on $db_kind: each answer whole and in slices of $( \
+        grep -o 'sliceMs = [0-9]*' "$root/server/api/httpresponse.h" | grep -o '[0-9]*$') ms, in ms; uptime $(uptime)"
+    slices_args=(--rounds "${ROUNDS:-5}")
+    [ -n "${CASES:-}" ] && slices_args+=(--cases "$CASES")
+    if [ "$db_kind" = postgres ]; then
+        "$build/bench/bench_slices" "$db" --driver postgres "${pg_args[@]}" "${slices_args[@]}"
+    else
+        "$build/bench/bench_slices" "$db" "${slices_args[@]}"
+    fi
+    echo "uptime after: $(uptime)"
+    exit 0
+fi
 
 if [ "$mode" = head-of-line ]; then
     # shellcheck source=bench/headofline.sh

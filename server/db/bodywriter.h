@@ -10,7 +10,8 @@
 
 // A JSON body written a step at a time, so that a large answer does not hold the server's one
 // thread at once. State, the writer's own, is complete only in the writer's .cpp: it has
-// Unit(error) (one read or batch, false with its error text), a stage that ends at
+// Unit(ms, error) (one read or batch, false with its error text; ms the time its step was given,
+// by which a read may size itself), a stage that ends at
 // State::Stage::Done and the body written. The members below are made there alone
 // (`template class CBodyWriter<State>;`); the writer's header declares them made there
 // (`extern template class CBodyWriter<State>;`).
@@ -45,7 +46,7 @@ template <typename State>
 bool CBodyWriter<State>::Step(int ms, QString &error)
 {
     return RunUnitsFor(
-        ms, [this, &error] { return state->Unit(error); }, [this] { return Done(); });
+        ms, [this, ms, &error] { return state->Unit(ms, error); }, [this] { return Done(); });
 }
 
 template <typename State>

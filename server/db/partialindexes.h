@@ -13,6 +13,9 @@ struct CDatabasePartialIndex
 {
     CDatabaseIndex Index;
     QString Where; // the rows it holds, as SQL text
+    // Made on SQLite only: one that holds a table's columns for reads that otherwise fetch each
+    // row from the table, where PostgreSQL's rows of long texts could pass its index row size.
+    bool SqliteOnly = false;
 };
 
 const QList<CDatabasePartialIndex> &PartialIndexes();

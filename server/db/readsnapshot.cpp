@@ -36,10 +36,13 @@ CReadSnapshot::~CReadSnapshot()
     read.reset();
     if (!reader || !reader->IsOpen() || pool->Idle.size() >= size_t(CReadSnapshots::KeptReaders))
         return;
-    // Its page cache goes: the next snapshot is of another state, whose pages SQLite reads anew
-    // anyway once the file was written, and a kept reader would hold it for nothing.
-    if (IsSqlite(*reader))
-        reader->Exec(QStringLiteral("PRAGMA shrink_memory"), {});
+    // The reader given back last keeps its page cache and is the next one taken: while nothing
+    // is written, SQLite reads the next snapshot's pages from it (every page read anew from the
+    // file cost the reorder list of 100,000 parts half as much again as its reads on the main
+    // connection); after a write SQLite drops that cache itself. The others' caches go, so the
+    // idle readers hold one cache at most.
+    if (!pool->Idle.empty() && IsSqlite(*pool->Idle.back()))
+        pool->Idle.back()->Exec(QStringLiteral("PRAGMA shrink_memory"), {});
     pool->Idle.push_back(std::move(reader));
 }
 

@@ -133,12 +133,32 @@ bool RunUnitsFor(int ms, const std::function<bool()> &unit, const std::function<
     return true;
 }
 
-CDateWindows::CDateWindows(const QString &from, const QString &to) : fromText(from), toText(to), at(from) { }
+CGrowingBatch::CGrowingBatch(int first, int most, int least) : most(qMax(1, most)), least(qBound(1, least, this->most))
+{
+    size = qBound(this->least, first, this->most);
+}
+
+void CGrowingBatch::Took(qint64 tookMs, int askedMs)
+{
+    if (tookMs * 2 < askedMs)
+        size = size > most / 2 ? most : size * 2;
+    else if (tookMs > askedMs)
+        size = qMax(size / 2, least);
+}
+
+namespace {
+constexpr int FirstWindowDays = 7;
+constexpr int WidestWindowDays = 512;
+} // namespace
+
+CDateWindows::CDateWindows(const QString &from, const QString &to)
+    : fromText(from), toText(to), at(from), days(FirstWindowDays, WidestWindowDays)
+{ }
 
 void CDateWindows::Restart()
 {
     at = fromText;
-    days = 7;
+    days = CGrowingBatch(FirstWindowDays, WidestWindowDays);
     done = false;
 }
 
@@ -147,7 +167,7 @@ bool CDateWindows::Step(int ms, const std::function<bool(const QString &from, co
     if (done)
         return true;
     // A day past the year 9999 has no date text that sorts after it: the window runs to the end.
-    const QDate next = QDate::fromString(at, Qt::ISODate).addDays(days);
+    const QDate next = QDate::fromString(at, Qt::ISODate).addDays(days.Size());
     QString until;
     if (next.isValid() && next.year() <= 9999)
         until = QStringLiteral("%1-%2-%3")
@@ -164,10 +184,7 @@ bool CDateWindows::Step(int ms, const std::function<bool(const QString &from, co
     if (until.isEmpty() || until == toText)
         done = true;
     at = until;
-    if (took * 2 < ms)
-        days = qMin(days * 2, 512);
-    else if (took > ms)
-        days = qMax(days / 2, 1);
+    days.Took(took, ms);
     return true;
 }
 

@@ -66,6 +66,26 @@ bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, c
 // passed since the call: a long piece of work a slice of time at a time. False with unit's.
 bool RunUnitsFor(int ms, const std::function<bool()> &unit, const std::function<bool()> &done);
 
+// How much the next read of a long piece of work takes (rows, keys, days): it doubles while a
+// read takes less than half the time asked and halves while it takes more, from least to most.
+// A read's own cost (its statements' parse and plan, a round trip to a database server) would
+// keep reads of a fixed size many and small; a read of the time asked keeps a step that size.
+// Where that cost alone may take longer than asked (a slow database), least keeps the reads
+// from shrinking to nothing.
+class CGrowingBatch
+{
+public:
+    CGrowingBatch(int first, int most, int least = 1);
+    int Size() const { return size; }
+    // A read of Size() took tookMs where askedMs were asked.
+    void Took(qint64 tookMs, int askedMs);
+
+private:
+    int size;
+    int most;
+    int least;
+};
+
 // A range of stored dates, from one day ("YYYY-MM-DD") up to, not including, another (or with
 // no end), read a window of days at a time: a report over a long range can stop between two
 // windows. The windows follow each other in text order, with no gap and no overlap, so their
@@ -88,7 +108,7 @@ private:
     QString fromText;
     QString toText;
     QString at;
-    int days = 7;
+    CGrowingBatch days;
     bool done = false;
 };
 

@@ -280,7 +280,7 @@ struct ProductMarginsState
     ProductMarginsState(IDatabaseConnection &db, const QString &currency) : db(db), currency(currency), parts(db) { }
 
     // One read, batch of bills, of lots or of rows; false with the failing read's error text.
-    bool Unit(QString &error)
+    bool Unit(int /*ms*/, QString &error)
     {
         switch (stage) {
         case Stage::Products:

@@ -34,10 +34,15 @@ bool OnOrderPartQuantities(IDatabaseConnection &db, const QString &partCondition
         error = rows.Error;
         return false;
     }
-    for (int row = 0; row < rows.Rows.size(); ++row) {
-        const qint64 due = ThousandthsOrZero(RowText(rows, row, 1)) - ThousandthsOrZero(RowText(rows, row, 2));
-        if (due > 0)
-            parts[RowText(rows, row, 0)] += due;
-    }
+    for (int row = 0; row < rows.Rows.size(); ++row)
+        AddOnOrderLine(parts, RowText(rows, row, 0), RowText(rows, row, 1), RowText(rows, row, 2));
     return true;
+}
+
+void AddOnOrderLine(QHash<QString, qint64> &parts, const QString &partId, const QString &quantity,
+                    const QString &received)
+{
+    const qint64 due = ThousandthsOrZero(quantity) - ThousandthsOrZero(received);
+    if (due > 0)
+        parts[partId] += due;
 }

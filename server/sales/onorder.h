@@ -14,3 +14,7 @@ bool OnOrderPartQuantities(IDatabaseConnection &db, QHash<QString, qint64> &part
 // The same of the lines whose part meets partCondition (SQL on "l.PartID", with its values).
 bool OnOrderPartQuantities(IDatabaseConnection &db, const QString &partCondition, const QVariantList &values,
                            QHash<QString, qint64> &parts, QString &error);
+// Adds one part line of an order placed with a supplier to parts as those count it (its quantity
+// less what was received, when above 0), for a caller that reads the lines with others.
+void AddOnOrderLine(QHash<QString, qint64> &parts, const QString &partId, const QString &quantity,
+                    const QString &received);

@@ -234,7 +234,7 @@ struct OrderShortagesState
     explicit OrderShortagesState(IDatabaseConnection &db) : db(db), planner(db) { }
 
     // One read, batch of orders or batch of rows; false with the failing read's error text.
-    bool Unit(QString &error)
+    bool Unit(int /*ms*/, QString &error)
     {
         switch (stage) {
         case Stage::Orders:

@@ -16,6 +16,7 @@
 #include "shared/jsontext.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSet>
 #include <QUuid>
@@ -29,6 +30,8 @@ namespace {
 constexpr qint64 ReorderLargest = std::numeric_limits<qint64>::max();
 constexpr qint64 ReorderSmallest = std::numeric_limits<qint64>::min();
 constexpr int OrderNameLength = 200;
+constexpr int FewestPageParts = 125;
+constexpr int MostPageParts = 16384;
 
 qint64 Saturated(__int128 value)
 {
@@ -94,6 +97,16 @@ struct LineReads
     QHash<QString, qint64> beingMade;
 };
 
+// The parts with a level whose IDs are in a page's range (as PageOfParts), as the condition of
+// a WHERE on VL_Parts P itself: its index of them, which holds every column the list reads of a
+// part, is read alone.
+QString PageOfLevelledParts(bool first)
+{
+    return QLatin1String(LevelledPartsCondition)
+           + (first ? QStringLiteral(" AND P.PartID >= ? AND P.PartID <= ?")
+                    : QStringLiteral(" AND P.PartID > ? AND P.PartID <= ?"));
+}
+
 // The condition that column names one of the parts with a level whose IDs are in a page's
 // range (from after, or from the lowest when first, to last, in the database's order of IDs);
 // it takes after and last as its values.
@@ -107,30 +120,36 @@ QString PageOfParts(const QString &column, bool first)
 }
 
 // What the purchase-order lines hold of the parts of a page (condition and values: those of
-// PageOfParts on l.PartID).
+// PageOfParts on l.PartID), read in one statement: the newest priced line of each part (oldest
+// first, so that the newest is the one that stays), what open orders draft and what orders
+// placed with suppliers still bring (as OnOrderPartQuantities counts it).
 bool ReadLines(IDatabaseConnection &db, const QString &condition, const QVariantList &values, LineReads &reads,
                QString &error)
 {
     reads.lastCosts.clear();
     reads.drafted.clear();
-    // Oldest first, so that the newest line of each part is the one that stays.
-    const bool costs = db.ExecEach(
-        QStringLiteral("SELECT l.PartID, l.UnitCost FROM VL_PurchaseOrderLines l WHERE l.UnitCost IS NOT NULL AND "
-                       "l.UnitCost <> '' AND ")
+    reads.onOrder.clear();
+    return db.ExecEach(
+        QStringLiteral("SELECT l.PartID, l.UnitCost, l.Quantity, l.Received, l.ProductID, o.Status FROM "
+                       "VL_PurchaseOrderLines l LEFT JOIN VL_PurchaseOrders o ON o.ID = l.OrderID WHERE ")
             + condition + QStringLiteral(" ORDER BY l.DateAdded, l.ID"),
         values,
         [&reads](const QVariantList &row) {
-            reads.lastCosts.insert(row.value(0).toString(), row.value(1).toString());
+            const QString partId = BindText(row.value(0).toString());
+            const QVariant &unitCost = row.value(1);
+            if (!unitCost.isNull() && !unitCost.toString().isEmpty())
+                reads.lastCosts.insert(partId, unitCost.toString());
+            const QString status = row.value(5).toString();
+            const QString quantity = row.value(2).toString();
+            if (status == PurchaseOrderStatus::Open) {
+                qint64 &sum = reads.drafted[partId];
+                sum = Saturated(__int128(sum) + ThousandthsOrZero(quantity));
+            } else if (status == PurchaseOrderStatus::Ordered && row.value(4).toString().isEmpty()) {
+                AddOnOrderLine(reads.onOrder, partId, quantity, BindText(row.value(3).toString()));
+            }
             return true;
         },
         error);
-    return costs
-           && SumQuantitiesByPart(db,
-                                  QStringLiteral("SELECT l.PartID, l.Quantity FROM VL_PurchaseOrderLines l JOIN "
-                                                 "VL_PurchaseOrders o ON o.ID = l.OrderID WHERE o.Status = ? AND ")
-                                      + condition,
-                                  QVariantList{PurchaseOrderStatus::Open} + values, reads.drafted, error)
-           && OnOrderPartQuantities(db, condition, values, reads.onOrder, error);
 }
 
 // The unit cost the list proposes: the newest priced purchase line's, else the average cost,
@@ -176,6 +195,39 @@ bool PartOfRow(const QVariantList &row, const LineReads &reads, ListPart &part, 
     return true;
 }
 
+// One of the lines of a part's main supplier (several may name the same supplier), by its pack
+// quantity and price. As the pack costs of all parts read the lines (SQLite gives them in the
+// order of its index of them, by those texts), a later line that says a pack stands: the last
+// such line in that order, else the first line. Chosen here whatever order the rows come in, so
+// that the answer depends on no plan (PostgreSQL's changed with the size of a page).
+struct SupplierLineChoice
+{
+    QVariant packQuantity;
+    QVariant packPrice;
+    bool saysPack = false;
+
+    // In SQLite's order of the texts: NULL first, then by their bytes.
+    static int Compare(const QVariant &a, const QVariant &b)
+    {
+        if (a.isNull() || b.isNull())
+            return int(!a.isNull()) - int(!b.isNull());
+        const QByteArray x = a.toString().toUtf8(), y = b.toString().toUtf8();
+        return x < y ? -1 : y < x ? 1 : 0;
+    }
+    bool Before(const SupplierLineChoice &other) const
+    {
+        const int byQuantity = Compare(packQuantity, other.packQuantity);
+        return byQuantity != 0 ? byQuantity < 0 : Compare(packPrice, other.packPrice) < 0;
+    }
+    // Whether this line stands rather than the one chosen so far.
+    bool StandsOver(const SupplierLineChoice &chosen) const
+    {
+        if (saysPack)
+            return !chosen.saysPack || chosen.Before(*this);
+        return !chosen.saysPack && Before(chosen);
+    }
+};
+
 // The parts with a level whose IDs are above after and at most last (in the database's order of
 // IDs; from the lowest when first), with what the purchase-order lines hold of them, each with
 // its main supplier and that supplier's line joined, then their lots' quantities: no other
@@ -186,25 +238,28 @@ bool ReadPartRange(IDatabaseConnection &db, LineReads &reads, bool first, const 
     const QVariantList range{BindText(after), BindText(last)};
     if (!ReadLines(db, PageOfParts(QStringLiteral("l.PartID"), first), range, reads, error))
         return false;
+    QHash<qsizetype, SupplierLineChoice> lines; // of the page's parts, by their place in parts
     const bool read = db.ExecEach(
         QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.ReorderLevel, P.WholeUnits, P.SupplierID, "
                        "P.AverageCost, S.ID, S.Name, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice FROM "
                        "VL_Parts P LEFT JOIN VL_Suppliers S ON S.ID = P.SupplierID LEFT JOIN VL_PartSuppliers L ON "
                        "L.PartID = P.PartID AND L.SupplierID = P.SupplierID AND P.SupplierID <> '' WHERE ")
-            + PageOfParts(QStringLiteral("P.PartID"), first),
+            + PageOfLevelledParts(first),
         range,
         [&](const QVariantList &row) {
             ListPart part;
             CPackCost pack;
             if (!PartOfRow(row, reads, part, pack))
                 return true;
+            const SupplierLineChoice line{row.value(12), row.value(13),
+                                          !pack.PackQuantity.isEmpty() || !pack.PackUnitCost.isEmpty()};
             const auto known = at.constFind(part.partId);
             if (known == at.cend()) {
                 at.insert(part.partId, parts.size());
+                lines.insert(parts.size(), line);
                 parts.append(std::move(part));
-            } else if (!pack.PackQuantity.isEmpty() || !pack.PackUnitCost.isEmpty()) {
-                // A second line of the same supplier: as with the pack costs of all parts, a
-                // later line that says a pack stands.
+            } else if (line.StandsOver(lines.value(known.value()))) {
+                lines.insert(known.value(), line);
                 parts[known.value()] = std::move(part);
             }
             return true;
@@ -415,8 +470,8 @@ struct ReorderListState
     explicit ReorderListState(IDatabaseConnection &db) : db(db) { }
 
     // One page of reads, run of the sort, merge of two runs or batch of rows; false with the
-    // failing read's error text.
-    bool Unit(QString &error)
+    // failing read's error text. A page is sized by the time its reads took against ms.
+    bool Unit(int ms, QString &error)
     {
         switch (stage) {
         case Stage::Planned:
@@ -426,7 +481,7 @@ struct ReorderListState
             stage = Stage::Parts;
             return true;
         case Stage::Parts:
-            return ReadPage(error);
+            return ReadPage(ms, error);
         case Stage::SortRuns:
             SortRun();
             return true;
@@ -442,18 +497,24 @@ struct ReorderListState
         return true;
     }
 
-    // The next page of parts by ID; the sort follows the last.
-    bool ReadPage(QString &error)
+    // The next page of parts by ID; the sort follows the last. Each page's six statements cost
+    // the same however many parts it holds (a round trip each on PostgreSQL): a page grows
+    // while its reads take less than half the step's time.
+    bool ReadPage(int ms, QString &error)
     {
+        QElapsedTimer clock;
+        clock.start();
+        const int asked = pages.Size();
         QStringList ids;
-        if (!NextLevelledIds(db, firstPage, after, pageParts, ids, error))
+        if (!NextLevelledIds(db, firstPage, after, asked, ids, error))
             return false;
         if (!ids.isEmpty() && !ReadPartRange(db, reads, firstPage, after, ids.constLast(), parts, at, error))
             return false;
+        pages.Took(clock.elapsed(), ms);
         firstPage = false;
         if (!ids.isEmpty())
             after = ids.constLast();
-        if (ids.size() < pageParts) {
+        if (ids.size() < asked) {
             at = QHash<QString, qsizetype>();
             reads = LineReads();
             order.reserve(parts.size());
@@ -529,7 +590,8 @@ struct ReorderListState
 
     IDatabaseConnection &db;
     Stage stage = Stage::Planned;
-    int pageParts = 125;
+    // Parts a page reads: 125 at least, as many as the page's reads take half a step for.
+    CGrowingBatch pages{FewestPageParts, MostPageParts, FewestPageParts};
     int runParts = 8192;
     LineReads reads;
     QList<ListPart> parts;
@@ -551,7 +613,7 @@ CReorderListWriter::CReorderListWriter(IDatabaseConnection &db)
 
 void CReorderListWriter::SetSizes(int pageParts, int runParts)
 {
-    state->pageParts = qMax(1, pageParts);
+    state->pages = CGrowingBatch(pageParts, pageParts, pageParts);
     state->runParts = qMax(1, runParts);
 }
 
@@ -559,7 +621,7 @@ bool CReorderListWriter::ReadAndSort(QList<ReorderListRow> &rows, QString &error
 {
     rows.clear();
     while (state->stage != ReorderListState::Stage::Write) {
-        if (!state->Unit(error))
+        if (!state->Unit(std::numeric_limits<int>::max(), error))
             return false;
     }
     rows.reserve(qsizetype(state->order.size()));

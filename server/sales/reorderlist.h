@@ -83,7 +83,8 @@ public:
 
     // Reads and sorts at once, the rows as the list gives them (without the answer's text).
     bool ReadAndSort(QList<ReorderListRow> &rows, QString &error);
-    // How many parts a page reads and a run of the sort holds; tests make them small.
+    // How many parts a page reads (at most: no page grows) and a run of the sort holds; tests
+    // make them small.
     void SetSizes(int pageParts, int runParts);
 };
 

@@ -138,8 +138,12 @@ TEST_P(IndexesOnBackend, EveryListedIndexStandsOnItsTableAfterTheBuild)
 {
     QSet<QString> names;
     QList<CDatabaseIndex> listed = SecondaryIndexes();
-    for (const CDatabasePartialIndex &index : PartialIndexes())
-        listed.append(index.Index);
+    for (const CDatabasePartialIndex &index : PartialIndexes()) {
+        if (!Postgres() || !index.SqliteOnly)
+            listed.append(index.Index);
+        else
+            EXPECT_TRUE(TableOfIndex(index.Index.Name).isEmpty()) << index.Index.Name.toStdString();
+    }
     for (const CDatabaseIndex &index : std::as_const(listed)) {
         // CREATE INDEX IF NOT EXISTS would pass over a second entry of the same name in silence,
         // and PostgreSQL does not tell the cases of a bare name apart.

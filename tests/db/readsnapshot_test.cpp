@@ -110,6 +110,26 @@ TEST_P(ReadSnapshotsOfAFile, TheirConnectionsHaveTheMainConnectionsFunctions)
     EXPECT_EQ(QueryRows(snapshot->Db(), QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
 }
 
+// The reader given back last keeps its page cache and is the next one taken: a write since its
+// last snapshot is read, not the pages it kept of the state before.
+TEST_P(ReadSnapshots, TheReaderKeptWithItsPagesReadsWhatWasWrittenSince)
+{
+    CReadSnapshots snapshots(*db);
+    QString error;
+    const IDatabaseConnection *reader = nullptr;
+    {
+        const std::shared_ptr<CReadSnapshot> first = snapshots.Take(error);
+        ASSERT_TRUE(first) << error.toStdString();
+        reader = &first->Db();
+        EXPECT_EQ(Rows(*first), QStringLiteral("a|Äpfel|1;b|Birnen|2"));
+    }
+    run(QStringLiteral("UPDATE T SET Name = 'Quitten' WHERE ID = 'b'"));
+    const std::shared_ptr<CReadSnapshot> second = snapshots.Take(error);
+    ASSERT_TRUE(second) << error.toStdString();
+    EXPECT_EQ(&second->Db(), reader);
+    EXPECT_EQ(Rows(*second), QStringLiteral("a|Äpfel|1;b|Quitten|2"));
+}
+
 // Readers are kept for the next snapshots (two at most); one that lost its database is opened
 // anew; after the main connection was opened again, those kept go (CloseIdle).
 TEST_P(ReadSnapshots, KeepTheirReadersAndFollowALostDatabase)

@@ -226,7 +226,8 @@ protected:
         row(QStringLiteral("VL_PurchaseOrders"), {{"ID", "PO-O"}, {"Name", "Open"}, {"Status", "Open"}});
         row(QStringLiteral("VL_PurchaseOrders"), {{"ID", "PO-P"}, {"Name", "Placed"}, {"Status", "Ordered"}});
         row(QStringLiteral("VL_PurchaseOrders"), {{"ID", "PO-C"}, {"Name", "Closed"}, {"Status", "Closed"}});
-        const char *orders[] = {"PO-O", "PO-P", "PO-C"};
+        // PO-GONE names no order: its lines price a part but order nothing.
+        const char *orders[] = {"PO-O", "PO-P", "PO-C", "PO-GONE"};
         int lots = 0, lines = 0;
         for (int n = 0; n < 120; ++n) {
             const QString id = QStringLiteral("P-%1").arg(n, 3, 10, QLatin1Char('0'));
@@ -250,16 +251,23 @@ protected:
             for (int l = int(random.bounded(4)); l > 0; --l)
                 insertPartLots(*db, {{QStringLiteral("L-%1").arg(++lots), id, QLatin1String(pick(random, quantities)),
                                       QLatin1String(pick(random, costs)), QStringLiteral("2024-01-01T00:00:00Z")}});
-            for (int l = int(random.bounded(3)); l > 0; --l)
-                row(QStringLiteral("VL_PurchaseOrderLines"),
-                    {{"ID", QStringLiteral("POL-%1").arg(++lines, 4, 10, QLatin1Char('0'))},
-                     {"OrderID", pick(random, orders)},
-                     {"PartID", id},
-                     {"Quantity", pick(random, quantities)},
-                     {"Received", pick(random, quantities)},
-                     {"UnitCost", pick(random, costs)},
-                     {"DateAdded",
-                      QStringLiteral("2024-01-%1T00:00:00Z").arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))}});
+            for (int l = int(random.bounded(3)); l > 0; --l) {
+                QVariantMap line{{"ID", QStringLiteral("POL-%1").arg(++lines, 4, 10, QLatin1Char('0'))},
+                                 {"OrderID", pick(random, orders)},
+                                 {"PartID", id},
+                                 {"Quantity", pick(random, quantities)},
+                                 {"Received", pick(random, quantities)},
+                                 {"UnitCost", pick(random, costs)},
+                                 {"DateAdded", QStringLiteral("2024-01-%1T00:00:00Z")
+                                                   .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))}};
+                // A line that also names a product is no part on order; one without a cost
+                // (NULL) prices nothing.
+                if (random.bounded(5) == 0)
+                    line.insert(QStringLiteral("ProductID"), QStringLiteral("PR-00"));
+                if (random.bounded(6) == 0)
+                    line.remove(QStringLiteral("UnitCost"));
+                row(QStringLiteral("VL_PurchaseOrderLines"), line);
+            }
             if (random.bounded(8) == 0)
                 row(QStringLiteral("VL_Assemblies"), {{"ID", QString("AS-" + id)},
                                                       {"Name", "Run"},
@@ -374,6 +382,42 @@ TEST_P(ReportReads, TheReorderListIsWhatWholeReadsGive)
     for (const ReorderListRow &row : built)
         builtParts.append(ReorderListRowToJson(row));
     EXPECT_EQ(builtParts, parts);
+}
+
+// Two lines of a part's main supplier: the one with the greater pack (by its texts) stands,
+// whichever was written first and however many parts a page reads (PostgreSQL's plan, and with
+// it the order of the rows, changes with the page).
+TEST_P(ReportReads, OfTwoLinesOfTheMainSupplierTheSameOneStandsOnEveryPage)
+{
+    row(QStringLiteral("VL_Suppliers"), {{"ID", "S-0"}, {"Name", "Steel Ltd"}});
+    const char *firstLine[][2] = {{"5", "10.00"}, {"2", "4.00"}};
+    for (int n = 0; n < 40; ++n) {
+        const QString id = QStringLiteral("LP-%1").arg(n, 2, 10, QLatin1Char('0'));
+        row(QStringLiteral("VL_Parts"),
+            {{"PartID", id}, {"Name", id}, {"Unit", "pcs"}, {"ReorderLevel", "10"}, {"SupplierID", "S-0"}});
+        for (int line = 0; line < 2; ++line) {
+            const auto &pack = firstLine[(n + line) % 2];
+            row(QStringLiteral("VL_PartSuppliers"), {{"ID", QStringLiteral("%1/%2").arg(id).arg(line)},
+                                                     {"PartID", id},
+                                                     {"SupplierID", "S-0"},
+                                                     {"PackQuantity", pack[0]},
+                                                     {"PackPrice", pack[1]}});
+        }
+    }
+    const QByteArray answered = body("/api/reorder-list");
+    const QJsonArray parts = QJsonDocument::fromJson(answered).object().value(QStringLiteral("parts")).toArray();
+    ASSERT_EQ(parts.size(), 40);
+    for (const QJsonValue &part : parts)
+        EXPECT_EQ(part.toObject().value(QStringLiteral("packQuantity")).toString(), QStringLiteral("5"))
+            << part.toObject().value(QStringLiteral("partId")).toString().toStdString();
+    for (const int page : {1, 3, 1000}) {
+        CReorderListWriter list(*db);
+        list.SetSizes(page, 8);
+        QString error;
+        while (!list.Done())
+            ASSERT_TRUE(list.Step(0, error)) << error.toStdString();
+        EXPECT_EQ(list.TakeBody(), answered) << page << " parts a page";
+    }
 }
 
 TEST_P(ReportReads, TheMarginsAreWhatWholeReadsGive)

@@ -172,6 +172,14 @@ const QList<CDatabasePartialIndex> &PartialIndexes()
         // this finds them without reading every part.
         {{QStringLiteral("VL_Parts_Levelled"), QStringLiteral("VL_Parts"), QStringLiteral("PartID")},
          QString::fromLatin1(LevelledPartsCondition)},
+        // The same parts with every column the list reads of them: its pages read this alone
+        // instead of each part's row of the table, which a snapshot's reader reads anew from
+        // the file after every write (on PostgreSQL the round trips of a page cost more).
+        {{QStringLiteral("VL_Parts_LevelledFigures"), QStringLiteral("VL_Parts"),
+          QStringLiteral("PartID, Name, PartNumber, Unit, ReorderLevel, WholeUnits, SupplierID, AverageCost, "
+                         "PackQuantity, PackPrice")},
+         QString::fromLatin1(LevelledPartsCondition),
+         true},
     };
     return indexes;
 }
@@ -208,8 +216,11 @@ bool CreateSecondaryIndexes(IDatabaseConnection &connection, QString &error)
     QList<QPair<QString, QString>> statements; // name and statement
     for (const CDatabaseIndex &index : SecondaryIndexes())
         statements.append({index.Name, CreateIndexSql(index)});
-    for (const CDatabasePartialIndex &index : PartialIndexes())
-        statements.append({index.Index.Name, CreatePartialIndexSql(index)});
+    const bool sqlite = connection.DriverName() == QLatin1String("QSQLITE");
+    for (const CDatabasePartialIndex &index : PartialIndexes()) {
+        if (sqlite || !index.SqliteOnly)
+            statements.append({index.Index.Name, CreatePartialIndexSql(index)});
+    }
     for (const auto &[name, sql] : std::as_const(statements)) {
         const CDBQueryResult result = connection.Exec(sql);
         if (!result.Ok) {
