@@ -42,8 +42,9 @@ private:
 };
 
 // The snapshots of one main connection, their connections kept between them (a few, the one
-// given back last with its page cache, the others without). A reader that fails to begin is opened again once; after the
-// main connection was opened again (the database was lost), CloseIdle drops those kept, so the next snapshots follow it.
+// given back last with its page cache, the others without). A reader that fails to begin is
+// opened again once; after the main connection was opened again (the database was lost),
+// CloseIdle drops those kept, so the next snapshots follow it.
 class CReadSnapshots
 {
 public:
