@@ -228,9 +228,12 @@ TEST_P(SnapshotAnswers, AskersOfOneListAtOneStateShareOneMaking)
     ASSERT_NO_FATAL_FAILURE(seedLevelledParts(4000));
     const QByteArray before = listOf(*db);
     countPages();
-    // The pages of one making; then a lot's notes written, which the list does not show but
-    // which makes the next list anew (the tables it reads changed).
+    // The pages of one making, slowed as the shared one below is (a page grows while its reads
+    // are quick, so only slowed makings read the same pages); then a lot's notes written, which
+    // the list does not show but which makes the next list anew (the tables it reads changed).
+    slow = true;
     ASSERT_EQ(server.send("GET", "/api/reorder-list", SnapshotAdminKey).body, before);
+    slow = false;
     const int pagesOfOne = std::exchange(pages, 0);
     ASSERT_GT(pagesOfOne, 10);
     const HttpReply noted =
@@ -254,9 +257,10 @@ TEST_P(SnapshotAnswers, AskersOfOneListAtOneStateShareOneMaking)
     ASSERT_TRUE(waitUntil([&] { return server.api().slicedMakings().shared() == sharedBefore + 2; }, 30000))
         << server.api().slicedMakings().shared() - sharedBefore;
     events.append(QStringLiteral("both joined"));
-    slow = false;
+    // Slowed to its end, so that its pages are those of the slowed making above.
     const HttpReply one = first->readReply();
     const HttpReply two = second->readReply();
+    slow = false;
     ASSERT_TRUE(waitUntil([&] { return head.state() == QProcess::NotRunning; }, 30000));
 
     ASSERT_EQ(one.status, 200) << one.body.left(300).constData();
