@@ -20,6 +20,7 @@
 // its password comes from VELLART_BENCH_PG_PASSWORD. --plain-search drops the search index of
 // the parts after the rows, so searches run the plain statement (the figures from before the
 // index). Automatic backups are switched off in the database, so none lands in a measurement.
+#include "bench/benchdatabase.h"
 #include "server/db/backupschedule.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
@@ -1208,17 +1209,11 @@ int main(int argc, char *argv[])
                                          QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("s"),
                                         QStringLiteral("1"));
-    const QCommandLineOption driverOption(QStringLiteral("driver"), QStringLiteral("sqlite or postgres"),
-                                          QStringLiteral("driver"), QStringLiteral("sqlite"));
-    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("PostgreSQL host"),
-                                        QStringLiteral("host"));
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("PostgreSQL port"),
-                                        QStringLiteral("port"), QStringLiteral("5432"));
-    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("PostgreSQL user"),
-                                        QStringLiteral("user"));
+    const BenchDatabaseOptions database;
     const QCommandLineOption plainOption(QStringLiteral("plain-search"),
                                          QStringLiteral("drop the search index of the parts"));
-    parser.addOptions({partsOption, seedOption, driverOption, hostOption, portOption, userOption, plainOption});
+    parser.addOptions(database.options());
+    parser.addOptions({partsOption, seedOption, plainOption});
     parser.addPositionalArgument(QStringLiteral("database"),
                                  QStringLiteral("the new SQLite file, or the PostgreSQL database"));
     parser.addHelpOption();
@@ -1226,13 +1221,7 @@ int main(int argc, char *argv[])
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
 
-    CDatabaseSettings settings;
-    settings.Driver = DriverNameFromWord(parser.value(driverOption));
-    settings.DatabaseName = parser.positionalArguments().constFirst();
-    settings.HostName = parser.value(hostOption);
-    settings.Port = parser.value(portOption).toInt();
-    settings.UserName = parser.value(userOption);
-    settings.Password = qEnvironmentVariable("VELLART_BENCH_PG_PASSWORD");
+    const CDatabaseSettings settings = database.settings(parser, parser.positionalArguments().constFirst());
     const bool sqlite = settings.Driver == QLatin1String("QSQLITE");
     if (sqlite)
         QFile::remove(settings.DatabaseName);

@@ -8,6 +8,7 @@
 // Every way's body must be the same bytes; a difference is printed and fails the run. With
 // --write-between each making follows a one-row write (to a table of the bench's own, on the main
 // connection), as a write before a request drops what a snapshot reader kept of the file.
+#include "bench/benchdatabase.h"
 #include "server/api/httpresponse.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/databasesettings.h"
@@ -209,14 +210,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption driverOption(QStringLiteral("driver"), QStringLiteral("sqlite or postgres"),
-                                          QStringLiteral("driver"), QStringLiteral("sqlite"));
-    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("PostgreSQL host"),
-                                        QStringLiteral("host"));
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("PostgreSQL port"),
-                                        QStringLiteral("port"), QStringLiteral("5432"));
-    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("PostgreSQL user"),
-                                        QStringLiteral("user"));
+    const BenchDatabaseOptions database;
     const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("rounds of every way"),
                                           QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption casesOption(QStringLiteral("cases"),
@@ -228,21 +222,15 @@ int main(int argc, char *argv[])
                                          QStringLiteral("a one-row write before each making"));
     const QCommandLineOption yearOption(QStringLiteral("year"), QStringLiteral("the year of the reports"),
                                         QStringLiteral("year"), QStringLiteral("2025"));
-    parser.addOptions({driverOption, hostOption, portOption, userOption, roundsOption, casesOption, gapOption,
-                       yearOption, writeOption});
+    parser.addOptions(database.options());
+    parser.addOptions({roundsOption, casesOption, gapOption, yearOption, writeOption});
     parser.addPositionalArgument(QStringLiteral("database"), QStringLiteral("the SQLite file or PostgreSQL database"));
     parser.addHelpOption();
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
 
-    CDatabaseSettings settings;
-    settings.Driver = DriverNameFromWord(parser.value(driverOption));
-    settings.DatabaseName = parser.positionalArguments().constFirst();
-    settings.HostName = parser.value(hostOption);
-    settings.Port = parser.value(portOption).toInt();
-    settings.UserName = parser.value(userOption);
-    settings.Password = qEnvironmentVariable("VELLART_BENCH_PG_PASSWORD");
+    const CDatabaseSettings settings = database.settings(parser, parser.positionalArguments().constFirst());
     auto main = CreateDatabaseConnection(settings);
     QString error;
     if (!main->Open(error)) {
