@@ -250,8 +250,9 @@ TEST(BearerCredentials, SchemeWordAndTheSpacesAfterIt)
         SCOPED_TRACE(c.what);
         const std::optional<QByteArrayView> credentials = bearerCredentials(c.authorization);
         ASSERT_EQ(credentials.has_value(), c.credentials.has_value());
-        if (credentials)
+        if (credentials) {
             EXPECT_EQ(credentials->toByteArray(), *c.credentials);
+        }
     }
 }
 
