@@ -40,6 +40,17 @@ struct SlicedMakings::State
 
 namespace {
 
+// The answer of from's type, status and headers with body: a body already held for others, or
+// none (the head kept to answer later askers while the bytes are still held).
+std::shared_ptr<HttpResponse> answerOf(const HttpResponse &from, std::shared_ptr<const QByteArray> body)
+{
+    auto answer = body ? std::make_shared<HttpResponse>(from.mimeType(), std::move(body), from.statusCode())
+                       : std::make_shared<HttpResponse>(from.mimeType(), QByteArray(), from.statusCode());
+    for (const HttpResponse::Header &header : from.headers())
+        answer->addHeader(header.first, header.second);
+    return answer;
+}
+
 // One answer's making over a snapshot, driven by the slices of each of its askers; or one made
 // before (kept, or still held by another asker), or a refusal.
 class Making
@@ -74,14 +85,8 @@ public:
         HttpResponse made = slices->take();
         // The body is held once for every asker, and found by later ones while any holds it.
         auto body = std::make_shared<const QByteArray>(made.data());
-        HttpResponse head(made.mimeType(), QByteArray(), made.statusCode());
-        for (const HttpResponse::Header &header : made.headers())
-            head.addHeader(header.first, header.second);
-        auto answer = std::make_shared<HttpResponse>(made.mimeType(), body, made.statusCode());
-        for (const HttpResponse::Header &header : made.headers())
-            answer->addHeader(header.first, header.second);
-        result = answer;
-        keep(body, head);
+        result = answerOf(made, body);
+        keep(body, *answerOf(made, nullptr));
         // Its working memory and its reader go now; the bytes stay with the askers.
         slices.reset();
         snapshot.reset();
@@ -187,11 +192,7 @@ bool Asker::findShared(IDatabaseConnection &main, QList<qint64> &versions)
         if ((making = found->making.lock()))
             return true;
         if (std::shared_ptr<const QByteArray> body = found->body.lock()) {
-            auto answer =
-                std::make_shared<HttpResponse>(found->head.mimeType(), std::move(body), found->head.statusCode());
-            for (const HttpResponse::Header &header : found->head.headers())
-                answer->addHeader(header.first, header.second);
-            making = std::make_shared<Making>(std::move(answer));
+            making = std::make_shared<Making>(answerOf(found->head, std::move(body)));
             return true;
         }
     }
