@@ -501,6 +501,19 @@ QJsonObject keyNotThere(const QString &id)
                        {QStringLiteral("message"), QStringLiteral("It is not there any more.")}};
 }
 
+// The answer of keys that went at once: each deleted, or not there when its record was not.
+void answerKeysGone(RecordDeleteSeveralWork &work, const QSet<QString> &gone)
+{
+    work.deleted = QJsonArray();
+    work.failed = QJsonArray();
+    for (const QString &id : std::as_const(work.keys)) {
+        if (gone.contains(id))
+            work.deleted.append(id);
+        else
+            work.failed.append(keyNotThere(id));
+    }
+}
+
 // POST <path>/delete-several: all keys in one transaction, or, when one fails, each key in a
 // transaction of its own, so that one failing key stops none of the others; refused as a whole
 // when one has consequences and "cascade" is not JSON true.
@@ -575,14 +588,7 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
                     return false;
                 }
                 if (result == CascadeResult::Deleted) {
-                    work.deleted = QJsonArray();
-                    work.failed = QJsonArray();
-                    for (const QString &id : std::as_const(work.keys)) {
-                        if (gone.contains(id))
-                            work.deleted.append(id);
-                        else
-                            work.failed.append(keyNotThere(id));
-                    }
+                    answerKeysGone(work, gone);
                     return true;
                 }
             }
