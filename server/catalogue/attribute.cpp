@@ -171,6 +171,13 @@ int CDBAccess_Attributes::DeleteByOwner(IDatabaseConnection &db, const QString &
                          [&](auto access) { return access.DeleteByOwner(db, ownerTable, ownerId, error); });
 }
 
+int CDBAccess_Attributes::DeleteByOwners(IDatabaseConnection &db, const QString &ownerTable,
+                                         const QStringList &ownerIds, QString &error)
+{
+    return ForOwnerTable(ownerTable, DBResult::Done,
+                         [&](auto access) { return access.DeleteByOwners(db, ownerTable, ownerIds, error); });
+}
+
 int CDBAccess_Attributes::ClearGroup(IDatabaseConnection &db, const QString &ownerTable, const QString &groupId,
                                      QString &error)
 {

@@ -83,6 +83,9 @@ public:
     // Steps of deleting an owner or a group, inside the caller's transaction.
     static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                              QString &error);
+    // The same for many owners of one collection in one statement.
+    static int DeleteByOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
+                              QString &error);
     static int ClearGroup(IDatabaseConnection &db, const QString &ownerTable, const QString &groupId, QString &error);
     // The names in use (of one group, or of all when groupId is empty), trimmed, one written
     // form per name without regard to case, sorted case-blind and then exactly.

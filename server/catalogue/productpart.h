@@ -73,4 +73,9 @@ public:
     {
         return DeleteWhere(db, QStringLiteral("PartID"), partId, error);
     }
+    // The same for many parts in one statement.
+    static int DeleteByParts(IDatabaseConnection &db, const QStringList &partIds, QString &error)
+    {
+        return DeleteWhereAny(db, QStringLiteral("PartID"), partIds, error);
+    }
 };

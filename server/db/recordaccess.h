@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -218,6 +219,33 @@ public:
         return DBAccess::WriteWhenPresent(
             found, db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(fields.Table, fields.KeyColumn),
             {BindText(id)}, error);
+    }
+
+    // Delete for many IDs, in one statement: the table's statement triggers run once for all of
+    // them, not once for each. gone gets those that were there (the others were not). Done or
+    // Error; on an error the caller's transaction decides what is kept.
+    static int DeleteMany(IDatabaseConnection &db, const QStringList &ids, QSet<QString> &gone, QString &error)
+    {
+        const auto &fields = Table::Fields();
+        gone.clear();
+        if (!ExecOverKeyTable(
+                db,
+                QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (SELECT Key FROM K)").arg(fields.Table, fields.KeyColumn),
+                ids, {},
+                [&gone](const QVariantList &row) {
+                    gone.insert(row.value(0).toString());
+                    return true;
+                },
+                error))
+            return DBResult::Error;
+        if (gone.isEmpty())
+            return DBResult::Done;
+        return WriteOverKeys(
+                   db,
+                   QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT Key FROM K)").arg(fields.Table, fields.KeyColumn),
+                   QStringList(gone.cbegin(), gone.cend()), {}, error)
+                   ? DBResult::Done
+                   : DBResult::Error;
     }
 };
 
@@ -532,6 +560,17 @@ public:
     {
         return ExecStatement(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Table::Fields().Table, column),
                              {BindText(value)}, error);
+    }
+
+    // The same for many values in one statement.
+    static int DeleteWhereAny(IDatabaseConnection &db, const QString &column, const QStringList &values, QString &error)
+    {
+        return WriteOverKeys(
+                   db,
+                   QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT Key FROM K)").arg(Table::Fields().Table, column),
+                   values, {}, error)
+                   ? DBResult::Done
+                   : DBResult::Error;
     }
 
 private:

@@ -148,6 +148,8 @@ public:
                                   QString &error);
     // A deleted part leaves the entries that named it; what they took stays taken.
     static bool ClearPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement.
+    static bool ClearParts(IDatabaseConnection &db, const QStringList &partIds, QString &error);
 
     // Deletes what was put down of a deleted waste type; nothing goes back into stock. The
     // built assemblies that held it, or shared it with their job, cost that much less.

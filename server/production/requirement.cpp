@@ -148,6 +148,12 @@ bool CDBAccess_MachineRequirements::OnPartDeleted(IDatabaseConnection &db, const
            && CDBAccess_TemplateWaste::ClearPart(db, partId, error) == DBResult::Done;
 }
 
+bool CDBAccess_MachineRequirements::OnPartsDeleted(IDatabaseConnection &db, const QStringList &partIds, QString &error)
+{
+    return DeleteByOwners(db, RequirementPartsTable, partIds, error) == DBResult::Done
+           && CDBAccess_TemplateWaste::ClearParts(db, partIds, error);
+}
+
 int CDBAccess_MachineRequirements::CopyPartToTemplate(IDatabaseConnection &db, const QString &templateId,
                                                       const QString &partId, const QString &dateAdded, int &count,
                                                       QString &error)
@@ -254,6 +260,13 @@ int CDBAccess_TemplateWaste::ClearPart(IDatabaseConnection &db, const QString &p
 {
     return ExecStatement(db, QStringLiteral("UPDATE VL_TemplateWaste SET PartID = '' WHERE PartID = ?"),
                          {BindText(partId)}, error);
+}
+
+bool CDBAccess_TemplateWaste::ClearParts(IDatabaseConnection &db, const QStringList &partIds, QString &error)
+{
+    return WriteOverKeys(db,
+                         QStringLiteral("UPDATE VL_TemplateWaste SET PartID = '' WHERE PartID IN (SELECT Key FROM K)"),
+                         partIds, {}, error);
 }
 
 int CopyMissingRequirements(IDatabaseConnection &db, const QString &templateId,

@@ -78,6 +78,8 @@ public:
                          const QString &name, Record &out, QString &error);
     // A part's deletion: its requirements go, and template waste of it keeps no material.
     static bool OnPartDeleted(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts, a statement for each table.
+    static bool OnPartsDeleted(IDatabaseConnection &db, const QStringList &partIds, QString &error);
     // Gives the template the requirements of the part whose names it lacks; count is how many.
     static int CopyPartToTemplate(IDatabaseConnection &db, const QString &templateId, const QString &partId,
                                   const QString &dateAdded, int &count, QString &error);
@@ -120,6 +122,8 @@ public:
     static int DeleteByWasteType(IDatabaseConnection &db, const QString &wasteTypeId, QString &error);
     // A part's deletion: its rows keep no material.
     static int ClearPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement.
+    static bool ClearParts(IDatabaseConnection &db, const QStringList &partIds, QString &error);
 };
 
 // Hands the source requirements on to the template whose requirements are target: a name the

@@ -126,6 +126,15 @@ int CDBAccess_AssemblySubstitutes::DeleteForPart(IDatabaseConnection &db, const 
                          {BindText(partId), BindText(partId)}, error);
 }
 
+bool CDBAccess_AssemblySubstitutes::DeleteForParts(IDatabaseConnection &db, const QStringList &partIds, QString &error)
+{
+    return WriteOverKeys(db,
+                         QStringLiteral(
+                             "DELETE FROM VL_AssemblyTemplateSubstitutes WHERE PartID IN (SELECT Key FROM K) "
+                             "OR SubstituteID IN (SELECT Key FROM K)"),
+                         partIds, {}, error);
+}
+
 int CDBAccess_AssemblySubstitutes::DeleteForTemplatePart(IDatabaseConnection &db, const QString &templateId,
                                                          const QString &partId, QString &error)
 {

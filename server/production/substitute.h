@@ -60,6 +60,8 @@ public:
                                    QStringList &out, QString &error);
     // Every row that names the part on either side.
     static int DeleteForPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement.
+    static bool DeleteForParts(IDatabaseConnection &db, const QStringList &partIds, QString &error);
     // The substitutes of one part line.
     static int DeleteForTemplatePart(IDatabaseConnection &db, const QString &templateId, const QString &partId,
                                      QString &error);

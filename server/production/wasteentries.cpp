@@ -446,3 +446,9 @@ bool CDBAccess_JobWaste::ClearPart(IDatabaseConnection &db, const QString &partI
                          error)
            == DBResult::Done;
 }
+
+bool CDBAccess_JobWaste::ClearParts(IDatabaseConnection &db, const QStringList &partIds, QString &error)
+{
+    return WriteOverKeys(db, QStringLiteral("UPDATE VL_JobWaste SET PartID = '' WHERE PartID IN (SELECT Key FROM K)"),
+                         partIds, {}, error);
+}

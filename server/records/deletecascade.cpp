@@ -129,12 +129,16 @@ QList<CCascadeStep> CatalogueSteps()
     const QStringList templates = {TableKey::AssemblyTemplates};
     const QStringList components = CDBRecord_ProductComponent::OwnerTables();
     return {
-        Step(1, CDBRecord_Image::OwnerTables(), ByOwner(&CDBAccess_Images::DeleteByOwner), "deleting its pictures",
-             {Ref("VL_Images", "OwnerID")}),
-        Step(2, CDBRecord_File::OwnerTables(), ByOwner(&CDBAccess_Files::DeleteByOwner), "deleting its files",
-             {Ref("VL_Files", "OwnerID")}),
-        Step(3, CDBRecord_Attribute::OwnerTables(), ByOwner(&CDBAccess_Attributes::DeleteByOwner),
-             "deleting its attributes", {Ref("VL_PartAttributes", "PartID"), Ref("VL_ProductAttributes", "ProductID")}),
+        ForIds(Step(1, CDBRecord_Image::OwnerTables(), ByOwner(&CDBAccess_Images::DeleteByOwner),
+                    "deleting its pictures", {Ref("VL_Images", "OwnerID")}),
+               ByOwners(&CDBAccess_Images::DeleteByOwners)),
+        ForIds(Step(2, CDBRecord_File::OwnerTables(), ByOwner(&CDBAccess_Files::DeleteByOwner), "deleting its files",
+                    {Ref("VL_Files", "OwnerID")}),
+               ByOwners(&CDBAccess_Files::DeleteByOwners)),
+        ForIds(Step(3, CDBRecord_Attribute::OwnerTables(), ByOwner(&CDBAccess_Attributes::DeleteByOwner),
+                    "deleting its attributes",
+                    {Ref("VL_PartAttributes", "PartID"), Ref("VL_ProductAttributes", "ProductID")}),
+               ByOwners(&CDBAccess_Attributes::DeleteByOwners)),
         Step(4, CDBRecord_Address::OwnerTables(), ByOwner(&CDBAccess_Addresses::DeleteByOwner),
              "deleting its addresses", {Ref("VL_Addresses", "OwnerID")}),
         Step(5, CDBRecord_Contact::OwnerTables(), ByOwner(&CDBAccess_Contacts::DeleteByOwner), "deleting its contacts",
@@ -145,8 +149,9 @@ QList<CCascadeStep> CatalogueSteps()
              "deleting its list of suppliers", {Ref("VL_ProductSuppliers", "ProductID")}),
         Step(8, Key("suppliers"), ById(&CDBAccess_ProductSuppliers::DeleteBySupplier),
              "taking it off the products it supplies", {Ref("VL_ProductSuppliers", "SupplierID")}),
-        Step(9, CDBRecord_PartSupplier::OwnerTables(), ByOwner(&CDBAccess_PartSuppliers::DeleteByOwner),
-             "deleting its list of suppliers", {Ref("VL_PartSuppliers", "PartID")}),
+        ForIds(Step(9, CDBRecord_PartSupplier::OwnerTables(), ByOwner(&CDBAccess_PartSuppliers::DeleteByOwner),
+                    "deleting its list of suppliers", {Ref("VL_PartSuppliers", "PartID")}),
+               ByOwners(&CDBAccess_PartSuppliers::DeleteByOwners)),
         Step(10, CDBRecord_ProductVariant::OwnerTables(), ByOwner(&CDBAccess_ProductVariants::DeleteByOwner),
              "deleting its variants", {Ref("VL_ProductVariants", "ProductID")}),
         Step(11, products, ById(&CDBAccess_ProductInventory::DeleteAllOfProduct), "deleting its stock",
@@ -171,8 +176,11 @@ QList<CCascadeStep> CatalogueSteps()
              "deleting its list of what it makes", {Ref("VL_AssemblyTemplateOutputs", "TemplateID")}),
         Step(19, CDBRecord_AssemblySubstitute::OwnerTables(), ByOwner(&CDBAccess_AssemblySubstitutes::DeleteByOwner),
              "deleting its list of substitutes", {Ref("VL_AssemblyTemplateSubstitutes", "TemplateID")}),
-        Step(20, Key("parts"), ById(&CDBAccess_AssemblySubstitutes::DeleteForPart), "taking it out of the substitutes",
-             {Ref("VL_AssemblyTemplateSubstitutes", "PartID"), Ref("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
+        ForIds(Step(20, Key("parts"), ById(&CDBAccess_AssemblySubstitutes::DeleteForPart),
+                    "taking it out of the substitutes",
+                    {Ref("VL_AssemblyTemplateSubstitutes", "PartID"),
+                     Ref("VL_AssemblyTemplateSubstitutes", "SubstituteID")}),
+               ByIds(&CDBAccess_AssemblySubstitutes::DeleteForParts)),
     };
 }
 
@@ -214,8 +222,9 @@ QList<CCascadeStep> MachineTimeAndOrderSteps()
         Step(31, {PurchaseOrdersTableKey}, ById(&CDBAccess_PurchaseReceipts::DeleteForOrder), "deleting its lines",
              {Ref("VL_PurchaseReceiptLines", "OrderID"), Ref("VL_PurchaseReceipts", "OrderID"),
               Ref("VL_PurchaseOrderLines", "OrderID")}),
-        Step(32, Key("parts"), ById(&CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfPart),
-             "taking it out of the purchase orders", {Ref("VL_PurchaseOrderLines", "PartID")}),
+        ForIds(Step(32, Key("parts"), ById(&CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfPart),
+                    "taking it out of the purchase orders", {Ref("VL_PurchaseOrderLines", "PartID")}),
+               ByIds(&CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfParts)),
         Step(33, Key("products"), ById(&CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfProduct),
              "taking it out of the purchase orders", {Ref("VL_PurchaseOrderLines", "ProductID")}),
         Step(34, suppliers, ById(&CDBAccess_PurchaseOrders::ClearSupplier), "taking its purchase orders away from it",
@@ -296,16 +305,22 @@ QList<CCascadeStep> PartAndGroupSteps()
              {Ref("VL_Assemblies", "PartID"), Ref("VL_AssemblyParts", "PartID"), Ref("VL_AssemblyTemplates", "PartID"),
               Ref("VL_AssemblyTemplateOutputs", "PartID"), Ref("VL_AssemblyTemplateParts", "PartID"),
               Ref("VL_StockReservations", "PartID")}),
-        Step(42, parts, ById(&CDBAccess_MachineRequirements::OnPartDeleted), "deleting what it requires of a machine",
-             {Ref("VL_MachineRequirements", "OwnerID"), Ref("VL_TemplateWaste", "PartID")}),
-        Step(43, parts, ById(&CDBAccess_JobWaste::ClearPart), "taking it out of the waste entries",
-             {Ref("VL_JobWaste", "PartID")}),
-        Step(44, parts, ById(&CDBAccess_ProductParts::DeleteByPart), "taking it out of the products",
-             {Ref("VL_ProductParts", "PartID")}),
-        Step(45, parts, ById(&CDBAccess_PartInventory::DeleteByPart), "deleting its stock",
-             {Ref("VL_PartInventory", "PartID")}),
-        Step(46, parts, ById(&CDBAccess_StockMovements::DeleteByPart), "deleting its stock history",
-             {Ref("VL_StockMovements", "PartID")}),
+        ForIds(Step(42, parts, ById(&CDBAccess_MachineRequirements::OnPartDeleted),
+                    "deleting what it requires of a machine",
+                    {Ref("VL_MachineRequirements", "OwnerID"), Ref("VL_TemplateWaste", "PartID")}),
+               ByIds(&CDBAccess_MachineRequirements::OnPartsDeleted)),
+        ForIds(Step(43, parts, ById(&CDBAccess_JobWaste::ClearPart), "taking it out of the waste entries",
+                    {Ref("VL_JobWaste", "PartID")}),
+               ByIds(&CDBAccess_JobWaste::ClearParts)),
+        ForIds(Step(44, parts, ById(&CDBAccess_ProductParts::DeleteByPart), "taking it out of the products",
+                    {Ref("VL_ProductParts", "PartID")}),
+               ByIds(&CDBAccess_ProductParts::DeleteByParts)),
+        ForIds(Step(45, parts, ById(&CDBAccess_PartInventory::DeleteByPart), "deleting its stock",
+                    {Ref("VL_PartInventory", "PartID")}),
+               ByIds(&CDBAccess_PartInventory::DeleteByParts)),
+        ForIds(Step(46, parts, ById(&CDBAccess_StockMovements::DeleteByPart), "deleting its stock history",
+                    {Ref("VL_StockMovements", "PartID")}),
+               ByIds(&CDBAccess_StockMovements::DeleteByParts)),
         Step(47, manufacturers, ById(&CDBAccess_Parts::ClearManufacturer), "taking its parts away from it",
              {Ref("VL_Parts", "ManufacturerID")}),
         Step(48, manufacturers, ById(&CDBAccess_Machines::ClearManufacturer), "taking its machines away from it",
@@ -431,17 +446,28 @@ bool StepsWithRows(IDatabaseConnection &db, const QString &ownerTable, const QSt
 
 bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error)
 {
+    return DeleteDependentsOfIds(db, ownerTable, ids, nullptr, error);
+}
+
+bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
+                           const QHash<QString, QSet<int>> *steps, QString &error)
+{
     // What a step hands to a later one, kept for each record as one by one.
     QHash<QString, CCascadeRun> runs;
     for (const CCascadeStep &step : CascadeSteps()) {
         if (!step.AppliesTo(ownerTable))
             continue;
+        QStringList stepIds;
+        for (const QString &id : ids) {
+            if (!steps || !steps->contains(id) || steps->value(id).contains(step.Number))
+                stepIds.append(id);
+        }
         QString reason;
         bool done = true;
         if (step.OperationForIds) {
-            done = ids.isEmpty() || step.OperationForIds(db, ownerTable, ids, reason);
+            done = stepIds.isEmpty() || step.OperationForIds(db, ownerTable, stepIds, reason);
         } else {
-            for (const QString &id : ids) {
+            for (const QString &id : std::as_const(stepIds)) {
                 done = step.Operation(db, runs[id], ownerTable, id, reason);
                 if (!done)
                     break;
@@ -450,6 +476,29 @@ bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, c
         if (!done) {
             error = QStringLiteral("%1: %2").arg(step.Label, reason);
             return false;
+        }
+    }
+    return true;
+}
+
+bool CascadeRunsAtOnce(const QString &ownerTable, const QString &ownTable, const QStringList &ids,
+                       const QHash<QString, QSet<int>> &steps)
+{
+    QSet<int> found;
+    for (const QString &id : ids) {
+        const auto ofId = steps.constFind(id);
+        if (ofId == steps.cend())
+            return false;
+        found.unite(*ofId);
+    }
+    for (const CCascadeStep &step : CascadeSteps()) {
+        if (!step.AppliesTo(ownerTable))
+            continue;
+        if (found.contains(step.Number) && !step.OperationForIds)
+            return false;
+        for (const CDeleteStepReference &reference : step.References) {
+            if (reference.Table == ownTable)
+                return false;
         }
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/db/databaseconnection.h"
+#include "server/db/recordaccess.h"
 #include "server/db/results.h"
 #include "server/db/transaction.h"
 #include "server/records/deleteconsequences.h"
@@ -19,7 +20,8 @@ namespace CascadeResult {
 enum Code : int {
     Deleted = 0,  // the row and everything that belonged to it
     NotThere = 1, // no such record; nothing was touched
-    Failed = 2    // the error text says which step; with transactions nothing was changed
+    Failed = 2,   // the error text says which step; with transactions nothing was changed
+    OneByOne = 3  // (DeleteSeveralWithDependents) nothing was done: the records go one by one
 };
 } // namespace CascadeResult
 
@@ -83,6 +85,19 @@ bool DeleteDependents(IDatabaseConnection &db, const QString &ownerTable, const 
 // step for all of them before the next, in one statement where the step has an operation for
 // many IDs, so that the work grows with the rows deleted, not with statements per record.
 bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids, QString &error);
+// The same with steps (StepsWithRows of the IDs; null: all): each step runs for the IDs it found
+// rows of (all of them for an ID without an entry), and not at all when that is none of them.
+bool DeleteDependentsOfIds(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
+                           const QHash<QString, QSet<int>> *steps, QString &error);
+
+// Whether the records of ids of that owner key, whose own rows are kept in ownTable, go all at
+// once (DeleteSeveralWithDependents) exactly as they would one after another: every ID has its
+// steps (StepsWithRows), each step that found rows of one of them has an operation for many IDs
+// (it writes only rows that name them, so the order of the IDs cannot change it), and no step
+// of the owner key names a row of ownTable, so no record's cascade takes another of them away
+// (a record there when it starts is one that one by one would find there too).
+bool CascadeRunsAtOnce(const QString &ownerTable, const QString &ownTable, const QStringList &ids,
+                       const QHash<QString, QSet<int>> &steps);
 
 // Deletes the record's own row through its data access A, then its dependants, in one
 // transaction where the driver has them (or inside the caller's). The row comes first: a record
@@ -119,4 +134,42 @@ template <typename A>
 int DeleteWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QString &id, QString &error)
 {
     return DeleteWithDependents<A>(db, ownerTable, id, nullptr, error);
+}
+
+// Deletes the records of ids (of that owner key, without repeats) with their dependants, each
+// kind of row for all of them in one statement: their own rows, then each step for the IDs it
+// found rows of (steps: StepsWithRows of the IDs), so the tables' statement triggers run once
+// per statement, not once per record. gone gets the IDs whose records were there; the others
+// were not, and nothing was done for them. OneByOne, with nothing done, where that would not
+// come to what deleting them one after another does (CascadeRunsAtOnce, or A's Delete is its
+// own); Failed with the step's error (in one transaction where the driver has them, or in the
+// caller's: then nothing was changed).
+template <typename A>
+int DeleteSeveralWithDependents(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
+                                const QHash<QString, QSet<int>> &steps, QSet<QString> &gone, QString &error)
+{
+    using Table = typename A::Described;
+    using PlainDelete = int (*)(IDatabaseConnection &, const QString &, QString &);
+    gone.clear();
+    if (static_cast<PlainDelete>(&A::Delete) != static_cast<PlainDelete>(&CDBKeyedAccess<Table>::Delete)
+        || !CascadeRunsAtOnce(ownerTable, Table::Fields().Table, ids, steps))
+        return CascadeResult::OneByOne;
+    std::optional<CDBTransaction> transaction;
+    if (!CDBTransaction::BeginIfSupported(db, transaction, error))
+        return CascadeResult::Failed;
+    QString reason;
+    if (A::DeleteMany(db, ids, gone, reason) != DBResult::Done) {
+        error = QStringLiteral("deleting the records: %1").arg(reason);
+        return CascadeResult::Failed;
+    }
+    QStringList there;
+    for (const QString &id : ids) {
+        if (gone.contains(id))
+            there.append(id);
+    }
+    if (!DeleteDependentsOfIds(db, ownerTable, there, &steps, error))
+        return CascadeResult::Failed;
+    if (!CDBTransaction::CommitIfActive(transaction, error))
+        return CascadeResult::Failed;
+    return CascadeResult::Deleted;
 }

@@ -93,6 +93,9 @@ using RecordReader = int (*)(IDatabaseConnection &db, const QString &id, QString
 // codes.
 using RecordCascade = int (*)(IDatabaseConnection &db, const QString &ownerTable, const QString &id,
                               const QSet<int> *steps, QString &error);
+// DeleteSeveralWithDependents of the type's access: CascadeResult's codes.
+using RecordCascadeOfIds = int (*)(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ids,
+                                   const QHash<QString, QSet<int>> &steps, QSet<QString> &gone, QString &error);
 
 } // namespace
 
@@ -490,11 +493,32 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
     return route;
 }
 
+// The answer of a key that was not there (also one whose record went with an earlier key's
+// cascade).
+QJsonObject keyNotThere(const QString &id)
+{
+    return QJsonObject{{QStringLiteral("key"), id},
+                       {QStringLiteral("message"), QStringLiteral("It is not there any more.")}};
+}
+
+// The answer of keys that went at once: each deleted, or not there when its record was not.
+void answerKeysGone(RecordDeleteSeveralWork &work, const QSet<QString> &gone)
+{
+    work.deleted = QJsonArray();
+    work.failed = QJsonArray();
+    for (const QString &id : std::as_const(work.keys)) {
+        if (gone.contains(id))
+            work.deleted.append(id);
+        else
+            work.failed.append(keyNotThere(id));
+    }
+}
+
 // POST <path>/delete-several: all keys in one transaction, or, when one fails, each key in a
 // transaction of its own, so that one failing key stops none of the others; refused as a whole
 // when one has consequences and "cascade" is not JSON true.
 CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKey, const QString &singularName,
-                                                           RecordCascade deleteCascade)
+                                                           RecordCascade deleteCascade, RecordCascadeOfIds deleteAtOnce)
 {
     using Work = RecordDeleteSeveralWork;
     CommandRoute<Work> route;
@@ -507,7 +531,7 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
     };
     const QString key = jsonKey;
     const QString name = singularName;
-    route.execute = [key, name, deleteCascade](const RouteContext &context, Work &work, QString &error) {
+    route.execute = [key, name, deleteCascade, deleteAtOnce](const RouteContext &context, Work &work, QString &error) {
         IDatabaseConnection &db = context.database();
         if (!work.cascade) {
             QJsonObject looked;
@@ -538,9 +562,8 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
                     work.deleted.append(id);
                     continue;
                 case Outcome::NotFound:
-                    // Also a key whose record went with an earlier key's cascade.
-                    message = QStringLiteral("It is not there any more.");
-                    break;
+                    work.failed.append(keyNotThere(id));
+                    continue;
                 default:
                     if (stopAtFailure)
                         return false;
@@ -551,11 +574,34 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
             }
             return true;
         };
+        // All keys at once, each kind of row in one statement, where that comes to the same as
+        // key by key (DeleteSeveralWithDependents): on PostgreSQL each statement of each key fired
+        // the statement triggers of the search index, the counts and the table versions, four to
+        // six round trips a key. Else, and after a failure (together then names it), key by key.
+        const auto deleteTogether = [&](QString &together) {
+            if (looked) {
+                QSet<QString> gone;
+                QString failure;
+                const int result = deleteAtOnce(db, key, work.keys, found, gone, failure);
+                if (result == CascadeResult::Failed) {
+                    together = failure;
+                    return false;
+                }
+                if (result == CascadeResult::Deleted) {
+                    answerKeysGone(work, gone);
+                    return true;
+                }
+            }
+            return deleteKeys(true);
+        };
         // The search index's work of the rows deleted is done for all keys at once after the last.
         const auto deleteHeld = [&](bool together, QString &held) {
             bool all = true;
+            QString failure;
             const bool indexed = DeleteWithSearchDeletesHeld(
-                db, [&] { all = deleteKeys(together); }, held);
+                db, [&] { all = together ? deleteTogether(failure) : deleteKeys(false); }, held);
+            if (!failure.isEmpty())
+                held = failure;
             return all && indexed;
         };
         CDBTransaction::RunWithCheckpointAfter(db, [&] {
@@ -597,7 +643,7 @@ CommandRoute<RecordDeleteSeveralWork> deleteSeveralCommand(const QString &jsonKe
 // The routes of one type after its add and change, in their order: its delete, what deleting
 // several would touch, what deleting one would touch and the delete of several.
 void addRecordDeleteRoutes(ApiServer &api, const QString &path, const QString &jsonKey, const QString &singularName,
-                           RecordReader readRecord, RecordCascade deleteCascade)
+                           RecordReader readRecord, RecordCascade deleteCascade, RecordCascadeOfIds deleteAtOnce)
 {
     using Method = HttpMethod;
     const RouteAccess deleting = RouteAccess::right(jsonKey, PermissionVerb::Delete);
@@ -611,7 +657,7 @@ void addRecordDeleteRoutes(ApiServer &api, const QString &path, const QString &j
                  });
     addCommand(api, path + QStringLiteral("/delete-several"), Method::Post,
                deleting.withBody().readingBody(deleteKeysInput() + QList<RouteInput>{CascadeKey}),
-               deleteSeveralCommand(jsonKey, singularName, deleteCascade));
+               deleteSeveralCommand(jsonKey, singularName, deleteCascade, deleteAtOnce));
 }
 
 ApiServer::GuardedHandler recordListHandler(const QString &jsonKey, const QString &singularName,
@@ -640,7 +686,8 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
     addCommand(*this, path + QStringLiteral("/<arg>"), Method::Put,
                readingRecord<R>(RouteAccess::right(jsonKey, PermissionVerb::Change).withBody(), path),
                routes.updateRecordCommand());
-    addRecordDeleteRoutes(*this, path, jsonKey, singularName, &readOneRecord<R, A>, &DeleteWithDependents<A>);
+    addRecordDeleteRoutes(*this, path, jsonKey, singularName, &readOneRecord<R, A>, &DeleteWithDependents<A>,
+                          &DeleteSeveralWithDependents<A>);
 }
 
 void ApiServer::registerMainRecordRoutes()

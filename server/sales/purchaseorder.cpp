@@ -421,6 +421,28 @@ int CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfPart(IDatabaseConnection &db
     return DeleteUnfinished(db, QStringLiteral("PartID"), partId, error);
 }
 
+int CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfParts(IDatabaseConnection &db, const QStringList &partIds,
+                                                          QString &error)
+{
+    QStringList gone;
+    if (!ExecOverKeyTable(
+            db,
+            QStringLiteral("SELECT L.ID, L.Received FROM K JOIN VL_PurchaseOrderLines L ON %1")
+                .arg(WaitingLinesWhere(QStringLiteral("L.PartID = K.Key"), QStringLiteral("L"))),
+            partIds, {PurchaseOrderStatus::Received, PurchaseOrderStatus::Closed},
+            [&gone](const QVariantList &row) {
+                if (NothingCameIn(row.value(1)))
+                    gone.append(row.value(0).toString());
+                return true;
+            },
+            error))
+        return DBResult::Error;
+    return WriteOverKeys(db, QStringLiteral("DELETE FROM VL_PurchaseOrderLines WHERE ID IN (SELECT Key FROM K)"), gone,
+                         {}, error)
+               ? DBResult::Done
+               : DBResult::Error;
+}
+
 int CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId,
                                                             QString &error)
 {

@@ -167,6 +167,8 @@ public:
     // "Closed" orders: the receipts name them.
     static int DeleteUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error);
     static int DeleteUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);
+    // The first for many parts, the lines found in one statement and deleted in another.
+    static int DeleteUnfinishedOfParts(IDatabaseConnection &db, const QStringList &partIds, QString &error);
     // The number of lines those two would delete, or -1 with the error.
     static int CountUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error);
     static int CountUnfinishedOfProduct(IDatabaseConnection &db, const QString &productId, QString &error);

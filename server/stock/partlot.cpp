@@ -287,6 +287,14 @@ int CDBAccess_PartInventory::DeleteByPart(IDatabaseConnection &db, const QString
                          error);
 }
 
+int CDBAccess_PartInventory::DeleteByParts(IDatabaseConnection &db, const QStringList &partIds, QString &error)
+{
+    return WriteOverKeys(db, QStringLiteral("DELETE FROM VL_PartInventory WHERE PartID IN (SELECT Key FROM K)"),
+                         partIds, {}, error)
+               ? DBResult::Done
+               : DBResult::Error;
+}
+
 bool CDBAccess_PartInventory::SetLotReserved(IDatabaseConnection &db, const QString &inventoryId, qint64 reserved,
                                              QString &error)
 {

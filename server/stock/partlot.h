@@ -96,6 +96,8 @@ public:
     // Exists when the key is taken; the lot starts with nothing reserved, whatever it holds.
     static int Insert(IDatabaseConnection &db, const Record &lot, QString &error);
     static int DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement.
+    static int DeleteByParts(IDatabaseConnection &db, const QStringList &partIds, QString &error);
     // reserved in thousandths; below 0 is written as "0". A missing lot is no failure.
     static bool SetLotReserved(IDatabaseConnection &db, const QString &inventoryId, qint64 reserved, QString &error);
 

@@ -99,6 +99,12 @@ bool CDBAccess_StockMovements::DeleteByPart(IDatabaseConnection &db, const QStri
            == DBResult::Done;
 }
 
+bool CDBAccess_StockMovements::DeleteByParts(IDatabaseConnection &db, const QStringList &partIds, QString &error)
+{
+    return WriteOverKeys(db, QStringLiteral("DELETE FROM VL_StockMovements WHERE PartID IN (SELECT Key FROM K)"),
+                         partIds, {}, error);
+}
+
 bool CheckMovementNote(const QString &note, QString &error)
 {
     const int length = int(note.trimmed().size());

@@ -51,6 +51,8 @@ public:
     // -1 with the error text.
     static int CountByPart(IDatabaseConnection &db, const QString &partId, QString &error);
     static bool DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error);
+    // The same for many parts in one statement.
+    static bool DeleteByParts(IDatabaseConnection &db, const QStringList &partIds, QString &error);
 };
 
 // The longest note of a history row.

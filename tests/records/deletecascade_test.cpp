@@ -233,6 +233,30 @@ TEST(DeleteSteps, KeysOfNoStepRunNoStatement)
     }
 }
 
+// Keys go at once only where that is the same as one by one: each has its steps, each step found
+// has a statement for many keys, and no step of the kind names a row of its own table.
+TEST(DeleteSteps, KeysGoAtOnceOnlyWhereThatIsTheSameAsOneByOne)
+{
+    const QStringList keys{QStringLiteral("A"), QStringLiteral("B")};
+    const struct
+    {
+        const char *what;
+        const char *ownTable;
+        QHash<QString, QSet<int>> steps;
+        bool atOnce;
+    } cases[] = {
+        {"lots, history and suppliers", "VL_Parts", {{"A", {45, 46}}, {"B", {9}}}, true},
+        {"nothing to take", "VL_Parts", {{"A", {}}, {"B", {}}}, true},
+        {"the templates and assemblies of one", "VL_Parts", {{"A", {45}}, {"B", {41}}}, false},
+        {"a key not looked up", "VL_Parts", {{"A", {45}}}, false},
+        {"a step names the kind's own rows", "VL_StockMovements", {{"A", {}}, {"B", {}}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CascadeRunsAtOnce(QStringLiteral("parts"), QString::fromLatin1(c.ownTable), keys, c.steps), c.atOnce);
+    }
+}
+
 namespace {
 
 using Columns = QList<QPair<const char *, const char *>>;

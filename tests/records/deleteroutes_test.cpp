@@ -477,6 +477,18 @@ const DeleteCase &caseOf(const char *jsonKey)
     return Cases[0];
 }
 
+// Whether a statement's bound values name key: as one value, or in the JSON array of keys that
+// a statement over many keys binds.
+bool namesKey(const QVariantList &values, const QString &key)
+{
+    for (const QVariant &value : values) {
+        const QString text = value.toString();
+        if (text == key || QJsonDocument::fromJson(text.toUtf8()).array().contains(key))
+            return true;
+    }
+    return false;
+}
+
 QStringList texts(const QJsonValue &array)
 {
     QStringList lines;
@@ -672,7 +684,7 @@ TEST_P(DeleteRoutes, DeleteSeveralGoesOnPastAFailingKey)
     }
     const QVariantList deletingA{QStringLiteral("A")};
     faulty->hook = [&](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
-        if (sql.startsWith(QLatin1String("DELETE FROM VL_StockMovements")) && values.contains(QStringLiteral("B")))
+        if (sql.contains(QLatin1String("DELETE FROM VL_StockMovements")) && namesKey(values, QStringLiteral("B")))
             return FailingConnection::failure(FailingConnection::injectedError());
         if (sql.startsWith(QLatin1String("DELETE FROM VL_Parts ")) && values == deletingA)
             db->Exec(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'C'"));
@@ -761,9 +773,8 @@ TEST_P(DeleteRoutes, DeleteSeveralLeavesTheSearchesFindingWhatIsLeft)
                    Row{col("ID", QByteArray(lotId).append("-added").constData()), col("PartID", id)});
         }
     }
-    const QVariantList deletingWC{QStringLiteral("WC")};
     faulty->hook = [&](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
-        if (sql.startsWith(QLatin1String("DELETE FROM VL_StockMovements")) && values == deletingWC)
+        if (sql.contains(QLatin1String("DELETE FROM VL_StockMovements")) && namesKey(values, QStringLiteral("WC")))
             return FailingConnection::failure(FailingConnection::injectedError());
         return std::nullopt;
     };
@@ -811,6 +822,101 @@ TEST_P(DeleteRoutes, DeleteSeveralLeavesTheSearchesFindingWhatIsLeft)
                         : QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone) + (SELECT COUNT(*) FROM "
                                          "VL_SearchPiecesGone)")),
               QStringLiteral("0"));
+}
+
+// Every type through delete-several with the cascade, two records and a key of none between
+// them: each record's rows are left as its own cascade leaves them (all at once where the type's
+// steps allow it, else one by one), and the key of none is not there.
+TEST_P(DeleteRoutes, DeleteSeveralLeavesEachTypeAsItsCascadeDoes)
+{
+    for (const DeleteCase &c : RegisteredCases(Cases, false)) {
+        SCOPED_TRACE(c.jsonKey);
+        const QString tag = QString::fromLatin1(c.jsonKey);
+        const Stored first = store(c, tag + QStringLiteral("-s1"));
+        const Stored second = store(c, tag + QStringLiteral("-s2"));
+        const QString none = tag + QStringLiteral("-none");
+        const HttpReply reply =
+            deleteSeveral(QByteArray(c.path),
+                          QJsonObject{{"keys", QJsonArray{first.id, none, second.id}}, {"cascade", true}});
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        EXPECT_EQ(reply.json(),
+                  QJsonObject(
+                      {{"deleted", QJsonArray{first.id, second.id}},
+                       {"failed", QJsonArray{QJsonObject{{"key", none}, {"message", "It is not there any more."}}}}}));
+        for (const Stored &stored : {first, second}) {
+            EXPECT_FALSE(exists(QString::fromLatin1(c.table), stored.id)) << stored.id.toStdString();
+            expectLeft(c, stored);
+        }
+    }
+}
+
+// Parts whose steps all have a statement for many keys go at once: each table is written by one
+// statement for all keys (the search index's and the counts' statement triggers then run once
+// per table, not once per key), and the answer is the one of key by key, in the keys' order.
+TEST_P(DeleteRoutes, DeleteSeveralWritesEachTableOnceForAllKeys)
+{
+    const DeleteCase &parts = caseOf("parts");
+    const QList<Stored> stored = {store(parts, QStringLiteral("P-o1")), store(parts, QStringLiteral("P-o2")),
+                                  store(parts, QStringLiteral("P-o3"))};
+    const int before = faulty->statements.size();
+    const HttpReply reply =
+        deleteSeveral("/api/parts",
+                      QJsonObject{{"keys", QJsonArray{"P-o3", "P-none", "P-o1", "P-o2"}}, {"cascade", true}});
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_EQ(reply.body, QByteArray(R"({"deleted":["P-o3","P-o1","P-o2"],"failed":[{"key":"P-none","message":"It is )"
+                                     R"(not there any more."}]})"));
+    QHash<QString, int> writes;
+    for (int i = before; i < faulty->statements.size(); ++i) {
+        static const QRegularExpression write(QStringLiteral("(?:DELETE FROM|UPDATE) (VL_\\w+) "));
+        const QRegularExpressionMatch match = write.match(faulty->statements.at(i).sql);
+        if (match.hasMatch())
+            ++writes[match.captured(1)];
+    }
+    QStringList tables{QStringLiteral("VL_Parts")};
+    for (const Dependant &row : parts.rows)
+        tables.append(QString::fromLatin1(row.table));
+    tables.removeAll(QStringLiteral("VL_PurchaseOrders")); // kept: no step writes it
+    for (const QString &table : std::as_const(tables))
+        EXPECT_EQ(writes.value(table), 1) << table.toStdString();
+    for (const Stored &part : stored)
+        expectLeft(parts, part);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_Parts WHERE PartID LIKE 'P-o%'")), QStringLiteral("0"));
+}
+
+// A failure in the cascade's last step of every type (a write of its table), for both keys:
+// whether they went at once or one by one, each is answered as not deleted and every row of
+// both is as it was.
+TEST_P(DeleteRoutes, DeleteSeveralFailingAtTheLastStepChangesNothing)
+{
+    for (const DeleteCase &c : RegisteredCases(Cases, false)) {
+        if (!c.lastTable)
+            continue;
+        SCOPED_TRACE(c.jsonKey);
+        const QString tag = QString::fromLatin1(c.jsonKey);
+        const Stored first = store(c, tag + QStringLiteral("-f1"));
+        const Stored second = store(c, tag + QStringLiteral("-f2"));
+        const QStringList before = snapshot(c);
+        const QString last = QString::fromLatin1(c.lastTable);
+        faulty->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+            for (const char *write : {"DELETE FROM %1 ", "UPDATE %1 ", "INSERT INTO %1 "}) {
+                if (sql.contains(QString::fromLatin1(write).arg(last)))
+                    return FailingConnection::failure(FailingConnection::injectedError());
+            }
+            return std::nullopt;
+        };
+        const HttpReply reply = deleteSeveral(QByteArray(c.path), QJsonObject{{"keys", QJsonArray{first.id, second.id}},
+                                                                              {"cascade", true}});
+        faulty->hook = nullptr;
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        const QJsonObject notDeleted{{"message", "It could not be deleted."}};
+        QJsonObject firstFailed = notDeleted;
+        QJsonObject secondFailed = notDeleted;
+        firstFailed.insert(QStringLiteral("key"), first.id);
+        secondFailed.insert(QStringLiteral("key"), second.id);
+        EXPECT_EQ(reply.json(),
+                  QJsonObject({{"deleted", QJsonArray()}, {"failed", QJsonArray{firstFailed, secondFailed}}}));
+        EXPECT_EQ(snapshot(c), before);
+    }
 }
 
 // 1 to 500 keys, counted before the database is asked; the database before the delete.
