@@ -44,7 +44,8 @@ hol_cases=(
     "GET /api/stock-places|lot|GET|/api/stock-places|-|"
     "GET /api/make-list|lot|GET|/api/make-list|200 (100 on PostgreSQL)|"
     "GET /api/make-list (after a part rename)|part|GET|/api/make-list|200 (100 on PostgreSQL)|"
-    "GET /api/products/WIDE-1/make-needs|lot|GET|/api/products/WIDE-1/make-needs|200 (100 on PostgreSQL)|"
+    # Made in slices (the names and lots of its 5,000 parts a group at a time): the health beside it is the bound.
+    "GET /api/products/WIDE-1/make-needs|lot|GET|/api/products/WIDE-1/make-needs|health 200 (100 on PostgreSQL)|"
     # Made in slices (the orders planned a batch at a time): the health beside it is the bound.
     "GET /api/order-shortages (500 orders)|lot|GET|/api/order-shortages|health 100|"
     "GET /api/order-shortages (500 orders, a write behind it)|lot|GET|/api/order-shortages|health 200 (100 on PostgreSQL)||write"
