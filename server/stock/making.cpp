@@ -170,17 +170,12 @@ bool CanTakeApart(const CDBRecord_ProductInventory &lot, int count, int pieces, 
     return true;
 }
 
-// The product and what one piece of it takes (part ID to thousandths, components broken
-// down): 0, 1 no such product or CheckedWrite::Refused a bill too large to count (with the
-// sentence), 3.
-int ReadBillOfOnePiece(IDatabaseConnection &db, const QString &productId, CDBRecord_Product &product,
-                       PartQuantities &bill, QString &error)
+// What one piece of product takes (part ID to thousandths, components broken down): 0,
+// CheckedWrite::Refused a bill too large to count (with the sentence), 3.
+int ReadBillOfOnePiece(IDatabaseConnection &db, const CDBRecord_Product &product, PartQuantities &bill, QString &error)
 {
-    const int found = CDBAccess_ProductInventory::RequireProduct(db, productId, product, error);
-    if (found != DBResult::Done)
-        return found;
     QStringList path;
-    if (!CDBAccess_ProductInventory::BillOfParts(db, productId, 1, path, bill, error))
+    if (!CDBAccess_ProductInventory::BillOfParts(db, product.ID, 1, path, bill, error))
         return TooLargeOrFailed(product, error, QString());
     return DBResult::Done;
 }
@@ -287,8 +282,10 @@ int CDBAccess_ProductInventory::ReadMakeNeedsBill(IDatabaseConnection &db, const
                                                   MakeNeedsBill &read, QString &error)
 {
     read = MakeNeedsBill();
+    int found = RequireProduct(db, productId, read.Product, error);
     PartQuantities bill;
-    const int found = ReadBillOfOnePiece(db, productId, read.Product, bill, error);
+    if (found == DBResult::Done)
+        found = ReadBillOfOnePiece(db, read.Product, bill, error);
     if (found != DBResult::Done)
         return found;
     // The names of all the bill's parts, a few statements for the lot: a product of thousands
@@ -376,7 +373,7 @@ const QStringList &CDBAccess_ProductInventory::MakeNeedsTables()
 
 struct MakeNeedsState
 {
-    enum class Stage { Bill, Names, Stock, Lines, Write, Done };
+    enum class Stage { Product, Bill, Names, Stock, Lines, Write, Done };
     using Bill = std::shared_ptr<const MakeNeedsBill>;
 
     MakeNeedsState(IDatabaseConnection &db, QString productId, int count, qint64 quantity)
@@ -387,6 +384,8 @@ struct MakeNeedsState
     bool Unit(int ms, QString &error)
     {
         switch (stage) {
+        case Stage::Product:
+            return ReadProduct(error);
         case Stage::Bill:
             return ReadBill(error);
         case Stage::Names:
@@ -406,8 +405,8 @@ struct MakeNeedsState
         return true;
     }
 
-    // The bill kept for the versions this state reads, else the product and its part rows.
-    bool ReadBill(QString &error)
+    // The bill kept for the versions this state reads, else the product.
+    bool ReadProduct(QString &error)
     {
         keptBill.emplace(db, KeptAnswerKey::Of(KeptAnswerKey::MakeNeedsBill, {productId}),
                          CDBAccess_ProductInventory::MakeNeedsBillTables());
@@ -417,12 +416,29 @@ struct MakeNeedsState
             return true;
         }
         reading = std::make_shared<MakeNeedsBill>();
-        result = ReadBillOfOnePiece(db, productId, reading->Product, parts, error);
-        if (result == DBResult::Error)
+        return Then(CDBAccess_ProductInventory::RequireProduct(db, productId, reading->Product, error), Stage::Bill,
+                    error);
+    }
+
+    // Its part and component rows, broken down (a unit of its own: thousands of rows).
+    bool ReadBill(QString &error)
+    {
+        if (!Then(ReadBillOfOnePiece(db, reading->Product, parts, error), Stage::Names, error))
             return false;
-        if (result != DBResult::Done)
+        if (stage == Stage::Names)
+            StartKeys(parts.keys(), Stage::Names);
+        return true;
+    }
+
+    // On to next when read is Done; refused (ended) when it says so; false on a failure.
+    bool Then(int read, Stage next, QString &error)
+    {
+        result = read;
+        if (read == DBResult::Error)
+            return false;
+        if (read != DBResult::Done)
             return Refuse(error);
-        StartKeys(parts.keys(), Stage::Names);
+        stage = next;
         return true;
     }
 
@@ -510,7 +526,8 @@ struct MakeNeedsState
     }
 
     // Reads the next group of keys through read, as many as the last groups' times let a read
-    // take about half the step; false with read's failure.
+    // take a quarter to half of the step: a step runs reads until its time is over, so it ends
+    // within half a step after it. False with read's failure.
     template <typename Read>
     bool ReadGroup(int ms, Read read)
     {
@@ -519,7 +536,7 @@ struct MakeNeedsState
         clock.start();
         if (size > 0 && !read(keys.mid(at, size)))
             return false;
-        keyGroup.Took(clock.elapsed(), ms);
+        keyGroup.Took(clock.elapsed(), ms / 2);
         at += size;
         return true;
     }
@@ -533,18 +550,19 @@ struct MakeNeedsState
         return true;
     }
 
-    // A group of keys is one statement: thousands of part keys at once took about 20 to 70 ms
-    // the first time their pages were read.
-    static constexpr int FirstKeyGroup = 1024;
+    // A group of keys is one statement. The first reads of a reader are the slowest: its pages
+    // come from the file (at a million parts on SQLite 512 part keys took 50 ms, later ones 8),
+    // on PostgreSQL its session plans them for the first time.
+    static constexpr int FirstKeyGroup = 128;
     static constexpr int LargestKeyGroup = 16384;
-    static constexpr int SmallestKeyGroup = 128;
+    static constexpr int SmallestKeyGroup = 32;
     static constexpr qsizetype LinesAUnit = 1024;
 
     IDatabaseConnection &db;
     const QString productId;
     const int count;
     const qint64 quantity;
-    Stage stage = Stage::Bill;
+    Stage stage = Stage::Product;
     int result = DBResult::Done;
     QString refusal;
     std::optional<CKeptAnswer> keptBill;
