@@ -25,7 +25,7 @@ hol_cases=(
     "GET /api/parts?limit=32|part|GET|/api/parts?limit=32|-|"
     "GET /api/parts (1000 rows)|part|GET|/api/parts|-|"
     "GET /api/parts?search=washer&limit=32|part|GET|/api/parts?search=washer&limit=32|-|"
-    "GET /api/parts?search=w&limit=32|part|GET|/api/parts?search=w&limit=32|200|"
+    "GET /api/parts?search=w&limit=32|part|GET|/api/parts?search=w&limit=32|200 (100 on PostgreSQL)|"
     "PUT /api/parts/<id> (a new name)|none|PUT|/api/parts/P-000011 /api/parts/P-000012 /api/parts/P-000013|20 on PostgreSQL|part-name"
     "POST /api/parts/consequences (500 parts)|part|POST|/api/parts/consequences|200|consequences"
     "GET /api/part-promotion/candidates|part|GET|/api/part-promotion/candidates|-|"
@@ -38,13 +38,14 @@ hol_cases=(
     # Every search row counted at a million parts: the count made in slices, the health beside it is the bound.
     "GET /api/part-inventory?search=m6 x 20|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|health 200|"
     "GET /api/part-inventory?search=m6 x 20 (a write behind it)|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|health 200 (100 on PostgreSQL)||write"
-    "GET /api/part-inventory?search=x q z|lot|GET|/api/part-inventory?search=x%20q%20z&limit=32|200|"
-    "GET /api/part-inventory?search=q z|lot|GET|/api/part-inventory?search=q%20z&limit=32|200|"
+    "GET /api/part-inventory?search=x q z|lot|GET|/api/part-inventory?search=x%20q%20z&limit=32|200 (100 on PostgreSQL)|"
+    "GET /api/part-inventory?search=q z|lot|GET|/api/part-inventory?search=q%20z&limit=32|200 (100 on PostgreSQL)|"
     "GET /api/stock-count?search=a&limit=1000|lot|GET|/api/stock-count?search=a&limit=1000|-|"
     "GET /api/stock-places|lot|GET|/api/stock-places|-|"
-    "GET /api/make-list|lot|GET|/api/make-list|200|"
-    "GET /api/make-list (after a part rename)|part|GET|/api/make-list|200|"
-    "GET /api/products/WIDE-1/make-needs|lot|GET|/api/products/WIDE-1/make-needs|200|"
+    "GET /api/make-list|lot|GET|/api/make-list|200 (100 on PostgreSQL)|"
+    "GET /api/make-list (after a part rename)|part|GET|/api/make-list|200 (100 on PostgreSQL)|"
+    # Made in slices (the names and lots of its 5,000 parts a group at a time): the health beside it is the bound.
+    "GET /api/products/WIDE-1/make-needs|lot|GET|/api/products/WIDE-1/make-needs|health 200 (100 on PostgreSQL)|"
     # Made in slices (the orders planned a batch at a time): the health beside it is the bound.
     "GET /api/order-shortages (500 orders)|lot|GET|/api/order-shortages|health 100|"
     "GET /api/order-shortages (500 orders, a write behind it)|lot|GET|/api/order-shortages|health 200 (100 on PostgreSQL)||write"

@@ -160,6 +160,13 @@ std::shared_ptr<CReadSnapshot> ApiServer::readSnapshot(GuardAnswer &refusal)
     return snapshot;
 }
 
+void ApiServer::openSnapshotReaders()
+{
+    QString error;
+    if (snapshots && !snapshots->OpenReaders(error))
+        qCWarning(lcApi).noquote() << QStringLiteral("opening the readers of the database failed: %1").arg(error);
+}
+
 void ApiServer::databaseReopened()
 {
     if (snapshots)

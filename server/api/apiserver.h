@@ -244,6 +244,9 @@ public:
     std::shared_ptr<CReadSnapshot> readSnapshot(GuardAnswer &refusal);
     // The answers being made in slices over snapshots, bounded and shared (SlicedMakings).
     SlicedMakings &slicedMakings() { return *makings; }
+    // Opens the readers kept for the snapshots ahead of the first answers made in slices (a
+    // failure is logged; those answers then open them).
+    void openSnapshotReaders();
     // The database connection was opened again (it had been lost): the readers kept for the
     // snapshots are closed, so the next ones are opened anew beside it.
     void databaseReopened();

@@ -185,7 +185,11 @@ bool Asker::share(IDatabaseConnection &main, QList<qint64> &versions)
 // one being answered, or the answer kept under them.
 bool Asker::findShared(IDatabaseConnection &main, QList<qint64> &versions)
 {
-    if (latestKey.isEmpty() || !ReadTableVersions(main, sortedTables(what), versions))
+    if (latestKey.isEmpty())
+        return false;
+    // One read of the versions for both looks: an answer found kept costs that statement alone.
+    const CKeptAnswer kept(main, what.key, what.tables);
+    if (!kept.Versions(versions))
         return false;
     const auto found = state->latest.constFind(latestKey);
     if (found != state->latest.cend() && found->versions == versions) {
@@ -196,8 +200,7 @@ bool Asker::findShared(IDatabaseConnection &main, QList<qint64> &versions)
             return true;
         }
     }
-    const QVariant kept = CKeptAnswer(main, what.key, what.tables).Kept();
-    if (auto answer = kept.value<std::shared_ptr<const HttpResponse>>()) {
+    if (auto answer = kept.Kept().value<std::shared_ptr<const HttpResponse>>()) {
         making = std::make_shared<Making>(std::move(answer));
         return true;
     }

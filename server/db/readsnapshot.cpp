@@ -101,6 +101,29 @@ bool ReadsBeside(IDatabaseConnection &reader)
            && reader.Exec(QStringLiteral("PRAGMA query_only = 1"), {}).Ok;
 }
 
+// A reader opened anew beside the pool's main connection, set to read beside its writes; null
+// when it cannot open (error), or when no reader can be had beside it (MainOnly set).
+std::unique_ptr<IDatabaseConnection> OpenReader(CReadSnapshot::CPool &pool, QString &error)
+{
+    std::unique_ptr<IDatabaseConnection> reader = pool.Main.NewReaderConnection();
+    if (!reader) {
+        pool.MainOnly = true;
+        return nullptr;
+    }
+    if (!reader->Open(error))
+        return nullptr;
+    if (!ReadsBeside(*reader)) {
+        pool.MainOnly = true;
+        return nullptr;
+    }
+    // A reader reads an answer's tables about once, in order, and the file's pages stay in the
+    // system's cache: a page cache of the main connection's size (32 MB) for each would add
+    // that much to every answer made beside it.
+    if (IsSqlite(*reader))
+        reader->Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB), {});
+    return reader;
+}
+
 } // namespace
 
 std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
@@ -117,22 +140,9 @@ std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
             reader = std::move(shared.Idle.back());
             shared.Idle.pop_back();
         } else {
-            reader = shared.Main.NewReaderConnection();
-            if (!reader) {
-                shared.MainOnly = true;
-                return std::make_shared<CReadSnapshot>(pool, nullptr);
-            }
-            if (!reader->Open(error))
-                return nullptr;
-            if (!ReadsBeside(*reader)) {
-                shared.MainOnly = true;
-                return std::make_shared<CReadSnapshot>(pool, nullptr);
-            }
-            // A reader reads an answer's tables about once, in order, and the file's pages
-            // stay in the system's cache: a page cache of the main connection's size (32 MB)
-            // for each would add that much to every answer made beside it.
-            if (IsSqlite(*reader))
-                reader->Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB), {});
+            reader = OpenReader(shared, error);
+            if (!reader)
+                return shared.MainOnly ? std::make_shared<CReadSnapshot>(pool, nullptr) : nullptr;
         }
         std::unique_ptr<CDBTransaction> read;
         if (BeginRead(*reader, read, error)) {
@@ -143,6 +153,18 @@ std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
         if (!kept)
             return nullptr;
     }
+}
+
+bool CReadSnapshots::OpenReaders(QString &error)
+{
+    CReadSnapshot::CPool &shared = *pool;
+    while (!shared.MainOnly && shared.Idle.size() < size_t(KeptReaders)) {
+        std::unique_ptr<IDatabaseConnection> reader = OpenReader(shared, error);
+        if (!reader)
+            return shared.MainOnly;
+        shared.Idle.push_back(std::move(reader));
+    }
+    return true;
 }
 
 void CReadSnapshots::CloseIdle()

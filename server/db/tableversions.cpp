@@ -507,6 +507,12 @@ bool CKeptAnswer::KeptBeforeOneRow(const QString &set, QVariant &answer, QString
     return true;
 }
 
+bool CKeptAnswer::Versions(QList<qint64> &read) const
+{
+    read = keepable ? versions : QList<qint64>();
+    return keepable;
+}
+
 QVariant CKeptAnswer::Kept() const
 {
     if (!keepable)

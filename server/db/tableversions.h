@@ -82,6 +82,9 @@ public:
 
     // The answer kept under the versions read; invalid when there is none.
     QVariant Kept() const;
+    // The versions read, of the tables in the order of their names (as ReadTableVersions reads
+    // them); false when they could not be read.
+    bool Versions(QList<qint64> &read) const;
     // Keeps answer (about bytes in memory) under the versions read.
     void Keep(const QVariant &answer, qsizetype bytes);
     // The answer kept before the last change of the column set named set (one of tables),

@@ -7,6 +7,7 @@
 #include "server/db/amounts.h"
 #include "server/db/databaseconnection.h"
 #include "server/db/fieldtable.h"
+#include "server/db/keptanswerkeys.h"
 #include "server/db/recordlabel.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
@@ -14,11 +15,14 @@
 #include "server/stock/billofparts.h"
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
+#include "shared/jsontext.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -166,6 +170,78 @@ bool CanTakeApart(const CDBRecord_ProductInventory &lot, int count, int pieces, 
     return true;
 }
 
+// What one piece of product takes (part ID to thousandths, components broken down): 0,
+// CheckedWrite::Refused a bill too large to count (with the sentence), 3.
+int ReadBillOfOnePiece(IDatabaseConnection &db, const CDBRecord_Product &product, PartQuantities &bill, QString &error)
+{
+    QStringList path;
+    if (!CDBAccess_ProductInventory::BillOfParts(db, product.ID, 1, path, bill, error))
+        return TooLargeOrFailed(product, error, QString());
+    return DBResult::Done;
+}
+
+// Part ID to its name and unit.
+using PartNamesAndUnits = QHash<QString, QPair<QString, QString>>;
+
+// The names and units of the parts of partIds (no repeats) into names, in one statement on
+// SQLite and PostgreSQL; a part that is not there is left out. False with the error text.
+bool ReadPartNames(IDatabaseConnection &db, const QStringList &partIds, PartNamesAndUnits &names, QString &error)
+{
+    return ExecOverSortedKeys(
+        db, QStringLiteral("SELECT P.PartID, P.Name, P.Unit FROM K JOIN VL_Parts P ON P.PartID = K.Key"), partIds,
+        [&names](const QVariantList &row) {
+            names.insert(row.value(0).toString(),
+                         {BindText(row.value(1).toString()), BindText(row.value(2).toString())});
+            return true;
+        },
+        error);
+}
+
+// The free stock of the lots of the parts of partIds (no repeats), thousandths, added to freeOf
+// (a part without lots stays out). False with the error text.
+bool ReadFreeStock(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, qint64> &freeOf, QString &error)
+{
+    return ExecOverSortedKeys(
+        db,
+        QStringLiteral("SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON I.PartID = K.Key"),
+        partIds,
+        [&freeOf](const QVariantList &row) {
+            CDBRecord_PartInventory lot;
+            lot.Quantity = BindText(row.value(1).toString());
+            lot.Reserved = BindText(row.value(2).toString());
+            freeOf[row.value(0).toString()] += FreeThousandths(lot);
+            return true;
+        },
+        error);
+}
+
+// The lines of read, one a part of bill in its order, named from names (a part not there by
+// its ID, without a unit).
+void NameBillLines(const PartQuantities &bill, const PartNamesAndUnits &names, MakeNeedsBill &read)
+{
+    read.Lines.clear();
+    read.Lines.reserve(bill.size());
+    for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
+        MakeNeedsBill::Line line;
+        line.PartID = part.key();
+        line.PerPiece = part.value();
+        const auto named = names.constFind(part.key());
+        line.PartName = named == names.constEnd() ? part.key() : named->first;
+        if (named != names.constEnd())
+            line.Unit = named->second;
+        read.Lines.append(line);
+    }
+}
+
+QStringList BillPartIds(const MakeNeedsBill &bill)
+{
+    QStringList partIds;
+    partIds.reserve(bill.Lines.size());
+    for (const MakeNeedsBill::Line &line : bill.Lines)
+        partIds.append(line.PartID);
+    return partIds;
+}
+
 } // namespace
 
 QString TakeApartResult::Message() const
@@ -206,39 +282,19 @@ int CDBAccess_ProductInventory::ReadMakeNeedsBill(IDatabaseConnection &db, const
                                                   MakeNeedsBill &read, QString &error)
 {
     read = MakeNeedsBill();
-    const int found = RequireProduct(db, productId, read.Product, error);
+    int found = RequireProduct(db, productId, read.Product, error);
+    PartQuantities bill;
+    if (found == DBResult::Done)
+        found = ReadBillOfOnePiece(db, read.Product, bill, error);
     if (found != DBResult::Done)
         return found;
-    PartQuantities bill;
-    QStringList path;
-    if (!BillOfParts(db, productId, 1, path, bill, error))
-        return TooLargeOrFailed(read.Product, error, QString());
-
     // The names of all the bill's parts, a few statements for the lot: a product of thousands
     // of part lines is read in as many groups, not a statement a line.
-    const QStringList partIds = bill.keys();
-    QHash<QString, QPair<QString, QString>> names; // name and unit
+    PartNamesAndUnits names;
     QString ignored;
-    if (!ExecOverSortedKeys(
-            db, QStringLiteral("SELECT P.PartID, P.Name, P.Unit FROM K JOIN VL_Parts P ON P.PartID = K.Key"), partIds,
-            [&names](const QVariantList &row) {
-                names.insert(row.value(0).toString(),
-                             {BindText(row.value(1).toString()), BindText(row.value(2).toString())});
-                return true;
-            },
-            ignored))
+    if (!ReadPartNames(db, bill.keys(), names, ignored))
         names.clear(); // unread names stand as the part IDs, as a part that is missing
-    read.Lines.reserve(bill.size());
-    for (auto part = bill.cbegin(); part != bill.cend(); ++part) {
-        MakeNeedsBill::Line line;
-        line.PartID = part.key();
-        line.PerPiece = part.value();
-        const auto named = names.constFind(part.key());
-        line.PartName = named == names.constEnd() ? part.key() : named->first;
-        if (named != names.constEnd())
-            line.Unit = named->second;
-        read.Lines.append(line);
-    }
+    NameBillLines(bill, names, read);
     return DBResult::Done;
 }
 
@@ -248,26 +304,17 @@ int CDBAccess_ProductInventory::MakeNeedsOfBill(IDatabaseConnection &db, const M
     needs.clear();
     makeable = 0;
     // The free stock of all the bill's parts, a few statements for the lot.
-    QStringList partIds;
-    partIds.reserve(bill.Lines.size());
-    for (const MakeNeedsBill::Line &line : bill.Lines)
-        partIds.append(line.PartID);
     QHash<QString, qint64> freeOf;
-    if (!ExecOverSortedKeys(
-            db,
-            QStringLiteral(
-                "SELECT I.PartID, I.Quantity, I.Reserved FROM K JOIN VL_PartInventory I ON I.PartID = K.Key"),
-            partIds,
-            [&freeOf](const QVariantList &row) {
-                CDBRecord_PartInventory lot;
-                lot.Quantity = BindText(row.value(1).toString());
-                lot.Reserved = BindText(row.value(2).toString());
-                freeOf[row.value(0).toString()] += FreeThousandths(lot);
-                return true;
-            },
-            error))
+    if (!ReadFreeStock(db, BillPartIds(bill), freeOf, error))
         return DBResult::Error;
+    return MakeNeedsOfFreeStock(bill, freeOf, count, needs, makeable, error);
+}
 
+int MakeNeedsOfFreeStock(const MakeNeedsBill &bill, const QHash<QString, qint64> &freeOf, int count,
+                         QList<ProductMakeNeed> &needs, int &makeable, QString &error)
+{
+    needs.clear();
+    makeable = 0;
     const qint64 pieces = qMax(count, 0);
     qint64 smallest = -1;
     QList<ProductMakeNeed> lines;
@@ -322,6 +369,236 @@ const QStringList &CDBAccess_ProductInventory::MakeNeedsTables()
     static const QStringList tables = {QStringLiteral("VL_Products"), QStringLiteral("VL_ProductParts"),
                                        QStringLiteral("VL_ProductComponents"), PartNamesVersion, PartStockVersion};
     return tables;
+}
+
+struct MakeNeedsState
+{
+    enum class Stage { Product, Bill, Names, Stock, Lines, Write, Done };
+    using Bill = std::shared_ptr<const MakeNeedsBill>;
+
+    MakeNeedsState(IDatabaseConnection &db, QString productId, int count, qint64 quantity)
+        : db(db), productId(std::move(productId)), count(count), quantity(quantity)
+    { }
+
+    // One read, group of keys or batch of lines; false with the failing read's error text.
+    bool Unit(int ms, QString &error)
+    {
+        switch (stage) {
+        case Stage::Product:
+            return ReadProduct(error);
+        case Stage::Bill:
+            return ReadBill(error);
+        case Stage::Names:
+            ReadNames(ms);
+            return true;
+        case Stage::Stock:
+            return ReadStock(ms, error);
+        case Stage::Lines:
+            MakeLines(error);
+            return true;
+        case Stage::Write:
+            WriteLines();
+            return true;
+        case Stage::Done:
+            return true;
+        }
+        return true;
+    }
+
+    // The bill kept for the versions this state reads, else the product.
+    bool ReadProduct(QString &error)
+    {
+        keptBill.emplace(db, KeptAnswerKey::Of(KeptAnswerKey::MakeNeedsBill, {productId}),
+                         CDBAccess_ProductInventory::MakeNeedsBillTables());
+        bill = keptBill->Kept().value<Bill>();
+        if (bill) {
+            StartKeys(BillPartIds(*bill), Stage::Stock);
+            return true;
+        }
+        reading = std::make_shared<MakeNeedsBill>();
+        return Then(CDBAccess_ProductInventory::RequireProduct(db, productId, reading->Product, error), Stage::Bill,
+                    error);
+    }
+
+    // Its part and component rows, broken down (a unit of its own: thousands of rows).
+    bool ReadBill(QString &error)
+    {
+        if (!Then(ReadBillOfOnePiece(db, reading->Product, parts, error), Stage::Names, error))
+            return false;
+        if (stage == Stage::Names)
+            StartKeys(parts.keys(), Stage::Names);
+        return true;
+    }
+
+    // On to next when read is Done; refused (ended) when it says so; false on a failure.
+    bool Then(int read, Stage next, QString &error)
+    {
+        result = read;
+        if (read == DBResult::Error)
+            return false;
+        if (read != DBResult::Done)
+            return Refuse(error);
+        stage = next;
+        return true;
+    }
+
+    // A group of the parts' names; once all are read the bill is named and kept. A failed read
+    // names every part by its ID, as ReadMakeNeedsBill does.
+    void ReadNames(int ms)
+    {
+        QString ignored;
+        if (!ReadGroup(ms, [&](const QStringList &group) { return ReadPartNames(db, group, names, ignored); })) {
+            names.clear();
+            at = keys.size();
+        }
+        if (at < keys.size())
+            return;
+        NameBillLines(parts, names, *reading);
+        keptBill->Keep(QVariant::fromValue(Bill(reading)), reading->Bytes());
+        bill = std::move(reading);
+        parts.clear();
+        names.clear();
+        StartKeys(BillPartIds(*bill), Stage::Stock);
+    }
+
+    bool ReadStock(int ms, QString &error)
+    {
+        if (!ReadGroup(ms, [&](const QStringList &group) { return ReadFreeStock(db, group, freeOf, error); }))
+            return false;
+        if (at >= keys.size())
+            stage = Stage::Lines;
+        return true;
+    }
+
+    void MakeLines(QString &error)
+    {
+        result = MakeNeedsOfFreeStock(*bill, freeOf, count, needs, canMake, error);
+        if (result != DBResult::Done) {
+            Refuse(error);
+            return;
+        }
+        at = 0;
+        stage = Stage::Write;
+    }
+
+    // Written straight as text, keys in sorted order: a bill of thousands of lines cost more to
+    // build as objects than to read.
+    void WriteLines()
+    {
+        if (at == 0) {
+            json.reserve(160 * (needs.size() + 1));
+            json.beginObject();
+            json.key(QLatin1StringView("canMake"));
+            json.integer(canMake);
+            json.key(QLatin1StringView("needs"));
+            json.beginArray();
+        }
+        const qsizetype end = qMin(needs.size(), at + LinesAUnit);
+        for (; at < end; ++at) {
+            const ProductMakeNeed &need = needs.at(at);
+            json.beginObject();
+            json.stringField("free", need.Free);
+            json.stringField("needed", need.Needed);
+            json.stringField("partId", need.PartID);
+            json.stringField("partName", need.PartName);
+            json.booleanField("short", need.Short);
+            json.stringField("unit", need.Unit);
+            json.endObject();
+        }
+        if (at < needs.size())
+            return;
+        json.endArray();
+        json.stringField("productId", productId);
+        json.key(QLatin1StringView("quantity"));
+        json.integer(quantity);
+        json.endObject();
+        body = json.take();
+        stage = Stage::Done;
+    }
+
+    // The keys (part IDs) the next stage reads a group at a time, sorted.
+    void StartKeys(QStringList partIds, Stage next)
+    {
+        std::sort(partIds.begin(), partIds.end());
+        keys = std::move(partIds);
+        at = 0;
+        stage = next;
+    }
+
+    // Reads the next group of keys through read, as many as the last groups' times let a read
+    // take a quarter to half of the step: a step runs reads until its time is over, so it ends
+    // within half a step after it. False with read's failure.
+    template <typename Read>
+    bool ReadGroup(int ms, Read read)
+    {
+        const qsizetype size = qMin<qsizetype>(keyGroup.Size(), keys.size() - at);
+        QElapsedTimer clock;
+        clock.start();
+        if (size > 0 && !read(keys.mid(at, size)))
+            return false;
+        keyGroup.Took(clock.elapsed(), ms / 2);
+        at += size;
+        return true;
+    }
+
+    // Ends without a body: refused with the sentence in error.
+    bool Refuse(QString &error)
+    {
+        refusal = error;
+        error.clear();
+        stage = Stage::Done;
+        return true;
+    }
+
+    // A group of keys is one statement. The first reads of a reader are the slowest: its pages
+    // come from the file (at a million parts on SQLite 512 part keys took 50 ms, later ones 8),
+    // on PostgreSQL its session plans them for the first time.
+    static constexpr int FirstKeyGroup = 128;
+    static constexpr int LargestKeyGroup = 16384;
+    static constexpr int SmallestKeyGroup = 32;
+    static constexpr qsizetype LinesAUnit = 1024;
+
+    IDatabaseConnection &db;
+    const QString productId;
+    const int count;
+    const qint64 quantity;
+    Stage stage = Stage::Product;
+    int result = DBResult::Done;
+    QString refusal;
+    std::optional<CKeptAnswer> keptBill;
+    Bill bill;
+    std::shared_ptr<MakeNeedsBill> reading; // the bill while its names are read
+    PartQuantities parts;                   // its parts, while their names are read
+    PartNamesAndUnits names;
+    QStringList keys;
+    qsizetype at = 0; // where the groups of keys or the lines have come to
+    CGrowingBatch keyGroup{FirstKeyGroup, LargestKeyGroup, SmallestKeyGroup};
+    QHash<QString, qint64> freeOf;
+    QList<ProductMakeNeed> needs;
+    int canMake = 0;
+    CJsonText json;
+    QByteArray body;
+};
+
+template class CBodyWriter<MakeNeedsState>;
+
+CMakeNeedsWriter::CMakeNeedsWriter(IDatabaseConnection &db, const QString &productId, int count, qint64 quantity)
+    : CBodyWriter(std::make_unique<MakeNeedsState>(db, productId, count, quantity))
+{ }
+
+int CMakeNeedsWriter::Result() const
+{
+    return state->result;
+}
+
+const QString &CMakeNeedsWriter::Refusal() const
+{
+    return state->refusal;
+}
+
+void CMakeNeedsWriter::SetKeyGroup(int keys)
+{
+    state->keyGroup = CGrowingBatch(keys, keys, keys);
 }
 
 int CDBAccess_ProductInventory::Make(IDatabaseConnection &db, const QString &productId, int count,

@@ -1,6 +1,7 @@
 #include "server/stock/makingroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/catalogue/product.h"
@@ -13,7 +14,6 @@
 #include "server/stock/making.h"
 #include "server/stock/productstockroutes.h"
 #include "server/stock/promotion.h"
-#include "shared/jsontext.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -118,6 +118,11 @@ const CDBFieldTable<PromotionBody> &PromotePartFields()
     return table;
 }
 
+// A bill of thousands of parts read for the first time (their names and lots from pages spread
+// over the file, or on PostgreSQL statements planned for the first time) held the one thread
+// for a hundred ms and more: what making a product takes is made in slices from a state of its
+// own, other requests answered between them. It is the same for everybody who may see it: those
+// who ask at the same state share it, and it is kept per version of what it reads.
 HttpResponse getMakeNeeds(const RouteContext &context)
 {
     const QString product = context.argument();
@@ -125,63 +130,18 @@ HttpResponse getMakeNeeds(const RouteContext &context)
     const qint64 quantity =
         context.hasQuery(MakingKeyQuantity) ? context.query(MakingKeyQuantity).toLongLong(nullptr, 10) : 1;
     const int count = int(qBound(qint64(0), quantity, qint64(MakingLimits::MaxPieces)));
-    // A bill of thousands of lines is read and worked out once per version of what it reads.
-    CKeptAnswer kept(context.database(),
-                     KeptAnswerKey::Of(KeptAnswerKey::MakeNeeds, {product, QString::number(quantity)}),
-                     CDBAccess_ProductInventory::MakeNeedsTables());
-    const QVariant known = kept.Kept();
-    if (known.isValid())
-        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
-    QList<ProductMakeNeed> needs;
-    int canMake = 0;
-    QString error;
-    // The bill and the parts' names are kept on their own, through the writes of the stock.
-    using Bill = std::shared_ptr<const MakeNeedsBill>;
-    CKeptAnswer keptBill(context.database(), KeptAnswerKey::Of(KeptAnswerKey::MakeNeedsBill, {product}),
-                         CDBAccess_ProductInventory::MakeNeedsBillTables());
-    Bill bill = keptBill.Kept().value<Bill>();
-    int result = DBResult::Done;
-    if (!bill) {
-        auto read = std::make_shared<MakeNeedsBill>();
-        result = CDBAccess_ProductInventory::ReadMakeNeedsBill(context.database(), product, *read, error);
-        if (result == DBResult::Done) {
-            keptBill.Keep(QVariant::fromValue(Bill(read)), read->Bytes());
-            bill = read;
-        }
-    }
-    if (bill)
-        result = CDBAccess_ProductInventory::MakeNeedsOfBill(context.database(), *bill, count, needs, canMake, error);
-    if (GuardAnswer refused =
-            answerOutcome(checkedWriteOutcome(result), error,
-                          makingAnswers(QStringLiteral("reading what product %1 takes").arg(product))))
-        return std::move(*refused);
-    // Written straight as text, keys in sorted order: a bill of thousands of lines cost more to
-    // build as objects than to read.
-    CJsonText json;
-    json.reserve(160 * (needs.size() + 1));
-    json.beginObject();
-    json.key(QLatin1StringView("canMake"));
-    json.integer(canMake);
-    json.key(QLatin1StringView("needs"));
-    json.beginArray();
-    for (const ProductMakeNeed &need : std::as_const(needs)) {
-        json.beginObject();
-        json.stringField("free", need.Free);
-        json.stringField("needed", need.Needed);
-        json.stringField("partId", need.PartID);
-        json.stringField("partName", need.PartName);
-        json.booleanField("short", need.Short);
-        json.stringField("unit", need.Unit);
-        json.endObject();
-    }
-    json.endArray();
-    json.stringField("productId", product);
-    json.key(QLatin1StringView("quantity"));
-    json.integer(quantity);
-    json.endObject();
-    const QByteArray answer = json.take();
-    kept.Keep(answer, answer.size());
-    return HttpResponse(QByteArrayLiteral("application/json"), answer);
+    const OutcomeAnswers answers = makingAnswers(QStringLiteral("reading what product %1 takes").arg(product));
+    return sharedSnapshotSlices<BodySlices<CMakeNeedsWriter>>(
+        context,
+        SharedAnswer{KeptAnswerKey::Of(KeptAnswerKey::MakeNeeds, {product, QString::number(quantity)}),
+                     CDBAccess_ProductInventory::MakeNeedsTables()},
+        answers,
+        [answers](CMakeNeedsWriter &needs) -> HttpResponse {
+            if (GuardAnswer refused = answerOutcome(checkedWriteOutcome(needs.Result()), needs.Refusal(), answers))
+                return std::move(*refused);
+            return jsonBody(needs);
+        },
+        product, count, quantity);
 }
 
 struct MakeWork : MakeBody

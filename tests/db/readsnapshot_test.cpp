@@ -9,6 +9,7 @@
 #include "server/db/transaction.h"
 
 #include "support/backendtest.h"
+#include "support/failingconnection.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -186,6 +187,37 @@ TEST_P(ReadSnapshots, KeepTheirReadersAndFollowALostDatabase)
     EXPECT_EQ(Rows(*later), QStringLiteral("a|Äpfel|1;b|Birnen|2"));
 }
 
+// Readers opened ahead (as a server starts) are the first snapshots' own: two are kept, and two
+// snapshots taken then open none; a reader that cannot open says why and keeps none.
+TEST_P(ReadSnapshots, OpenedAheadTheFirstSnapshotsOpenNone)
+{
+    testsupport::FailingConnection main(*db);
+    CReadSnapshots snapshots(main);
+    QString error;
+    main.readersOpen = false;
+    EXPECT_FALSE(snapshots.OpenReaders(error));
+    EXPECT_EQ(error, main.openError);
+    EXPECT_EQ(snapshots.IdleReaders(), 0);
+
+    main.readersOpen = true;
+    ASSERT_TRUE(snapshots.OpenReaders(error)) << error.toStdString();
+    EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
+    ASSERT_TRUE(snapshots.OpenReaders(error)) << error.toStdString();
+    EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
+    // A reader opened now would fail: those two are read.
+    main.readersOpen = false;
+    {
+        const std::shared_ptr<CReadSnapshot> one = snapshots.Take(error);
+        const std::shared_ptr<CReadSnapshot> two = snapshots.Take(error);
+        ASSERT_TRUE(one && two) << error.toStdString();
+        EXPECT_FALSE(one->Shared());
+        EXPECT_EQ(Rows(*one), QStringLiteral("a|Äpfel|1;b|Birnen|2"));
+        EXPECT_EQ(Rows(*two), Rows(*one));
+        EXPECT_FALSE(snapshots.Take(error));
+    }
+    EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
+}
+
 // Where no reader can read beside the main connection (a database in memory, a file that InitSql
 // keeps out of its log), a snapshot reads the main connection itself.
 TEST(ReadSnapshotsOfSqlite, ReadTheMainConnectionWhereNoReaderCanReadBesideIt)
@@ -215,6 +247,9 @@ TEST(ReadSnapshotsOfSqlite, ReadTheMainConnectionWhereNoReaderCanReadBesideIt)
         QString error;
         ASSERT_TRUE(db->Open(error)) << error.toStdString();
         CReadSnapshots snapshots(*db);
+        // None to open ahead either.
+        EXPECT_TRUE(snapshots.OpenReaders(error)) << error.toStdString();
+        EXPECT_EQ(snapshots.IdleReaders(), 0);
         const std::shared_ptr<CReadSnapshot> snapshot = snapshots.Take(error);
         ASSERT_TRUE(snapshot) << error.toStdString();
         EXPECT_TRUE(snapshot->Shared());

@@ -69,6 +69,43 @@ protected:
         ASSERT_TRUE(lots.Ok) << lots.Error.toStdString();
     }
 
+    // PR-WIDE of parts parts WP-0001 ... (names that repeat), two of each a piece, with a lot of
+    // 5 (1 reserved) of every third part, WL-WP-0003 ...
+    void seedWideProduct(int parts)
+    {
+        const bool postgres = db->DriverName() == QLatin1String("QPSQL");
+        const QString numbers = postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(parts)
+                                         : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 "
+                                                          "FROM N WHERE I < %1) SELECT I FROM N")
+                                               .arg(parts);
+        const QString id = postgres ? QStringLiteral("'WP-' || LPAD(I::text, 4, '0')")
+                                    : QStringLiteral("'WP-' || SUBSTR('000' || I, -4)");
+        const QStringList statements = {
+            QStringLiteral("INSERT INTO VL_Products (ID, Name, Description, PartNumber, RetailPrice, VendorPrice, "
+                           "DateAdded) VALUES ('PR-WIDE', 'Wide', '', '', '', '', '2024-01-01T00:00:00Z')"),
+            QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit) SELECT %1, "
+                           "'Wide ' || (I * 7919 % 500), '', '', '2024-01-01T00:00:00Z', 'pcs' FROM (%2) AS S")
+                .arg(id, numbers),
+            QStringLiteral("INSERT INTO VL_ProductParts (ID, ProductID, PartID, Quantity, Notes, DateAdded) SELECT "
+                           "'WPP-' || %1, 'PR-WIDE', %1, '2', '', '2024-01-01T00:00:00Z' FROM (%2) AS S")
+                .arg(id, numbers),
+            QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, "
+                           "Location1, Location2, Location3, Location4, Notes, DateAdded) SELECT 'WL-' || %1, %1, "
+                           "'5', '1', '1', '', '', '', '', '', '2024-01-01T00:00:00Z' FROM (%2) AS S WHERE I % 3 = 0")
+                .arg(id, numbers),
+        };
+        for (const QString &statement : statements) {
+            const CDBQueryResult done = db->Exec(statement);
+            ASSERT_TRUE(done.Ok) << done.Error.toStdString();
+        }
+    }
+
+    void write(const QString &sql)
+    {
+        const CDBQueryResult done = db->Exec(sql);
+        ASSERT_TRUE(done.Ok) << sql.toStdString() << ": " << done.Error.toStdString();
+    }
+
     QByteArray listOf(IDatabaseConnection &connection)
     {
         QByteArray body;
@@ -178,6 +215,71 @@ TEST_P(SnapshotAnswers, AListWhoseStateFailsAnswersAnErrorAndNoHalfList)
     EXPECT_EQ(server.send("GET", "/api/reorder-list", SnapshotAdminKey).body, whole);
 }
 
+// What making a product takes reads its parts' names and lots a group of keys at a time, each
+// read here longer than a slice (a slow disk), so it is made over many slices. A rename of one of
+// its parts and a lot's new quantity sent behind it are answered while it still reads, and it
+// answers byte for byte what it answered before them; asked after them it shows both. A product
+// that is not there is answered 404 with its sentence.
+TEST_P(SnapshotAnswers, MakeNeedsIsThatOfItsFirstStateAndWritesBehindItAreAnsweredMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(seedWideProduct(1500));
+    const QByteArray path = "/api/products/PR-WIDE/make-needs?quantity=2";
+    const HttpReply first = server.send("GET", path, SnapshotAdminKey);
+    ASSERT_EQ(first.status, 200) << first.body.left(300).constData();
+    const QByteArray before = first.body;
+    ASSERT_TRUE(before.contains("\"partId\":\"WP-0004\",\"partName\":\"Wide 176\"")) << before.left(300).constData();
+    // Written and written back: the rows are as they were, at new versions of their tables, so
+    // the next answer is made anew (the bill, the names and the lots) rather than read as kept.
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_Parts SET Name = Name || 'x' WHERE PartID = 'WP-0004'"));
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_Parts SET Name = 'Wide 176' WHERE PartID = 'WP-0004'"));
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_PartInventory SET Quantity = '6' WHERE InventoryID = 'WL-WP-0003'"));
+    ASSERT_NO_FATAL_FAILURE(write("UPDATE VL_PartInventory SET Quantity = '5' WHERE InventoryID = 'WL-WP-0003'"));
+
+    QStringList events;
+    faulty->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+        const bool names = sql.contains(QLatin1String("JOIN VL_Parts P ON P.PartID = K.Key"));
+        const bool lots = sql.contains(QLatin1String("JOIN VL_PartInventory I ON I.PartID = K.Key"));
+        if (names || lots) {
+            events.append(names ? QStringLiteral("names") : QStringLiteral("lots"));
+            QThread::msleep(SlicedAnswer::sliceMs + 5);
+        }
+        return std::nullopt;
+    };
+    auto asker = server.httpsClient();
+    auto writer = server.httpsClient();
+    ASSERT_TRUE(asker->connectToServer()) << asker->lastError().toStdString();
+    ASSERT_TRUE(writer->connectToServer()) << writer->lastError().toStdString();
+    ASSERT_TRUE(asker->sendHead(apiCall("GET", path, SnapshotAdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("names")); }, 30000));
+
+    const HttpReply renamed = writer->request(
+        apiCall("PUT", "/api/parts/WP-0004", SnapshotAdminKey, R"({"name": "Aardvark", "unit": "pcs"})"));
+    ASSERT_EQ(renamed.status, 200) << renamed.body.constData();
+    const HttpReply counted =
+        writer->request(apiCall("PUT", "/api/part-inventory/WL-WP-0003", SnapshotAdminKey, R"({"quantity": "9"})"));
+    ASSERT_EQ(counted.status, 200) << counted.body.constData();
+    events.append(QStringLiteral("writes answered"));
+    const HttpReply made = asker->readReply();
+    faulty->hook = nullptr;
+
+    ASSERT_EQ(made.status, 200) << made.body.left(300).constData();
+    EXPECT_EQ(made.body, before);
+    // Lots were read after both writes were answered: the answer was still being made.
+    EXPECT_LT(events.indexOf(QStringLiteral("writes answered")), events.lastIndexOf(QStringLiteral("lots")))
+        << events.join(QLatin1Char(' ')).toStdString();
+
+    const HttpReply after = server.send("GET", path, SnapshotAdminKey);
+    ASSERT_EQ(after.status, 200) << after.body.left(300).constData();
+    EXPECT_TRUE(after.body.contains("\"partId\":\"WP-0004\",\"partName\":\"Aardvark\""));
+    EXPECT_TRUE(after.body.contains("{\"free\":\"8\",\"needed\":\"4\",\"partId\":\"WP-0003\""))
+        << after.body.left(300).constData();
+    EXPECT_TRUE(before.contains("{\"free\":\"4\",\"needed\":\"4\",\"partId\":\"WP-0003\""));
+
+    const HttpReply missing = server.send("GET", "/api/products/PR-NONE/make-needs", SnapshotAdminKey);
+    EXPECT_EQ(missing.status, 404) << missing.body.constData();
+    EXPECT_EQ(missing.errorMessage(), QStringLiteral("There is no product PR-NONE."));
+}
+
 // Every answer made in slices answers a read that fails in one of its slices with its own
 // sentence and logs what it was doing with the database's error.
 TEST_P(SnapshotAnswers, AReadFailingInASliceAnswersTheRoutesSentenceAndWarning)
@@ -201,7 +303,12 @@ TEST_P(SnapshotAnswers, AReadFailingInASliceAnswersTheRoutesSentenceAndWarning)
          "the waste report of 2026 failed: "},
         {"/api/machine-time?year=2026", "FROM VL_JobMachines", "The machine time could not be read.",
          "the machine time of 2026 failed: "},
+        {"/api/products/PR-WIDE/make-needs", "JOIN VL_PartInventory I ON I.PartID",
+         "That could not be done; nothing "
+         "was changed.",
+         "reading what product PR-WIDE takes failed: "},
     };
+    ASSERT_NO_FATAL_FAILURE(seedWideProduct(30));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         LogCapture log;

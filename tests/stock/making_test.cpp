@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <limits>
 
 using namespace stocktest;
 
@@ -805,6 +806,129 @@ TEST_P(MakingApi, MakeNeedsReadsTheLinesInGroups)
     EXPECT_EQ(gone->Unit, "");
     EXPECT_EQ(gone->Free, "0");
     EXPECT_TRUE(gone->Short);
+}
+
+// What making a product takes made a few keys a step (its names and lots read a group at a time)
+// is byte for byte the answer of the lines worked out at once, written as compact JSON; the
+// server answers the same.
+TEST_P(MakingApi, MakeNeedsMadeAStepAtATimeIsTheAnswerWorkedOutAtOnce)
+{
+    product("WIDE");
+    QString error;
+    ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    QList<QPair<QString, QString>> wheels;
+    for (int i = 1; i <= 300; ++i) {
+        const QString id = QStringLiteral("W-%1").arg(i, 4, 10, QLatin1Char('0'));
+        // Names that repeat, in both cases; every 50th part is gone.
+        if (i % 50 != 0)
+            wheels.append({id, QString::fromLatin1(i % 2 ? "Wheel %1" : "WHEEL %1").arg(i * 37 % 40)});
+        partRow(*db, "WIDE", id, i % 7 ? "0.5" : "0");
+    }
+    ASSERT_NO_FATAL_FAILURE(addParts(*db, wheels));
+    ASSERT_TRUE(db->Commit(error)) << error.toStdString();
+    for (int i = 1; i <= 300; i += 3)
+        partLot(QStringLiteral("WL-%1").arg(i), QStringLiteral("W-%1").arg(i, 4, 10, QLatin1Char('0')), "4", "1.00",
+                "2026-01-01T00:00:00.000Z");
+
+    QList<ProductMakeNeed> needs;
+    int canMake = -1;
+    ASSERT_EQ(CDBAccess_ProductInventory::MakeNeeds(*db, "WIDE", 3, needs, canMake, error), DBResult::Done)
+        << error.toStdString();
+    QJsonArray lines;
+    for (const ProductMakeNeed &need : std::as_const(needs))
+        lines.append(QJsonObject{{"free", need.Free},
+                                 {"needed", need.Needed},
+                                 {"partId", need.PartID},
+                                 {"partName", need.PartName},
+                                 {"short", need.Short},
+                                 {"unit", need.Unit}});
+    const QByteArray atOnce =
+        QJsonDocument(QJsonObject{{"canMake", canMake}, {"needs", lines}, {"productId", "WIDE"}, {"quantity", 3}})
+            .toJson(QJsonDocument::Compact);
+
+    CMakeNeedsWriter writer(*db, "WIDE", 3, 3);
+    writer.SetKeyGroup(16);
+    int units = 0;
+    while (!writer.Done()) {
+        // A step of no time is one unit.
+        ASSERT_TRUE(writer.Step(0, error)) << error.toStdString();
+        ASSERT_LT(++units, 1000);
+    }
+    EXPECT_EQ(writer.Result(), DBResult::Done);
+    // The names and the lots of 300 parts, 16 keys a read.
+    EXPECT_GE(units, 2 * 300 / 16);
+    EXPECT_EQ(writer.TakeBody(), atOnce);
+    const auto reply = send("GET", "/api/products/WIDE/make-needs?quantity=3");
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_EQ(reply.body, atOnce);
+}
+
+// The lines of what making pieces takes, from a bill and the free stock of its parts.
+TEST(MakeNeedsOfFreeStock, LinesByNameAndThePiecesTheFreeStockMakes)
+{
+    MakeNeedsBill bill;
+    bill.Product.ID = "PR-1";
+    bill.Product.Name = "Crate";
+    // Thousandths a piece: 2 boards, half a tin of glue, none of a tool, 1 nail.
+    bill.Lines = {{"B", "board", "pcs", 2000},
+                  {"G", "Glue", "l", 500},
+                  {"T", "tool", "", 0},
+                  {"N", "nail", "pcs", 1000}};
+    const QHash<QString, qint64> free = {{"B", 7000}, {"G", 2250}, {"T", 1000}};
+    const struct
+    {
+        int count;
+        QString needed; // of B, G, N, T in the order of their names
+        QString shorts;
+        int canMake;
+    } cases[] = {
+        // The nails (none free) make none; without limits a line of none needed is not short.
+        {2, "4 1 2 0", "--S-", 0},
+        {0, "0 0 0 0", "----", 0},
+        {5, "10 2.5 5 0", "SSS-", 0},
+    };
+    for (const auto &c : cases) {
+        QList<ProductMakeNeed> needs;
+        int makeable = -1;
+        QString error;
+        ASSERT_EQ(MakeNeedsOfFreeStock(bill, free, c.count, needs, makeable, error), DBResult::Done);
+        QStringList names, needed, frees;
+        QString shorts;
+        for (const ProductMakeNeed &need : std::as_const(needs)) {
+            names.append(need.PartName);
+            needed.append(need.Needed);
+            frees.append(need.Free);
+            shorts.append(need.Short ? QLatin1Char('S') : QLatin1Char('-'));
+        }
+        EXPECT_EQ(names.join(' '), "board Glue nail tool") << c.count;
+        EXPECT_EQ(needed.join(' '), c.needed) << c.count;
+        EXPECT_EQ(frees.join(' '), "7 2.25 0 1") << c.count;
+        EXPECT_EQ(shorts, c.shorts) << c.count;
+        EXPECT_EQ(makeable, c.canMake) << c.count;
+    }
+
+    // With the nails in stock the boards limit it (3 of 7); a bill of no limiting line makes none.
+    QHash<QString, qint64> stocked = free;
+    stocked.insert("N", 50000);
+    QList<ProductMakeNeed> needs;
+    int makeable = -1;
+    QString error;
+    ASSERT_EQ(MakeNeedsOfFreeStock(bill, stocked, 1, needs, makeable, error), DBResult::Done);
+    EXPECT_EQ(makeable, 3);
+    MakeNeedsBill tools = bill;
+    tools.Lines = {{"T", "tool", "", 0}};
+    ASSERT_EQ(MakeNeedsOfFreeStock(tools, stocked, 1, needs, makeable, error), DBResult::Done);
+    EXPECT_EQ(makeable, 0);
+    // Plenty of a part: no more than a making may ask for.
+    MakeNeedsBill dust = bill;
+    dust.Lines = {{"D", "dust", "g", 1}};
+    ASSERT_EQ(MakeNeedsOfFreeStock(dust, {{"D", qint64(1) << 40}}, 1, needs, makeable, error), DBResult::Done);
+    EXPECT_EQ(makeable, MakingLimits::MaxPieces);
+    // A need past what 64 bits hold refuses the whole answer, naming the product.
+    MakeNeedsBill huge = bill;
+    huge.Lines.append({"H", "heap", "", std::numeric_limits<qint64>::max() / 2});
+    EXPECT_EQ(MakeNeedsOfFreeStock(huge, free, 3, needs, makeable, error), CheckedWrite::Refused);
+    EXPECT_EQ(error, "The bill of parts of Crate is too large to count.");
 }
 
 TEST(PromotionFilter, PiecesMatchByContainingOrByPattern)
