@@ -146,6 +146,16 @@ void ApiServer::setDatabase(IDatabaseConnection *connection)
 {
     database = connection;
     snapshots = connection ? std::make_unique<CReadSnapshots>(*connection) : nullptr;
+    openReadersAhead();
+}
+
+void ApiServer::openReadersAhead()
+{
+    // Now, not in the turn of the first answer made in slices; one that cannot be opened is
+    // tried again by that answer, which says why it failed.
+    QString error;
+    if (snapshots && database && database->IsOpen())
+        snapshots->OpenAhead(error);
 }
 
 std::shared_ptr<CReadSnapshot> ApiServer::readSnapshot(GuardAnswer &refusal)
@@ -164,6 +174,7 @@ void ApiServer::databaseReopened()
 {
     if (snapshots)
         snapshots->CloseIdle();
+    openReadersAhead();
 }
 
 void ApiServer::setBackups(BackupManager *manager)

@@ -360,6 +360,8 @@ private:
 
     // Every route of the system, in the order the router tries them.
     void registerRoutes();
+    // The snapshots' readers opened before the first answer made in slices needs one.
+    void openReadersAhead();
 
     // Registrars of the route families, called by registerRoutes in this order; each family's
     // routes are listed in the header of its route file.

@@ -103,36 +103,53 @@ bool ReadsBeside(IDatabaseConnection &reader)
 
 } // namespace
 
+namespace {
+
+// A reader opened anew beside the pool's main connection; null with the pool marked MainOnly
+// where none can read beside it, or null with the error text where it cannot be opened.
+std::unique_ptr<IDatabaseConnection> OpenReader(CReadSnapshot::CPool &pool, QString &error)
+{
+    std::unique_ptr<IDatabaseConnection> reader = pool.Main.NewReaderConnection();
+    if (!reader) {
+        pool.MainOnly = true;
+        return nullptr;
+    }
+    if (!reader->Open(error))
+        return nullptr;
+    if (!ReadsBeside(*reader)) {
+        pool.MainOnly = true;
+        return nullptr;
+    }
+    // A reader reads an answer's tables about once, in order, and the file's pages stay in the
+    // system's cache: a page cache of the main connection's size (32 MB) for each would add
+    // that much to every answer made beside it.
+    if (IsSqlite(*reader))
+        reader->Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB), {});
+    return reader;
+}
+
+} // namespace
+
 std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
 {
     CReadSnapshot::CPool &shared = *pool;
-    if (shared.MainOnly)
-        return std::make_shared<CReadSnapshot>(pool, nullptr);
     // A kept reader that fails to begin (its database was lost since) is dropped, and one
     // opened anew.
     for (;;) {
+        if (shared.MainOnly)
+            return std::make_shared<CReadSnapshot>(pool, nullptr);
         const bool kept = !shared.Idle.empty();
         std::unique_ptr<IDatabaseConnection> reader;
         if (kept) {
             reader = std::move(shared.Idle.back());
             shared.Idle.pop_back();
         } else {
-            reader = shared.Main.NewReaderConnection();
+            reader = OpenReader(shared, error);
             if (!reader) {
-                shared.MainOnly = true;
-                return std::make_shared<CReadSnapshot>(pool, nullptr);
-            }
-            if (!reader->Open(error))
+                if (shared.MainOnly)
+                    continue;
                 return nullptr;
-            if (!ReadsBeside(*reader)) {
-                shared.MainOnly = true;
-                return std::make_shared<CReadSnapshot>(pool, nullptr);
             }
-            // A reader reads an answer's tables about once, in order, and the file's pages
-            // stay in the system's cache: a page cache of the main connection's size (32 MB)
-            // for each would add that much to every answer made beside it.
-            if (IsSqlite(*reader))
-                reader->Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(ReaderCacheKiB), {});
         }
         std::unique_ptr<CDBTransaction> read;
         if (BeginRead(*reader, read, error)) {
@@ -143,6 +160,19 @@ std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
         if (!kept)
             return nullptr;
     }
+}
+
+bool CReadSnapshots::OpenAhead(QString &error)
+{
+    CReadSnapshot::CPool &shared = *pool;
+    while (!shared.MainOnly && shared.Idle.size() < size_t(KeptReaders)) {
+        std::unique_ptr<IDatabaseConnection> reader = OpenReader(shared, error);
+        if (!reader)
+            return shared.MainOnly;
+        // Given back as the last snapshot's is: the pages cached go to the one before.
+        shared.Idle.insert(shared.Idle.begin(), std::move(reader));
+    }
+    return true;
 }
 
 void CReadSnapshots::CloseIdle()
