@@ -19,7 +19,8 @@
 # GET case asked once before its write), MODE=askers (the server's peak memory while 8 clients ask
 # the reorder list and the margins at once, CLIENTS and ROUNDS; see bench/askers.sh), MODE=slices
 # (each answer made in slices beside the same answer made at once, on the seeded database, by
-# bench/slices.cpp; ROUNDS (5) rounds, CASES its answers' names).
+# bench/slices.cpp; ROUNDS (5) rounds, CASES its answers' names, WRITE_BETWEEN=1 a one-row write
+# before each making).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -311,6 +312,7 @@ if [ "$mode" = slices ]; then
         grep -o 'sliceMs = [0-9]*' "$root/server/api/httpresponse.h" | grep -o '[0-9]*$') ms, in ms; uptime $(uptime)"
     slices_args=(--rounds "${ROUNDS:-5}")
     [ -n "${CASES:-}" ] && slices_args+=(--cases "$CASES")
+    [ "${WRITE_BETWEEN:-0}" = 1 ] && slices_args+=(--write-between)
     if [ "$db_kind" = postgres ]; then
         "$build/bench/bench_slices" "$db" --driver postgres "${pg_args[@]}" "${slices_args[@]}"
     else

@@ -146,6 +146,16 @@ void ApiServer::setDatabase(IDatabaseConnection *connection)
 {
     database = connection;
     snapshots = connection ? std::make_unique<CReadSnapshots>(*connection) : nullptr;
+    openReadersAhead();
+}
+
+void ApiServer::openReadersAhead()
+{
+    // Now, not in the turn of the first answer made in slices; one that cannot be opened is
+    // tried again by that answer, which says why it failed.
+    QString error;
+    if (snapshots && database && database->IsOpen())
+        snapshots->OpenAhead(error);
 }
 
 std::shared_ptr<CReadSnapshot> ApiServer::readSnapshot(GuardAnswer &refusal)
@@ -160,17 +170,11 @@ std::shared_ptr<CReadSnapshot> ApiServer::readSnapshot(GuardAnswer &refusal)
     return snapshot;
 }
 
-void ApiServer::openSnapshotReaders()
-{
-    QString error;
-    if (snapshots && !snapshots->OpenReaders(error))
-        qCWarning(lcApi).noquote() << QStringLiteral("opening the readers of the database failed: %1").arg(error);
-}
-
 void ApiServer::databaseReopened()
 {
     if (snapshots)
         snapshots->CloseIdle();
+    openReadersAhead();
 }
 
 void ApiServer::setBackups(BackupManager *manager)

@@ -244,9 +244,6 @@ public:
     std::shared_ptr<CReadSnapshot> readSnapshot(GuardAnswer &refusal);
     // The answers being made in slices over snapshots, bounded and shared (SlicedMakings).
     SlicedMakings &slicedMakings() { return *makings; }
-    // Opens the readers kept for the snapshots ahead of the first answers made in slices (a
-    // failure is logged; those answers then open them).
-    void openSnapshotReaders();
     // The database connection was opened again (it had been lost): the readers kept for the
     // snapshots are closed, so the next ones are opened anew beside it.
     void databaseReopened();
@@ -363,6 +360,8 @@ private:
 
     // Every route of the system, in the order the router tries them.
     void registerRoutes();
+    // The snapshots' readers opened before the first answer made in slices needs one.
+    void openReadersAhead();
 
     // Registrars of the route families, called by registerRoutes in this order; each family's
     // routes are listed in the header of its route file.

@@ -49,10 +49,6 @@ bool ServerCore::start(QString &error)
         return false;
     workOutKeptAnswers();
     api->setDatabase(database.get());
-    // Before the listeners open, as the make list: the first answer made in slices then opens
-    // no connection of its own while every other request waits.
-    if (database && database->IsOpen() && !schemaPending)
-        api->openSnapshotReaders();
     api->setBackups(backups.get());
     api->setSchemaInitializer([this](QString &schemaError) { return initializeSchema(schemaError); });
     // While a listener waits for its address, a pending service start is reported again and

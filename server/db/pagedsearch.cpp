@@ -132,6 +132,57 @@ bool TextWalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, 
     return true;
 }
 
+// Whether a page of this search walks only the blocks of the list that hold its rarest piece:
+// the index knows where its matches start, and the list's order begins with that value.
+bool WalksBlocks(const CSearchNarrowing &narrowing, const QString &orderBy)
+{
+    return !narrowing.WalkLead.isEmpty() && narrowing.WalkFrom.isValid()
+           && orderBy.simplified().startsWith(narrowing.WalkLead + QLatin1Char(','));
+}
+
+// The rows of one block of the list (block: its least lead value and the next block's, null for
+// the last) that a walked page takes, in orderBy, at most wanted of them, with the key as their
+// last column; none (nullopt) where the block's search rows hold no match.
+std::optional<CDBQueryResult> ReadPageBlock(IDatabaseConnection &db, const CSearchNarrowing &narrowing,
+                                            const CDatabaseSearchedTable &searched, const QString &columns,
+                                            const QString &wordsFilter, const QVariantList &wordsBinds,
+                                            const QString &orderBy, const QVariantList &block, int wanted)
+{
+    const QVariant to = block.value(1);
+    // No match before WalkFrom either (a block made before the rows grew is wide).
+    QVariantList blockBinds = {block.value(0), narrowing.WalkFrom};
+    if (!to.isNull())
+        blockBinds.append(to);
+    const auto range = [&](const QString &lead) {
+        return QStringLiteral("%1 >= ? AND %1 >= ?%2")
+            .arg(lead, to.isNull() ? QString() : QStringLiteral(" AND %1 < ?").arg(lead));
+    };
+    if (narrowing.WalkMatchesTable.isEmpty()) {
+        const QString inBlock = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 AND (%5) ORDER BY %6")
+                                    .arg(columns, searched.KeyColumn, searched.Table, range(narrowing.WalkLead),
+                                         wordsFilter.mid(7), orderBy);
+        return db.Exec(db.LimitQuery(inBlock, wanted), blockBinds + wordsBinds);
+    }
+    // The block's matches among the search rows, by lead value, up to the one the page can end
+    // with and those of the same lead value (the list sorts them by its later terms); then those
+    // rows, by key.
+    const QString matched = range(QStringLiteral("Lead")) + QStringLiteral(" AND ") + narrowing.WalkMatchesCondition;
+    const QVariantList matchedBinds = blockBinds + narrowing.WalkMatchesBinds;
+    const CDBQueryResult found =
+        db.Exec(QStringLiteral("SELECT RowKey FROM %1 WHERE %2 AND Lead <= COALESCE((SELECT Lead FROM %1 "
+                               "WHERE %2 ORDER BY Lead LIMIT 1 OFFSET ?), Lead)")
+                    .arg(narrowing.WalkMatchesTable, matched),
+                matchedBinds + matchedBinds + QVariantList{wanted - 1});
+    if (!found.Ok)
+        return found;
+    if (found.Rows.isEmpty())
+        return std::nullopt;
+    QStringList foundKeys;
+    for (const QVariantList &row : found.Rows)
+        foundKeys.append(row.value(0).toString());
+    return ReadByKeys(db, columns, searched, foundKeys, wordsFilter, wordsBinds, orderBy, wanted);
+}
+
 // A page read by walking the list order (the table's index of it) until it has its rows, which
 // the words' conditions (filter, bound: binds) decide. Where the matches are few or lie
 // together far along the list, a walk passes many rows: it keeps the keys it found for the
@@ -146,8 +197,7 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
     // walk starts there (through the order's own index), not at the first row.
     QString filter = wordsFilter;
     QVariantList binds = wordsBinds;
-    if (!narrowing.WalkLead.isEmpty() && narrowing.WalkFrom.isValid()
-        && orderBy.simplified().startsWith(narrowing.WalkLead + QLatin1Char(','))) {
+    if (WalksBlocks(narrowing, orderBy)) {
         filter = QStringLiteral(" WHERE %1 >= ? AND (%2)").arg(narrowing.WalkLead, wordsFilter.mid(7));
         binds.prepend(narrowing.WalkFrom);
     }
@@ -180,51 +230,18 @@ bool WalkedPage(IDatabaseConnection &db, const CSearchNarrowing &narrowing, cons
             }
             more = blocks.Rows.size() == chunk;
             for (const QVariantList &each : blocks.Rows) {
-                const QVariant to = each.value(1);
-                // No match before WalkFrom either (a block made before the rows grew is wide).
-                QVariantList blockBinds = {each.value(0), narrowing.WalkFrom};
-                if (!to.isNull())
-                    blockBinds.append(to);
-                const auto range = [&](const QString &lead) {
-                    return QStringLiteral("%1 >= ? AND %1 >= ?%2")
-                        .arg(lead, to.isNull() ? QString() : QStringLiteral(" AND %1 < ?").arg(lead));
-                };
-                const int wanted = pageSize - int(result.Rows.size());
-                CDBQueryResult block;
-                if (narrowing.WalkMatchesTable.isEmpty()) {
-                    const QString inBlock = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 AND (%5) ORDER BY %6")
-                                                .arg(columns, searched.KeyColumn, table, range(narrowing.WalkLead),
-                                                     wordsFilter.mid(7), orderBy);
-                    block = db.Exec(db.LimitQuery(inBlock, wanted), blockBinds + wordsBinds);
-                } else {
-                    // The block's matches among the search rows, by lead value, up to the one the
-                    // page can end with and those of the same lead value (the list sorts them by
-                    // its later terms); then those rows, by key.
-                    const QString matched =
-                        range(QStringLiteral("Lead")) + QStringLiteral(" AND ") + narrowing.WalkMatchesCondition;
-                    const QVariantList matchedBinds = blockBinds + narrowing.WalkMatchesBinds;
-                    const CDBQueryResult found =
-                        db.Exec(QStringLiteral(
-                                    "SELECT RowKey FROM %1 WHERE %2 AND Lead <= COALESCE((SELECT Lead FROM %1 "
-                                    "WHERE %2 ORDER BY Lead LIMIT 1 OFFSET ?), Lead)")
-                                    .arg(narrowing.WalkMatchesTable, matched),
-                                matchedBinds + matchedBinds + QVariantList{wanted - 1});
-                    block = found;
-                    if (found.Ok && !found.Rows.isEmpty()) {
-                        QStringList foundKeys;
-                        for (const QVariantList &row : found.Rows)
-                            foundKeys.append(row.value(0).toString());
-                        block = ReadByKeys(db, columns, searched, foundKeys, wordsFilter, wordsBinds, orderBy, wanted);
-                    } else if (found.Ok)
-                        continue;
-                }
-                if (!block.Ok) {
-                    result = block;
+                const std::optional<CDBQueryResult> block =
+                    ReadPageBlock(db, narrowing, searched, columns, wordsFilter, wordsBinds, orderBy, each,
+                                  pageSize - int(result.Rows.size()));
+                if (!block)
+                    continue;
+                if (!block->Ok) {
+                    result = *block;
                     more = false;
                     break;
                 }
-                result.Columns = block.Columns;
-                result.Rows += block.Rows;
+                result.Columns = block->Columns;
+                result.Rows += block->Rows;
                 if (result.Rows.size() >= pageSize)
                     break;
             }
@@ -574,6 +591,11 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
 struct CSearchCountSlices::State
 {
+    State(IDatabaseConnection &db, CSearchNarrowing narrowing, std::optional<CCarriedSearch> carried,
+          QList<QVariantList> blocks)
+        : Db(db), Narrowing(std::move(narrowing)), Carried(std::move(carried)), Blocks(std::move(blocks))
+    { }
+
     IDatabaseConnection &Db;
     CSearchNarrowing Narrowing;
     std::optional<CCarriedSearch> Carried;
@@ -582,13 +604,23 @@ struct CSearchCountSlices::State
     qsizetype Next = 0;
     qint64 Total = 0;
     bool Kept = false;
+    // The first page as its walk reads it, block by block beside the count (Page null: the page
+    // does not walk the blocks), and the keys of its rows so far.
+    const CDatabaseSearchedTable *Page = nullptr;
+    QString Columns;
+    QString OrderBy;
+    QString Filter;
+    QVariantList Binds;
+    int PageSize = 1;
+    QStringList PageKeys;
 };
 
 CSearchCountSlices::CSearchCountSlices() = default;
 CSearchCountSlices::~CSearchCountSlices() = default;
 
-bool CSearchCountSlices::Begin(IDatabaseConnection &db, const QString &table, const QStringList &searchColumns,
-                               const QString &orderBy, const QString &search)
+bool CSearchCountSlices::Begin(IDatabaseConnection &db, const QString &columns, const QString &table,
+                               const QStringList &searchColumns, const QString &orderBy, const QString &search,
+                               int limit)
 {
     state.reset();
     SearchWords words = ReadSearchWords(db, table, searchColumns, orderBy, search);
@@ -622,7 +654,18 @@ bool CSearchCountSlices::Begin(IDatabaseConnection &db, const QString &table, co
         db.Exec(narrowing.WalkBlocks, QVariantList{narrowing.WalkPiece, std::numeric_limits<int>::max(), 0});
     if (!blocks.Ok)
         return false;
-    state = std::make_unique<State>(State{db, narrowing, std::move(carried), blocks.Rows, 0, 0, false});
+    state = std::make_unique<State>(db, narrowing, std::move(carried), blocks.Rows);
+    // A page of such a search walks these same blocks in the same order until it has its rows:
+    // read here a block at a time, its keys are kept with the count, and the page reads its
+    // rows by them, not in one step of many blocks.
+    if (WalksBlocks(narrowing, orderBy)) {
+        state->Page = FindSearchedTable(table);
+        state->Columns = columns;
+        state->OrderBy = orderBy;
+        state->Filter = words.Filter;
+        state->Binds = words.Binds;
+        state->PageSize = ClampPageSize(limit);
+    }
     return true;
 }
 
@@ -650,7 +693,19 @@ bool CSearchCountSlices::Step(int ms, QString &error)
             error = count.Error;
             return false;
         }
-        state->Total += count.Value(0, 0).toLongLong();
+        const qint64 inBlock = count.Value(0, 0).toLongLong();
+        state->Total += inBlock;
+        if (state->Page && inBlock > 0 && state->PageKeys.size() < state->PageSize) {
+            std::optional<CDBQueryResult> rows =
+                ReadPageBlock(state->Db, narrowing, *state->Page, state->Columns, state->Filter, state->Binds,
+                              state->OrderBy, block, state->PageSize - int(state->PageKeys.size()));
+            if (rows && !rows->Ok) {
+                error = rows->Error;
+                return false;
+            }
+            if (rows)
+                state->PageKeys += TakeKeyColumn(*rows);
+        }
         ++state->Next;
         if (timer.elapsed() >= ms)
             break;
@@ -658,6 +713,8 @@ bool CSearchCountSlices::Step(int ms, QString &error)
     if (state->Next >= state->Blocks.size()) {
         state->Kept = true;
         KeepSearchCount(narrowing, int(state->Total));
+        if (state->Page && state->Total > 0)
+            KeepSearchKeys(narrowing, state->OrderBy, state->PageKeys);
         if (state->Carried)
             state->Carried->Finish(narrowing);
     }

@@ -22,8 +22,9 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
 
 // A search whose count is not kept and is made by adding up the counts of the blocks of the
 // list that may hold its matches (words of one or two characters over a large table): made a
-// few blocks at a time, each step bounded in time, and kept as SearchRecords keeps it; the
-// search itself then answers with that count at once. Nothing may write meanwhile.
+// few blocks at a time, each step bounded in time, and kept as SearchRecords keeps it with the
+// keys of its first page (limit rows); the search itself then answers with them at once.
+// Nothing may write meanwhile.
 class CSearchCountSlices
 {
 public:
@@ -34,9 +35,11 @@ public:
 
     // True when SearchRecords with these arguments would make such a count now; false when it
     // answers at once (the count kept or carried, or made otherwise), or on a failed read.
-    bool Begin(IDatabaseConnection &db, const QString &table, const QStringList &searchColumns, const QString &orderBy,
-               const QString &search);
-    // Counts blocks for about ms milliseconds (at least one); false with the database's error text.
+    bool Begin(IDatabaseConnection &db, const QString &columns, const QString &table, const QStringList &searchColumns,
+               const QString &orderBy, const QString &search, int limit);
+    // Counts blocks for about ms milliseconds (at least one), and reads the first page's rows
+    // of those blocks as the page would walk them until it has them, so that the page then
+    // reads its rows by key; false with the database's error text.
     bool Step(int ms, QString &error);
     // Every block counted, and the count kept.
     bool Done() const;

@@ -101,8 +101,12 @@ bool ReadsBeside(IDatabaseConnection &reader)
            && reader.Exec(QStringLiteral("PRAGMA query_only = 1"), {}).Ok;
 }
 
-// A reader opened anew beside the pool's main connection, set to read beside its writes; null
-// when it cannot open (error), or when no reader can be had beside it (MainOnly set).
+} // namespace
+
+namespace {
+
+// A reader opened anew beside the pool's main connection; null with the pool marked MainOnly
+// where none can read beside it, or null with the error text where it cannot be opened.
 std::unique_ptr<IDatabaseConnection> OpenReader(CReadSnapshot::CPool &pool, QString &error)
 {
     std::unique_ptr<IDatabaseConnection> reader = pool.Main.NewReaderConnection();
@@ -129,11 +133,11 @@ std::unique_ptr<IDatabaseConnection> OpenReader(CReadSnapshot::CPool &pool, QStr
 std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
 {
     CReadSnapshot::CPool &shared = *pool;
-    if (shared.MainOnly)
-        return std::make_shared<CReadSnapshot>(pool, nullptr);
     // A kept reader that fails to begin (its database was lost since) is dropped, and one
     // opened anew.
     for (;;) {
+        if (shared.MainOnly)
+            return std::make_shared<CReadSnapshot>(pool, nullptr);
         const bool kept = !shared.Idle.empty();
         std::unique_ptr<IDatabaseConnection> reader;
         if (kept) {
@@ -141,8 +145,11 @@ std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
             shared.Idle.pop_back();
         } else {
             reader = OpenReader(shared, error);
-            if (!reader)
-                return shared.MainOnly ? std::make_shared<CReadSnapshot>(pool, nullptr) : nullptr;
+            if (!reader) {
+                if (shared.MainOnly)
+                    continue;
+                return nullptr;
+            }
         }
         std::unique_ptr<CDBTransaction> read;
         if (BeginRead(*reader, read, error)) {
@@ -155,14 +162,15 @@ std::shared_ptr<CReadSnapshot> CReadSnapshots::Take(QString &error)
     }
 }
 
-bool CReadSnapshots::OpenReaders(QString &error)
+bool CReadSnapshots::OpenAhead(QString &error)
 {
     CReadSnapshot::CPool &shared = *pool;
     while (!shared.MainOnly && shared.Idle.size() < size_t(KeptReaders)) {
         std::unique_ptr<IDatabaseConnection> reader = OpenReader(shared, error);
         if (!reader)
             return shared.MainOnly;
-        shared.Idle.push_back(std::move(reader));
+        // Given back as the last snapshot's is: the pages cached go to the one before.
+        shared.Idle.insert(shared.Idle.begin(), std::move(reader));
     }
     return true;
 }

@@ -60,11 +60,10 @@ public:
     // A snapshot of the database as it is now; null with the error text when its connection
     // cannot be opened or its read cannot begin.
     std::shared_ptr<CReadSnapshot> Take(QString &error);
-    // Opens readers until KeptReaders are kept, for the first snapshots after a start: opening
-    // one (on PostgreSQL a new session and its login, some 50 ms) held the thread inside the
-    // first answer made in slices. True also where none can be had beside the main connection;
-    // false with the error text when one could not be opened.
-    bool OpenReaders(QString &error);
+    // Opens readers until as many are kept as may be (false with the error text when one cannot
+    // be opened), so the first answers made in slices open none in a request's turn: a
+    // PostgreSQL reader is a new server process, which took 35 to 60 ms to open under load.
+    bool OpenAhead(QString &error);
     void CloseIdle();
     // How many readers are kept for the next snapshots (for tests).
     int IdleReaders() const;

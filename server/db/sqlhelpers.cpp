@@ -126,11 +126,18 @@ bool RunUnitsFor(int ms, const std::function<bool()> &unit, const std::function<
 {
     QElapsedTimer clock;
     clock.start();
-    do {
+    qint64 longest = 0;
+    for (;;) {
+        const qint64 began = clock.elapsed();
         if (!unit())
             return false;
-    } while (!done() && clock.elapsed() < ms);
-    return true;
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - began);
+        // A unit that may take as long as the longest so far begins only where it would still
+        // end within ms: a read of 30 ms begun at 24 held a write behind the step for 55.
+        if (done() || now + longest >= ms)
+            return true;
+    }
 }
 
 CGrowingBatch::CGrowingBatch(int first, int most, int least) : most(qMax(1, most)), least(qBound(1, least, this->most))

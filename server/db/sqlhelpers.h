@@ -62,8 +62,9 @@ bool WriteOverKeys(IDatabaseConnection &connection, const QString &sql, const QS
 bool CountForEachKey(IDatabaseConnection &connection, const QString &countSql, const QStringList &keys,
                      const QVariantList &values, QHash<QString, int> &counts, QString &error);
 
-// Runs unit (a step of work, false on a failure) once, then again until done() or ms have
-// passed since the call: a long piece of work a slice of time at a time. False with unit's.
+// Runs unit (a step of work, false on a failure) once, then again until done() or until
+// another, as long as the longest so far, would end past ms since the call: a long piece of
+// work a slice of time at a time. False with unit's.
 bool RunUnitsFor(int ms, const std::function<bool()> &unit, const std::function<bool()> &done);
 
 // How much the next read of a long piece of work takes (rows, keys, days): it doubles while a

@@ -137,22 +137,30 @@ HttpResponse searchedLots(IDatabaseConnection &db, const QString &search, int li
 
 // A search of the lots whose count is made block by block over a large stock: counted in
 // slices from a state of its own (BodySlices), other requests answered between them; the page
-// then reads that count in the same state.
+// then reads that count in the same state. The count begins in the first slice, not in the
+// request's own turn.
 class LotSearchCount
 {
 public:
     LotSearchCount(IDatabaseConnection &db, QString search, int limit) : db(db), search(std::move(search)), limit(limit)
     { }
-    // False when the search answers at once: its count is not made block by block.
-    bool Begin() { return CDBAccess_PartInventory::BeginSearchCount(db, search, count); }
-    bool Step(int ms, QString &error) { return count.Step(ms, error); }
-    bool Done() const { return count.Done(); }
+    bool Step(int ms, QString &error)
+    {
+        if (begun)
+            return count.Step(ms, error);
+        // Where it answers at once after all (a failed read), the page makes its count itself.
+        begun = true;
+        CDBAccess_PartInventory::BeginSearchCount(db, search, limit, count);
+        return true;
+    }
+    bool Done() const { return begun && count.Done(); }
     HttpResponse Page() const { return searchedLots(db, search, limit); }
 
 private:
     IDatabaseConnection &db;
     QString search;
     int limit = 0;
+    bool begun = false;
     CSearchCountSlices count;
 };
 
@@ -170,18 +178,15 @@ HttpResponse listLots(const RouteContext &context)
             // Most searches answer at once; one whose count is made in slices reads a state of
             // its own, where it is asked again.
             CSearchCountSlices probe;
-            if (!CDBAccess_PartInventory::BeginSearchCount(db, search, probe))
+            if (!CDBAccess_PartInventory::BeginSearchCount(db, search, limit, probe))
                 return searchedLots(db, search, limit);
             GuardAnswer refused;
             std::shared_ptr<CReadSnapshot> snapshot = context.snapshot(refused);
             if (!snapshot)
                 return std::move(*refused);
-            auto slices = std::make_shared<BodySlices<LotSearchCount>>(
+            return HttpResponse::sliced(std::make_shared<BodySlices<LotSearchCount>>(
                 std::move(snapshot), lotsNotReadAnswers(), [](const LotSearchCount &lots) { return lots.Page(); },
-                search, limit);
-            if (slices->work().Begin())
-                return HttpResponse::sliced(std::move(slices));
-            return searchedLots(db, search, limit);
+                search, limit));
         }
         // The whole list (its first thousand lots) is kept per version of the lots: several
         // people looking at the stock between two changes read it once.

@@ -267,11 +267,11 @@ int CDBAccess_PartInventory::Search(IDatabaseConnection &db, const QString &sear
                                       search, limit, out, total, error);
 }
 
-bool CDBAccess_PartInventory::BeginSearchCount(IDatabaseConnection &db, const QString &search,
+bool CDBAccess_PartInventory::BeginSearchCount(IDatabaseConnection &db, const QString &search, int limit,
                                                CSearchCountSlices &count)
 {
-    return count.Begin(db, Record::Fields().Table, CDBTable_PartInventory::SearchColumns(),
-                       CDBTable_PartInventory::ListOrder(), search);
+    return count.Begin(db, Record::Fields().Columns, Record::Fields().Table, CDBTable_PartInventory::SearchColumns(),
+                       CDBTable_PartInventory::ListOrder(), search, limit);
 }
 
 int CDBAccess_PartInventory::Insert(IDatabaseConnection &db, const Record &lot, QString &error)

@@ -90,9 +90,9 @@ public:
     // One page of the lots matching every word, with the total of matches.
     static int Search(IDatabaseConnection &db, const QString &search, int limit, QList<Record> &out, int &total,
                       QString &error);
-    // Where that search would count its matches block by block now: the count to make in steps
-    // first (true), after which Search answers at once.
-    static bool BeginSearchCount(IDatabaseConnection &db, const QString &search, CSearchCountSlices &count);
+    // Where that search would count its matches block by block now: the count (and the page of
+    // limit lots) to make in steps first (true), after which Search answers at once.
+    static bool BeginSearchCount(IDatabaseConnection &db, const QString &search, int limit, CSearchCountSlices &count);
     // Exists when the key is taken; the lot starts with nothing reserved, whatever it holds.
     static int Insert(IDatabaseConnection &db, const Record &lot, QString &error);
     static int DeleteByPart(IDatabaseConnection &db, const QString &partId, QString &error);

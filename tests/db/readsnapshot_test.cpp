@@ -195,14 +195,14 @@ TEST_P(ReadSnapshots, OpenedAheadTheFirstSnapshotsOpenNone)
     CReadSnapshots snapshots(main);
     QString error;
     main.readersOpen = false;
-    EXPECT_FALSE(snapshots.OpenReaders(error));
+    EXPECT_FALSE(snapshots.OpenAhead(error));
     EXPECT_EQ(error, main.openError);
     EXPECT_EQ(snapshots.IdleReaders(), 0);
 
     main.readersOpen = true;
-    ASSERT_TRUE(snapshots.OpenReaders(error)) << error.toStdString();
+    ASSERT_TRUE(snapshots.OpenAhead(error)) << error.toStdString();
     EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
-    ASSERT_TRUE(snapshots.OpenReaders(error)) << error.toStdString();
+    ASSERT_TRUE(snapshots.OpenAhead(error)) << error.toStdString();
     EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
     // A reader opened now would fail: those two are read.
     main.readersOpen = false;
@@ -216,6 +216,31 @@ TEST_P(ReadSnapshots, OpenedAheadTheFirstSnapshotsOpenNone)
         EXPECT_FALSE(snapshots.Take(error));
     }
     EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
+}
+
+// Readers opened ahead are kept, up to as many as may be, and taken by the next snapshots, which
+// read the state as it is when each is taken, not when its reader was opened.
+TEST_P(ReadSnapshots, ReadersOpenedAheadReadTheStateTheyAreTakenIn)
+{
+    CReadSnapshots snapshots(*db);
+    QString error;
+    ASSERT_TRUE(snapshots.OpenAhead(error)) << error.toStdString();
+    EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
+    ASSERT_TRUE(snapshots.OpenAhead(error)) << error.toStdString();
+    EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders);
+
+    run(QStringLiteral("UPDATE T SET N = 5 WHERE ID = 'a'"));
+    const std::shared_ptr<CReadSnapshot> first = snapshots.Take(error);
+    ASSERT_TRUE(first) << error.toStdString();
+    EXPECT_EQ(snapshots.IdleReaders(), CReadSnapshots::KeptReaders - 1);
+    EXPECT_EQ(Rows(*first), QStringLiteral("a|Äpfel|5;b|Birnen|2"));
+    run(QStringLiteral("DELETE FROM T WHERE ID = 'b'"));
+    const std::shared_ptr<CReadSnapshot> second = snapshots.Take(error);
+    ASSERT_TRUE(second) << error.toStdString();
+    EXPECT_EQ(snapshots.IdleReaders(), 0);
+    EXPECT_NE(&second->Db(), &first->Db());
+    EXPECT_EQ(Rows(*second), QStringLiteral("a|Äpfel|5"));
+    EXPECT_EQ(Rows(*first), QStringLiteral("a|Äpfel|5;b|Birnen|2"));
 }
 
 // Where no reader can read beside the main connection (a database in memory, a file that InitSql
@@ -247,8 +272,8 @@ TEST(ReadSnapshotsOfSqlite, ReadTheMainConnectionWhereNoReaderCanReadBesideIt)
         QString error;
         ASSERT_TRUE(db->Open(error)) << error.toStdString();
         CReadSnapshots snapshots(*db);
-        // None to open ahead either.
-        EXPECT_TRUE(snapshots.OpenReaders(error)) << error.toStdString();
+        // Nothing to open ahead either.
+        EXPECT_TRUE(snapshots.OpenAhead(error)) << error.toStdString();
         EXPECT_EQ(snapshots.IdleReaders(), 0);
         const std::shared_ptr<CReadSnapshot> snapshot = snapshots.Take(error);
         ASSERT_TRUE(snapshot) << error.toStdString();

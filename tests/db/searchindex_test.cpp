@@ -1167,8 +1167,9 @@ TEST_P(SearchIndex, TwoShortLotWordsReadOnlyTheRarerPiecesBlocks)
 }
 
 // A lot search of short words whose count adds up the blocks' counts, made in steps of one
-// block (a step of 0 ms): the same total and page as the plain statement, kept afterwards (the
-// next search of it answers at once and needs no steps); searches counted otherwise need none.
+// block (a step of 0 ms) with the keys of its first page: the same total and page as the plain
+// statement, kept afterwards (the next search of it answers at once and needs no steps);
+// searches counted otherwise need none.
 // Then a write after the steps began and before their end: the count kept is the old rows',
 // and the search after the write is the plain statement's again.
 TEST_P(SearchIndex, LotSearchCountsMadeInStepsGiveThePlainStatementsAnswers)
@@ -1184,8 +1185,10 @@ TEST_P(SearchIndex, LotSearchCountsMadeInStepsGiveThePlainStatementsAnswers)
     if (Postgres()) {
         ASSERT_TRUE(Exec(QStringLiteral("ANALYZE VL_PartInventory")));
     }
+    // The steps read the first page of 2 beside the count: the page of 2 then reads its rows by
+    // the keys they kept, the page of 1000 walks the blocks itself.
     const auto begin = [&](CSearchCountSlices &count, const QString &search) {
-        return count.Begin(*Db, Lots.table, Lots.searchColumns, Lots.orderBy, search);
+        return count.Begin(*Db, Lots.columns, Lots.table, Lots.searchColumns, Lots.orderBy, search, 2);
     };
     const auto stepsToEnd = [&](CSearchCountSlices &count) {
         int steps = 0;

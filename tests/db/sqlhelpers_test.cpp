@@ -4,6 +4,7 @@
 
 #include "support/backendtest.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,52 @@ TEST(BindText, NeverNull)
     EXPECT_TRUE(BindText(QString()).isEmpty());
     EXPECT_FALSE(BindText(QStringLiteral("")).isNull());
     EXPECT_EQ(BindText(QStringLiteral("x")), QStringLiteral("x"));
+}
+
+// A step of units: a unit that takes more than half the step ends it (another as long would end
+// past its time), quick units fill it, a failing unit ends it with false, and a finished piece of
+// work runs no further unit. Each slow unit spins until the clock has passed its share, so a busy
+// machine only makes it slower, which ends the step as soon.
+TEST(RunUnitsFor, BeginsNoUnitThatWouldEndPastTheStep)
+{
+    const int stepMs = 40;
+    const auto spinFor = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) { }
+    };
+    int units = 0;
+    const auto slowUnit = [&] {
+        ++units;
+        spinFor(stepMs * 3 / 5);
+        return true;
+    };
+    EXPECT_TRUE(RunUnitsFor(stepMs, slowUnit, [] { return false; }));
+    EXPECT_EQ(units, 1);
+
+    // Quick units at first, then one of more than half the step: none after it.
+    units = 0;
+    EXPECT_TRUE(RunUnitsFor(
+        stepMs,
+        [&] {
+            if (++units == 3)
+                spinFor(stepMs * 3 / 5);
+            return true;
+        },
+        [] { return false; }));
+    EXPECT_EQ(units, 3);
+
+    units = 0;
+    EXPECT_FALSE(RunUnitsFor(
+        stepMs, [&] { return ++units < 2; }, [] { return false; }));
+    EXPECT_EQ(units, 2);
+    units = 0;
+    const auto quickUnit = [&] {
+        ++units;
+        return true;
+    };
+    EXPECT_TRUE(RunUnitsFor(stepMs, quickUnit, [&] { return units == 5; }));
+    EXPECT_EQ(units, 5);
 }
 
 class SqlHelpers : public testsupport::BackendDbTest

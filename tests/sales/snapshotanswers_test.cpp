@@ -205,9 +205,10 @@ TEST_P(SnapshotAnswers, AListWhoseStateFailsAnswersAnErrorAndNoHalfList)
         server.send("POST", "/api/categories", SnapshotAdminKey, R"({"categoryId": "C-1", "categoryName": "One"})");
     EXPECT_EQ(written.status, 201) << written.body.constData();
 
-    // Kept readers are dropped (as after the database came back), and no new one opens.
-    server.api().databaseReopened();
+    // Kept readers are dropped (as after the database came back), and no new one opens, neither
+    // ahead nor for the list.
     faulty->readersOpen = false;
+    server.api().databaseReopened();
     const HttpReply unavailable = server.send("GET", "/api/reorder-list", SnapshotAdminKey);
     EXPECT_EQ(unavailable.status, 503) << unavailable.body.constData();
     EXPECT_EQ(unavailable.errorMessage(), QStringLiteral("the database is unavailable"));
