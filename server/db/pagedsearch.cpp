@@ -3,9 +3,9 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/search/carriedsearch.h"
 #include "server/db/searchindex.h"
+#include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVariantList>
@@ -674,11 +674,9 @@ bool CSearchCountSlices::Step(int ms, QString &error)
     if (!state || Done())
         return true;
     const CSearchNarrowing &narrowing = state->Narrowing;
-    QElapsedTimer timer;
-    timer.start();
     // The same sum as the narrowing's ExactCount: each block's search rows from WalkFrom that
-    // the words' conditions keep.
-    while (state->Next < state->Blocks.size()) {
+    // the words' conditions keep; a block (its count and its rows of the page) is a unit.
+    const auto countBlock = [&]() {
         const QVariantList &block = state->Blocks.at(state->Next);
         const QVariant to = block.value(1);
         QVariantList binds = {block.value(0), narrowing.WalkFrom};
@@ -707,9 +705,11 @@ bool CSearchCountSlices::Step(int ms, QString &error)
                 state->PageKeys += TakeKeyColumn(*rows);
         }
         ++state->Next;
-        if (timer.elapsed() >= ms)
-            break;
-    }
+        return true;
+    };
+    if (state->Next < state->Blocks.size()
+        && !RunUnitsFor(ms, countBlock, [&] { return state->Next >= state->Blocks.size(); }))
+        return false;
     if (state->Next >= state->Blocks.size()) {
         state->Kept = true;
         KeepSearchCount(narrowing, int(state->Total));

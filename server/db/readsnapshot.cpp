@@ -101,10 +101,6 @@ bool ReadsBeside(IDatabaseConnection &reader)
            && reader.Exec(QStringLiteral("PRAGMA query_only = 1"), {}).Ok;
 }
 
-} // namespace
-
-namespace {
-
 // A reader opened anew beside the pool's main connection; null with the pool marked MainOnly
 // where none can read beside it, or null with the error text where it cannot be opened.
 std::unique_ptr<IDatabaseConnection> OpenReader(CReadSnapshot::CPool &pool, QString &error)
