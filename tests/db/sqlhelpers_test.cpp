@@ -110,10 +110,11 @@ TEST(BindText, NeverNull)
 // A step of units: a unit that takes more than half the step ends it (another as long would end
 // past its time), quick units fill it, a failing unit ends it with false, and a finished piece of
 // work runs no further unit. Each slow unit spins until the clock has passed its share, so a busy
-// machine only makes it slower, which ends the step as soon.
+// machine only makes it slower, which ends the step as soon. The step is long enough that a
+// quick unit held off the CPU for a while on a loaded machine is not taken for a slow one.
 TEST(RunUnitsFor, BeginsNoUnitThatWouldEndPastTheStep)
 {
-    const int stepMs = 40;
+    const int stepMs = 200;
     const auto spinFor = [](int ms) {
         QElapsedTimer clock;
         clock.start();
