@@ -276,8 +276,11 @@ TEST_F(IniDocumentFiles, ServerReadersGetTheWrittenTextBack)
                             QStringLiteral("\\\\server\\share, \"x\"; y "),
                             QStringLiteral("Caf\u00e9 \u00fc")};
     for (const QString &text : texts) {
-        const QString file = testsupport::writeFile(path(QStringLiteral("VellartServer.ini")),
-                                                    "[Server]\nName=Test\n[Https]\nPort=8443\n");
+        // A file of its own for each text: QSettings keeps what it read of a file while its size
+        // and time stay the same, and two texts can write files of one size within one tick.
+        const QString file =
+            testsupport::writeFile(path(QStringLiteral("VellartServer-%1.ini").arg(texts.indexOf(text))),
+                                   "[Server]\nName=Test\n[Https]\nPort=8443\n");
         IniDocument document;
         QString error;
         ASSERT_TRUE(document.load(file, error));
