@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -234,6 +236,17 @@ int colourCount(const QImage &image)
     return int(colours.size());
 }
 
+QRect rectOf(const QJsonValue &value)
+{
+    const QJsonArray rect = value.toArray();
+    return QRect(rect.at(0).toInt(), rect.at(1).toInt(), rect.at(2).toInt(), rect.at(3).toInt());
+}
+
+std::string describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+}
+
 class ConfigProgram : public ::testing::Test
 {
 protected:
@@ -308,6 +321,60 @@ protected:
         const QString path = shots.filePath(name);
         waitUntil([&] { return display.screenshot(path) && check(path); }, 60000);
         return QImage(path);
+    }
+
+    // The program started with the probe that writes down where its widgets are.
+    void startProbedProgram(const QStringList &arguments)
+    {
+        QProcessEnvironment environment = display.environment();
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VELLART_PROBE_PLUGINS));
+        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
+                           QStringLiteral("vellartwindowprobe:") + shots.filePath(QStringLiteral("probe.json")));
+        program.setProcessEnvironment(environment);
+        program.start(configBinary(), arguments);
+        ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    }
+
+    // The main window as the probe saw it last, once its layout has stopped changing (it is
+    // fitted after it shows): the same three times in a row.
+    QJsonObject settledWindow()
+    {
+        QJsonObject last;
+        int same = 0;
+        waitUntil(
+            [&] {
+                QFile file(shots.filePath(QStringLiteral("probe.json")));
+                QJsonObject now;
+                if (file.open(QIODevice::ReadOnly)) {
+                    for (const QJsonValue window : QJsonDocument::fromJson(file.readAll()).array())
+                        if (window[QStringLiteral("title")].toString() == Title)
+                            now = window.toObject();
+                }
+                same = !now.isEmpty() && now == last ? same + 1 : 0;
+                last = now;
+                return same >= 3;
+            },
+            60000);
+        return last;
+    }
+
+    // The main window as the probe sees it, waited for until the check passes (the last one seen
+    // when it never does).
+    QJsonObject probedWindowUntil(const std::function<bool(const QJsonObject &)> &check, int timeoutMs = 60000)
+    {
+        QJsonObject seen;
+        waitUntil(
+            [&] {
+                QFile file(shots.filePath(QStringLiteral("probe.json")));
+                if (!file.open(QIODevice::ReadOnly))
+                    return false;
+                for (const QJsonValue window : QJsonDocument::fromJson(file.readAll()).array())
+                    if (window[QStringLiteral("title")].toString() == Title)
+                        seen = window.toObject();
+                return !seen.isEmpty() && check(seen);
+            },
+            timeoutMs);
+        return seen;
     }
 
     // Kept when the test failed, or always with VELLART_KEEP_SCREENSHOTS=1, so a person can look.
@@ -765,53 +832,7 @@ protected:
         const QSize size = screenCase().size;
         startDisplay({"Xvfb", "xdotool", "import"}, QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()));
     }
-
-    // The program started with the probe that writes down where its widgets are.
-    void startProbedProgram(const QStringList &arguments)
-    {
-        QProcessEnvironment environment = display.environment();
-        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VELLART_PROBE_PLUGINS));
-        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
-                           QStringLiteral("vellartwindowprobe:") + shots.filePath(QStringLiteral("probe.json")));
-        program.setProcessEnvironment(environment);
-        program.start(configBinary(), arguments);
-        ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
-    }
-
-    // The main window as the probe saw it last, once its layout has stopped changing (it is
-    // fitted after it shows): the same three times in a row.
-    QJsonObject settledWindow()
-    {
-        QJsonObject last;
-        int same = 0;
-        waitUntil(
-            [&] {
-                QFile file(shots.filePath(QStringLiteral("probe.json")));
-                QJsonObject now;
-                if (file.open(QIODevice::ReadOnly)) {
-                    for (const QJsonValue window : QJsonDocument::fromJson(file.readAll()).array())
-                        if (window[QStringLiteral("title")].toString() == Title)
-                            now = window.toObject();
-                }
-                same = !now.isEmpty() && now == last ? same + 1 : 0;
-                last = now;
-                return same >= 3;
-            },
-            60000);
-        return last;
-    }
 };
-
-QRect rectOf(const QJsonValue &value)
-{
-    const QJsonArray rect = value.toArray();
-    return QRect(rect.at(0).toInt(), rect.at(1).toInt(), rect.at(2).toInt(), rect.at(3).toInt());
-}
-
-std::string describe(const QRect &rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, FirstStartProgram,
@@ -1076,6 +1097,77 @@ TEST_P(ConfigProgramOnBackend, ReadmeCommandWithRelativePathsMakesTheLoginAndSta
                         [](const QString &path) { return colourCount(QImage(path)) > 8; });
         keepScreenshotsToLookAt();
     }
+}
+
+// The probed widget of that object name, empty when the window shows none.
+QJsonObject probedWidget(const QJsonObject &window, const QString &name)
+{
+    for (const QJsonValue widget : window[QStringLiteral("widgets")].toArray())
+        if (widget[QStringLiteral("name")].toString() == name)
+            return widget.toObject();
+    return QJsonObject();
+}
+
+// On a screen so low that the window's body scrolls, the service line that grows after the
+// window was laid out (the log tells of a failed start, the line says it on its next refresh)
+// shows whole: every line of it, as tall as its text and not cut by the scroll area.
+class ScrollingProgram : public ConfigProgram
+{
+protected:
+    void SetUp() override { startDisplay({"Xvfb", "xdotool", "import"}, QStringLiteral("1024x600x24")); }
+};
+
+TEST_F(ScrollingProgram, StatusThatGrowsLaterShowsWhole)
+{
+    // With a certificate: the setup code makes the window too high for the screen.
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    QTemporaryDir root;
+    const QString dataDir = root.filePath(QStringLiteral("Server"));
+    const QString server = root.filePath(QStringLiteral("program/VellartServer"));
+    testsupport::writeFile(server, "#!/bin/sh\nexit 0\n");
+    ASSERT_TRUE(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray name = "ScrollingTest-" + QByteArray::number(QCoreApplication::applicationPid());
+    testsupport::writeFile(dataDir + QStringLiteral("/VellartServer.ini"),
+                           "[Server]\nName=" + name
+                               + "\nServerName=The workshop\nLogFile=logs/server.log\n"
+                                 "[Https]\nAddress=0.0.0.0\nPort=9443\nCertificate="
+                               + certs.rsaChain.toUtf8() + "\n[Discovery]\nEnabled=false\n");
+    testsupport::writeFile(dataDir + QStringLiteral("/logs/server.log"), "VellartServer 1.0 starting (pid 1)\n");
+    startProbedProgram({QStringLiteral("--data-dir"), dataDir, QStringLiteral("--program"), server});
+    ASSERT_FALSE(display.findWindow(Title).isEmpty()) << notShown();
+    ASSERT_FALSE(settledWindow().isEmpty()) << "the probe saw no window: " << notShown();
+
+    testsupport::writeFile(dataDir + QStringLiteral("/logs/server.log"),
+                           "VellartServer 1.0 starting (pid 1)\nstart-up failed: cannot listen on HTTPS "
+                           "192.0.2.7:9443: The address is not available - waited 120 s for it\n");
+    probedWindowUntil([](const QJsonObject &window) {
+        return probedWidget(window, QStringLiteral("serverStatus"))[QStringLiteral("text")].toString().contains(
+            QLatin1String("did not have the address"));
+    });
+    const QJsonObject seen = settledWindow();
+    const QJsonObject status = probedWidget(seen, QStringLiteral("serverStatus"));
+    ASSERT_TRUE(status[QStringLiteral("text")].toString().contains(QLatin1String("did not have the address 192.0.2.7")))
+        << status[QStringLiteral("text")].toString().toStdString();
+    bool scrolls = false;
+    for (const QJsonValue widget : seen[QStringLiteral("widgets")].toArray())
+        scrolls = scrolls || widget[QStringLiteral("name")].toString() == QLatin1String("dialogFitScroll");
+    EXPECT_TRUE(scrolls) << "the window's body does not scroll at this size";
+    // Taller than one line, whole, and inside the scroll area's view at the window's top.
+    const QRect rect = rectOf(status[QStringLiteral("rect")]);
+    EXPECT_GT(rect.height(), 2 * QFontMetrics(QFont()).height()) << describe(rect);
+    EXPECT_TRUE(status[QStringLiteral("whole")].toBool()) << "the status is cut: " << describe(rect);
+    EXPECT_EQ(rectOf(status[QStringLiteral("shown")]), rect)
+        << "the status shows only " << describe(rectOf(status[QStringLiteral("shown")])) << " of " << describe(rect);
+    for (const QJsonValue widget : seen[QStringLiteral("widgets")].toArray()) {
+        if (widget[QStringLiteral("class")].toString() == QLatin1String("QLabel")
+            && !widget[QStringLiteral("text")].toString().isEmpty()) {
+            EXPECT_TRUE(widget[QStringLiteral("whole")].toBool())
+                << widget[QStringLiteral("name")].toString().toStdString() << " is cut";
+        }
+    }
+    screenshotUntil(QStringLiteral("status.png"), [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    keepScreenshotsToLookAt();
 }
 
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)

@@ -249,6 +249,43 @@ TEST_F(Readable, WindowFitsTheScreenItOpensOn)
     }
 }
 
+// Where the window's body scrolls, a status or message that appears or grows after the window
+// was laid out is whole at once: the start failure in the service line (on its timer, as the
+// log says it), a long message, and a message that grows.
+TEST_F(Readable, MessagesThatComeLaterAreWholeWhereTheWindowScrolls)
+{
+    for (const QSize screen : {QSize(1024, 600), QSize(800, 600)}) {
+        const std::string where = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()).toStdString();
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/logs/server.log"), QByteArray()));
+        ConfigWindow window(setup.get(), machine);
+        window.showSetupInfo(setupInfo(4, QStringLiteral("0123456789abcdef").repeated(4)));
+        window.fitArea = QRect(QPoint(0, 0), screen);
+        window.show();
+        settle();
+        ASSERT_NE(window.findChild<FitScrollArea *>(QStringLiteral("dialogFitScroll")), nullptr);
+        expectAllWhole(&window, where + " as it opens");
+
+        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/logs/server.log"),
+                              "VellartServer 1.0 starting (pid 1)\nstart-up failed: cannot listen on HTTPS "
+                              "192.0.2.7:9443: The address is not available - waited 120 s for it\n"));
+        window.refreshService();
+        settle();
+        expectAllWhole(&window, where + " with the start failure");
+
+        auto *problem = window.findChild<QLabel *>(QStringLiteral("serverProblem"));
+        showMessage(problem,
+                    QStringLiteral("Done: backups go to /a/folder/on/another/disk from the server's next "
+                                   "start."),
+                    false);
+        settle();
+        expectAllWhole(&window, where + " with a message");
+        showMessage(problem, problem->text().repeated(4), false);
+        settle();
+        expectAllWhole(&window, where + " with a message that grew");
+    }
+}
+
 TEST_F(Readable, EachActionHasAnAccessKeyOfItsOwn)
 {
     expectOwnKeys(&window(), "the main window");
