@@ -350,6 +350,35 @@ TEST_F(Readable, KeepingBackupsHereOnAnotherDatabasePromisesNone)
                              "tools."));
 }
 
+// A backup folder that is not there: for a file database the window says it in red and offers
+// to keep the backups on this PC; for one the server makes no backups of, there is no backup to
+// miss, so neither shows.
+TEST_F(Readable, MissingBackupFolderIsToldOnlyWhereTheServerMakesBackups)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray database;
+        bool told;
+    };
+    const Case cases[] = {{"SQLite", "[Database]\nDriver=QSQLITE\nDatabaseName=vellart.sqlite\n", true},
+                          {"PostgreSQL", "[Database]\nDriver=QPSQL\nDatabaseName=shop\n", false}};
+    QString error;
+    ASSERT_TRUE(setup->setBackupFolder(folder.filePath(QStringLiteral("gone")), error)) << error.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/VellartDB.ini"), c.database));
+        window().refreshBackups();
+        EXPECT_EQ(shown("backupStatus"), c.told);
+        EXPECT_EQ(shown("backupsHere"), c.told);
+        if (c.told) {
+            EXPECT_TRUE(text("backupStatus").contains(QLatin1String("that folder is not there")))
+                << text("backupStatus").toStdString();
+            EXPECT_TRUE(red("backupStatus"));
+        }
+    }
+}
+
 // A backup folder for a database that is no file: the window says the server makes no backups
 // of it, when the folder is chosen and on both backup buttons, and a running server is left
 // running. A file database's buttons say where its backups go.
