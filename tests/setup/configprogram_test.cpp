@@ -1170,6 +1170,131 @@ TEST_F(ScrollingProgram, StatusThatGrowsLaterShowsWhole)
     keepScreenshotsToLookAt();
 }
 
+// A real program on a display of its own with the probe in it, a screen of the usual size.
+class ProbedProgram : public ConfigProgram
+{
+protected:
+    void SetUp() override { startDisplay({"Xvfb", "xdotool", "import"}); }
+
+    QString probedText(const QJsonObject &window, const char *name)
+    {
+        return probedWidget(window, QString::fromLatin1(name))[QStringLiteral("text")].toString();
+    }
+};
+
+// The window of a second data folder whose settings took the instance name of the first (as
+// every folder of the run script once did), opened while the first folder's server runs: it
+// says that a server of another folder holds the name, not that its own runs, and its Advanced
+// dialog's Stop does not stop that server.
+TEST_F(ProbedProgram, ServerOfAnotherFolderIsNotTakenForThisOnes)
+{
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    testsupport::ServerProcess first;
+    QString error;
+    ASSERT_TRUE(first.useDatabase(testsupport::DbBackend::Sqlite, &error)) << error.toStdString();
+    const quint16 port = testsupport::freeTcpPort();
+    const QByteArray name = "OtherFolderTest-" + QByteArray::number(QCoreApplication::applicationPid());
+    first.writeServerIni("[Server]\nName=" + name
+                         + "\nLogFile=logs/server.log\n[Https]\nAddress=127.0.0.1\nPort=" + QByteArray::number(port)
+                         + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                         + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    ServerSetup setup(first.folder(), testsupport::serverBinary());
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
+    ASSERT_TRUE(machine.startService(setup.service(), error)) << error.toStdString();
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        machine.stopService(setup.service(), ignored);
+    });
+    const auto firstAnswers = [&] {
+        testsupport::HttpsClient client(port);
+        client.setCaCertificates(certs.rootCertificates());
+        client.setPeerVerifyName(QStringLiteral("localhost"));
+        return client.get("/api/health").status == 200;
+    };
+    ASSERT_TRUE(firstAnswers());
+
+    QTemporaryDir second;
+    testsupport::writeFile(second.filePath(QStringLiteral("VellartServer.ini")),
+                           "[Server]\nName=" + name + "\nLogFile=logs/server.log\n[Https]\nAddress=127.0.0.1\nPort="
+                               + QByteArray::number(testsupport::freeTcpPort()) + "\n[Discovery]\nEnabled=false\n");
+    startProbedProgram(
+        {QStringLiteral("--data-dir"), second.path(), QStringLiteral("--program"), testsupport::serverBinary()});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << notShown();
+    const QJsonObject seen = settledWindow();
+    EXPECT_EQ(probedText(seen, "serverStatus"),
+              ServerMachine::serviceStateText(ServerMachine::ServiceState::OtherInstance));
+
+    display.press(window, {QStringLiteral("alt+d")});
+    const QString advanced = display.findDialog(QStringLiteral("Advanced Server Settings"));
+    ASSERT_FALSE(advanced.isEmpty()) << notShown();
+    display.press(advanced, {QStringLiteral("alt+o")});
+    display.press(advanced, {QStringLiteral("alt+r")});
+    // What a stop would have done by now, had it been asked for.
+    QThread::sleep(3);
+    EXPECT_TRUE(firstAnswers()) << "the first folder's server was stopped from the second one's window";
+    EXPECT_EQ(machine.serviceState(setup.service()), ServerMachine::ServiceState::Running);
+    screenshotUntil(QStringLiteral("advanced.png"), [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    keepScreenshotsToLookAt();
+}
+
+// Set to an address this PC does not have: the window says so before the start, shows no setup
+// code for it, and Start the Server says it again at once, the window answering all the while;
+// it never says at once that the server is starting and that it did not start.
+TEST_F(ProbedProgram, AddressThisPcDoesNotHaveIsToldBeforeTheStart)
+{
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    testsupport::ServerProcess instance;
+    QString error;
+    ASSERT_TRUE(instance.useDatabase(testsupport::DbBackend::Sqlite, &error)) << error.toStdString();
+    const QByteArray name = "MissingAddressTest-" + QByteArray::number(QCoreApplication::applicationPid());
+    instance.writeServerIni("[Server]\nName=" + name + "\nLogFile=logs/server.log\n[Https]\nAddress=192.0.2.7\nPort="
+                            + QByteArray::number(testsupport::freeTcpPort())
+                            + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    ServerSetup setup(instance.folder(), testsupport::serverBinary());
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    const QString problem = setup.addressProblem();
+    ASSERT_TRUE(problem.contains(QLatin1String("192.0.2.7"))) << problem.toStdString();
+    LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        machine.stopService(setup.service(), ignored);
+    });
+
+    startProbedProgram(
+        {QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"), testsupport::serverBinary()});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << notShown();
+    const QJsonObject before = settledWindow();
+    EXPECT_EQ(probedText(before, "serverStatus"), QStringLiteral("The server is stopped. ") + problem);
+    EXPECT_EQ(probedText(before, "connectProblem"), problem);
+    EXPECT_TRUE(probedWidget(before, QStringLiteral("setupCode")).isEmpty()) << "a setup code for the address";
+    EXPECT_FALSE(probedText(before, "setupDetails").contains(QLatin1String("192.0.2.7")));
+
+    display.press(window, {QStringLiteral("alt+s")});
+    // The probe writes from the window's own thread: what it sees comes while the window answers.
+    QDeadlineTimer deadline(10000);
+    bool told = false;
+    while (!deadline.hasExpired()) {
+        const QJsonObject seen = probedWindowUntil([](const QJsonObject &) { return true; }, 1000);
+        const QString status = probedText(seen, "serverStatus");
+        const QString said = probedText(seen, "serverProblem");
+        EXPECT_FALSE(status.startsWith(QLatin1String("The server is starting."))
+                     && said.contains(QLatin1String("did not start")))
+            << status.toStdString() << " / " << said.toStdString();
+        told = told || said == problem;
+        QThread::msleep(200);
+    }
+    EXPECT_TRUE(told) << "Start the Server did not say why it cannot start within 10 s";
+    EXPECT_EQ(machine.serviceState(setup.service()), ServerMachine::ServiceState::Stopped);
+    screenshotUntil(QStringLiteral("started.png"), [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    keepScreenshotsToLookAt();
+}
+
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
