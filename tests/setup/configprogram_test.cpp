@@ -1120,6 +1120,8 @@ protected:
 TEST_F(ScrollingProgram, StatusThatGrowsLaterShowsWhole)
 {
     // With a certificate: the setup code makes the window too high for the screen.
+    if (usableAddresses().isEmpty())
+        GTEST_SKIP() << "this machine is in no network, so there is no setup code to make the window scroll";
     const testsupport::TestCerts &certs = testsupport::testCerts();
     ASSERT_TRUE(certs.ok) << certs.error.toStdString();
     QTemporaryDir root;
