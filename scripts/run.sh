@@ -109,6 +109,20 @@ make_certificate() {
     echo "Made $data/server.crt for $names"
 }
 
+# The instance name the server claims while it runs (--stop and the setup tool find it by it):
+# the server's own default for data/, and one of its own for another data folder, made from its
+# path, so that the servers of two data folders can run at once and each is stopped alone.
+instance_name() {
+    if [ "$(realpath -m -- "$data")" = "$(realpath -m data)" ]; then
+        echo VellartServer
+        return
+    fi
+    local base hash
+    base=$(basename -- "$data" | tr -c 'A-Za-z0-9\n' '-' | cut -c1-24)
+    hash=$(printf '%s' "$(realpath -m -- "$data")" | sha256sum | cut -c1-8)
+    echo "VellartServer-$base-$hash"
+}
+
 mkdir -p "$data"
 names=$(certificate_names)
 if [ ! -f "$data/server.crt" ]; then
@@ -121,9 +135,9 @@ elif $lan; then
     fi
 fi
 if [ ! -f "$data/VellartServer.ini" ]; then
-    cat > "$data/VellartServer.ini" <<'INI'
+    cat > "$data/VellartServer.ini" <<INI
 [Server]
-Name=VellartServer
+Name=$(instance_name)
 LogFile=logs/VellartServer.log
 
 [Https]

@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -21,6 +22,18 @@
 namespace {
 
 constexpr int StatusIntervalMs = 2000;
+
+bool onlyThisPc(const QString &address)
+{
+    return QHostAddress(address).isLoopback();
+}
+
+// Whether other devices find the server as the settings have it: its discovery runs only where
+// they can reach it.
+bool findable(const ServerSetup::HttpsSettings &https)
+{
+    return https.discovery && !onlyThisPc(https.address);
+}
 
 QPushButton *addButton(QHBoxLayout *row, const QString &text, const QString &objectName, const QString &toolTip,
                        QWidget *parent)
@@ -55,13 +68,21 @@ AdvancedDialog::AdvancedDialog(ServerSetup *setup, std::shared_ptr<ServerMachine
     const int index = addressBox->findData(https.address, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     addressBox->setCurrentIndex(index > 0 ? index : 0);
     portBox->setValue(https.port);
-    discoveryBox->setChecked(https.discovery);
+    discoveryBox->setChecked(findable(https));
+    discoveryBox->setEnabled(!onlyThisPc(https.address));
 
     connect(saveButton, &QPushButton::clicked, this, &AdvancedDialog::save);
     connect(startButton, &QPushButton::clicked, this, &AdvancedDialog::startServer);
     connect(stopButton, &QPushButton::clicked, this, &AdvancedDialog::stopServer);
     connect(restartButton, &QPushButton::clicked, this, &AdvancedDialog::restartServer);
-    connect(addressBox, &QComboBox::currentIndexChanged, this, &AdvancedDialog::updateSaveButton);
+    connect(addressBox, &QComboBox::currentIndexChanged, this, [this] {
+        // No other device finds a server that only this PC reaches.
+        const bool local = onlyThisPc(addressBox->currentData().toString());
+        if (local)
+            discoveryBox->setChecked(false);
+        discoveryBox->setEnabled(!local);
+        updateSaveButton();
+    });
     connect(portBox, &QSpinBox::valueChanged, this, &AdvancedDialog::updateSaveButton);
     connect(discoveryBox, &QCheckBox::toggled, this, &AdvancedDialog::updateSaveButton);
 
@@ -93,6 +114,9 @@ QWidget *AdvancedDialog::buildNetworkGroup()
     form->addRow(QStringLiteral("The server &answers on:"), addressBox);
     form->addRow(QStringLiteral("&Port:"), portBox);
     form->addRow(QString(), discoveryBox);
+    networkProblem = makeWrappedLabel(QStringLiteral("networkProblem"), group);
+    networkProblem->hide();
+    form->addRow(networkProblem);
     form->addRow(QString(), saveButton);
     return group;
 }
@@ -182,31 +206,49 @@ void AdvancedDialog::updateSaveButton()
 {
     const ServerSetup::HttpsSettings inFile = setup->httpsSettings();
     const ServerSetup::HttpsSettings shown = currentSettings();
-    if (inFile.address == shown.address && inFile.port == shown.port && inFile.discovery == shown.discovery) {
+    // A port the server holds itself is in use too: only a new one is looked at.
+    const QString taken = shown.port == inFile.port
+                              ? QString()
+                              : portTakenText(*machine, shown.port, ServerSetup::instances(setup->primaryDataDir()));
+    showMessage(networkProblem, taken, true);
+    if (inFile.address == shown.address && inFile.port == shown.port && findable(inFile) == shown.discovery) {
         saveButton->setEnabled(false);
         return;
     }
-    saveButton->setEnabled(ServerSetup::checkHttpsSettings(shown).isEmpty());
+    saveButton->setEnabled(taken.isEmpty() && ServerSetup::checkHttpsSettings(shown).isEmpty());
 }
 
 void AdvancedDialog::refreshStatus()
 {
-    const ServerMachine::ServiceState state = machine->serviceState(setup->service());
-    statusLabel->setText(ServerMachine::serviceStateText(state));
-    startButton->setEnabled(state == ServerMachine::ServiceState::Stopped);
-    stopButton->setEnabled(state == ServerMachine::ServiceState::Running);
-    restartButton->setEnabled(state == ServerMachine::ServiceState::Running);
+    using State = ServerMachine::ServiceState;
+    const State state = machine->serviceState(setup->service());
+    statusLabel->setText(serviceStatusText(*setup, state));
+    startButton->setEnabled(state == State::Stopped);
+    // A server still starting (waiting for its address, say) can be stopped.
+    stopButton->setEnabled(state == State::Running || state == State::Starting);
+    restartButton->setEnabled(state == State::Running);
+    const bool started = state == State::Starting || state == State::Running;
+    if (started && !startError.isEmpty() && messageLabel->text() == startError)
+        showMessage(messageLabel, QString(), false);
+    if (started || messageLabel->text() != startError)
+        startError.clear();
+}
+
+void AdvancedDialog::showStartError(const QString &error)
+{
+    startError = error;
+    showMessage(messageLabel, error, !error.isEmpty());
 }
 
 void AdvancedDialog::startServer()
 {
-    QString error;
+    QString error = setup->addressProblem();
     bool started = false;
-    {
+    if (error.isEmpty()) {
         WaitCursor wait;
         started = machine->startService(setup->service(), error);
     }
-    showMessage(messageLabel, started ? QString() : error, !started);
+    showStartError(started ? QString() : error);
     refreshStatus();
 }
 
@@ -227,13 +269,24 @@ void AdvancedDialog::stopServer()
 
 void AdvancedDialog::restartServer()
 {
-    QString error;
+    // Not stopped for a start that cannot work.
+    QString error = setup->addressProblem();
+    bool stopped = false;
     bool restarted = false;
-    {
+    if (error.isEmpty()) {
         WaitCursor wait;
-        restarted = machine->stopService(setup->service(), error) && machine->startService(setup->service(), error);
+        stopped = machine->stopService(setup->service(), error);
+        restarted = stopped && machine->startService(setup->service(), error);
     }
-    showMessage(messageLabel, restarted ? QStringLiteral("The server was restarted.") : error, !restarted);
+    if (restarted)
+        showMessage(messageLabel, QStringLiteral("The server was restarted."), false);
+    else if (stopped)
+        showStartError(error);
+    else {
+        // Not a start's error: the stop's, or why no start was tried.
+        startError.clear();
+        showMessage(messageLabel, error, true);
+    }
     refreshStatus();
 }
 

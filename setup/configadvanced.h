@@ -52,6 +52,9 @@ private:
     QWidget *buildServerGroup();
     void updateSaveButton();
     void refreshStatus();
+    // Shows a failed start's error in the message line, taken back by refreshStatus once the
+    // server starts after all.
+    void showStartError(const QString &error);
     // Opens the folder or file; says so when nothing on this system opens it.
     void openPath(const QString &path, const QString &what);
 
@@ -60,9 +63,12 @@ private:
     QSpinBox *portBox = nullptr;
     QCheckBox *discoveryBox = nullptr;
     QPushButton *saveButton = nullptr;
+    // Why the settings shown cannot be saved: a port another program holds.
+    QLabel *networkProblem = nullptr;
     QLabel *statusLabel = nullptr;
     QPushButton *startButton = nullptr;
     QPushButton *stopButton = nullptr;
     QPushButton *restartButton = nullptr;
     QLabel *messageLabel = nullptr;
+    QString startError;
 };

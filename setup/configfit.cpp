@@ -341,8 +341,11 @@ bool wrapInScrollArea(QWidget *window)
         const int stretch = layout->stretch(0);
         QLayoutItem *item = layout->takeAt(0);
         if (QWidget *widget = item->widget()) {
-            contentLayout->addWidget(widget, stretch, item->alignment());
+            // The old item goes first: while it lives, the widget's new item is not the one its
+            // size changes reach, and the layout keeps the height a text had when it was wrapped.
+            const Qt::Alignment alignment = item->alignment();
             delete item;
+            contentLayout->addWidget(widget, stretch, alignment);
         } else if (QLayout *sub = item->layout()) {
             sub->setParent(nullptr);
             contentLayout->addLayout(sub, stretch);

@@ -409,6 +409,20 @@ void ConfigWindow::refresh()
     refreshConnect();
 }
 
+QString serviceStatusText(const ServerSetup &setup, ServerMachine::ServiceState state)
+{
+    QString text = ServerMachine::serviceStateText(state);
+    if (state != ServerMachine::ServiceState::Stopped)
+        return text;
+    // An address the PC does not have now tells more than a start that failed for it before.
+    QString why = setup.addressProblem();
+    if (why.isEmpty())
+        why = startFailureText(setup.lastStartFailure());
+    if (!why.isEmpty())
+        text += QLatin1Char(' ') + why;
+    return text;
+}
+
 void ConfigWindow::refreshService()
 {
     const QString problem = setup->serviceProblem(machine->serviceProgram(setup->serviceName()));
@@ -419,14 +433,14 @@ void ConfigWindow::refreshService()
         return;
     }
     const ServerMachine::ServiceState state = machine->serviceState(setup->service());
-    QString text = ServerMachine::serviceStateText(state);
-    if (state == ServerMachine::ServiceState::Stopped) {
-        const QString failure = startFailureText(setup->lastStartFailure());
-        if (!failure.isEmpty())
-            text += QLatin1Char(' ') + failure;
-    }
-    serverStatus->setText(text);
+    serverStatus->setText(serviceStatusText(*setup, state));
     startButton->setVisible(state == ServerMachine::ServiceState::Stopped);
+    const bool started =
+        state == ServerMachine::ServiceState::Starting || state == ServerMachine::ServiceState::Running;
+    if (started && !startError.isEmpty() && serverProblem->text() == startError)
+        showMessage(serverProblem, QString(), false);
+    if (started || serverProblem->text() != startError)
+        startError.clear();
 }
 
 void ConfigWindow::refreshServer()
@@ -496,9 +510,12 @@ void ConfigWindow::refreshBackups()
 {
     const ServerSetup::BackupInfo info = setup->backupInfo();
     const bool usable = info.folder.isEmpty() || machine->folderUsableByService(info.folder);
-    showMessage(backupStatus, backupStatusText(info, usable, QDateTime::currentDateTimeUtc()), true);
-    backupsHereButton->setVisible(backupFolderUnusable(info.folder, usable));
-    if (!setup->backsUpItsDatabase()) {
+    // A server that makes no backups of its database has none to miss and no folder to mend.
+    const bool backsUp = setup->backsUpItsDatabase();
+    showMessage(backupStatus, backsUp ? backupStatusText(info, usable, QDateTime::currentDateTimeUtc()) : QString(),
+                true);
+    backupsHereButton->setVisible(backsUp && backupFolderUnusable(info.folder, usable));
+    if (!backsUp) {
         const QString none = noBackupsText(setup->databaseDriver());
         backupsHereButton->setToolTip(QStringLiteral("Takes the backup folder out of the settings. ") + none);
         backupFolderButton->setToolTip(none + QStringLiteral(" A folder set here changes nothing for it."));
@@ -600,12 +617,12 @@ void ConfigWindow::openServerWindow(const QString &dataDir)
                 true);
 }
 
-int ConfigWindow::findFreePort(const QList<ServerSetup::Instance> &instances) const
+int findFreePort(ServerMachine &machine, const QList<ServerSetup::Instance> &instances)
 {
     QList<ServerSetup::Instance> taken = instances;
     for (int inUse = 0; inUse < PortSearchLimit; ++inUse) {
         const int port = ServerSetup::suggestedPort(taken);
-        if (!machine->portInUse(port))
+        if (!machine.portInUse(port))
             return port;
         ServerSetup::Instance placeholder;
         placeholder.port = port;
@@ -614,16 +631,28 @@ int ConfigWindow::findFreePort(const QList<ServerSetup::Instance> &instances) co
     return ServerSetup::suggestedPort(instances);
 }
 
+QString portTakenText(ServerMachine &machine, int port, const QList<ServerSetup::Instance> &instances)
+{
+    if (!machine.portInUse(port))
+        return QString();
+    return QStringLiteral("Another program on this PC uses port %1 already. Give this server another port - %2 is "
+                          "free.")
+        .arg(port)
+        .arg(findFreePort(machine, instances));
+}
+
+int ConfigWindow::findFreePort(const QList<ServerSetup::Instance> &instances) const
+{
+    return ::findFreePort(*machine, instances);
+}
+
 void ConfigWindow::checkAddServerInput(const AddServerInput &input) const
 {
     const int port = input.port->value();
     QString problem =
         ServerSetup::checkNewServer(input.name->text(), input.network->currentData().toString(), port, input.instances);
-    if (problem.isEmpty() && machine->portInUse(port))
-        problem = QStringLiteral("Another program on this PC uses port %1 already. Give this server another port - "
-                                 "%2 is free.")
-                      .arg(port)
-                      .arg(findFreePort(input.instances));
+    if (problem.isEmpty())
+        problem = portTakenText(*machine, port, input.instances);
     showMessage(input.problem, input.name->text().trimmed().isEmpty() ? QString() : problem, true);
     input.add->setEnabled(problem.isEmpty());
 }

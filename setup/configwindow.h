@@ -127,9 +127,14 @@ private:
     bool connectCodeBeside() const;
     void chooseServer(int index);
     void writeCertificate(const QString &path);
-    bool stopAndStart(QString &error);
-    // After a backup setting was written: restarts a running server, refreshes, and reports.
-    void restartAfterSetting(const QString &doneMessage);
+    // Stopped tells whether the stop worked, where the start then failed.
+    bool stopAndStart(QString &error, bool *stopped = nullptr);
+    // After a backup setting was written: restarts a running server, refreshes, and reports the
+    // one of the two messages that is true: taken now, or at the server's next start.
+    void restartAfterSetting(const QString &doneNow, const QString &doneAtNextStart);
+    // Shows a failed start's error; the service line takes it back once the server starts after
+    // all, so that "starting" and "did not start" never show at once.
+    void showStartError(const QString &error);
 
     std::shared_ptr<ServerMachine> machine;
     ServerSetup *setup = nullptr;
@@ -140,6 +145,8 @@ private:
     // The space the connect step was arranged for, and a fit waiting to run.
     QSize arrangedFor;
     bool fitPending = false;
+    // The failed start's error shown in the server step, if it still is.
+    QString startError;
 
     QLabel *serverChoiceLabel = nullptr;
     QComboBox *serverChoice = nullptr;
@@ -190,3 +197,10 @@ void showMessage(QLabel *label, const QString &text, bool error);
 QLabel *makeWrappedLabel(const QString &objectName, QWidget *parent);
 // "a", "a and b", "a, b and c".
 QString joinNames(const QStringList &names);
+// The service line of the window and of the Advanced dialog: the state and, while the server is
+// stopped, why it cannot start or why it did not start the last time.
+QString serviceStatusText(const ServerSetup &setup, ServerMachine::ServiceState state);
+// The first port from 8443 up that no instance uses and no other program of the machine holds.
+int findFreePort(ServerMachine &machine, const QList<ServerSetup::Instance> &instances);
+// The warning for a port that another program holds, naming a free one; empty when it is free.
+QString portTakenText(ServerMachine &machine, int port, const QList<ServerSetup::Instance> &instances);

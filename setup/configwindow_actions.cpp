@@ -84,16 +84,17 @@ void ConfigWindow::markNetworkPrivate()
     refreshNetwork();
 }
 
-void ConfigWindow::restartAfterSetting(const QString &doneMessage)
+void ConfigWindow::restartAfterSetting(const QString &doneNow, const QString &doneAtNextStart)
 {
     QString restartError;
     // A stopped server takes the setting at its next start.
-    if (serverRunning())
+    const bool restart = serverRunning();
+    if (restart)
         stopAndStart(restartError);
     refreshService();
     refreshBackups();
     if (restartError.isEmpty())
-        showMessage(serverProblem, doneMessage, false);
+        showMessage(serverProblem, restart ? doneNow : doneAtNextStart, false);
     else
         showMessage(
             serverProblem,
@@ -110,14 +111,18 @@ void ConfigWindow::keepBackupsHere()
         return;
     }
     QString done;
+    QString doneAtNextStart;
     if (!before.ownFolder.isEmpty())
         done = QStringLiteral("Done: the server keeps its backups in %1 now. It makes the first one within a minute.")
                    .arg(QDir::toNativeSeparators(before.ownFolder));
     else if (!setup->backsUpItsDatabase())
         done = QStringLiteral("Done: no backup folder is set any more. ") + noBackupsText(setup->databaseDriver());
-    else
-        done = QStringLiteral("Done: the server keeps its backups in its own folder on this PC from its next start.");
-    restartAfterSetting(done);
+    else {
+        done = QStringLiteral("Done: the server keeps its backups in its own folder on this PC now.");
+        doneAtNextStart =
+            QStringLiteral("Done: the server keeps its backups in its own folder on this PC from its next start.");
+    }
+    restartAfterSetting(done, doneAtNextStart.isEmpty() ? done : doneAtNextStart);
 }
 
 void ConfigWindow::chooseBackupFolder()
@@ -160,10 +165,11 @@ void ConfigWindow::useBackupFolder(const QString &folder)
                     false);
         return;
     }
-    restartAfterSetting(QStringLiteral("Done: backups go to %1 from the server's next start. If the server cannot "
-                                       "write there - a folder on another computer may not let it in - the apps say "
-                                       "so, and it keeps its backups on this PC meanwhile.")
-                            .arg(shown));
+    const QString done = QStringLiteral("Done: backups go to %1 %2. If the server cannot write there - a folder on "
+                                        "another computer may not let it in - the apps say so, and it keeps its "
+                                        "backups on this PC meanwhile.");
+    restartAfterSetting(done.arg(shown, QStringLiteral("now")),
+                        done.arg(shown, QStringLiteral("from the server's next start")));
 }
 
 void ConfigWindow::openAdvanced()

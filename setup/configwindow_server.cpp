@@ -76,10 +76,26 @@ void ConfigWindow::renameServer()
     dialog->open();
 }
 
-bool ConfigWindow::stopAndStart(QString &error)
+bool ConfigWindow::stopAndStart(QString &error, bool *stopped)
 {
+    if (stopped)
+        *stopped = false;
+    // Not stopped for a start that cannot work.
+    error = setup->addressProblem();
+    if (!error.isEmpty())
+        return false;
     WaitCursor wait;
-    return machine->stopService(setup->service(), error) && machine->startService(setup->service(), error);
+    if (!machine->stopService(setup->service(), error))
+        return false;
+    if (stopped)
+        *stopped = true;
+    return machine->startService(setup->service(), error);
+}
+
+void ConfigWindow::showStartError(const QString &error)
+{
+    startError = error;
+    showMessage(serverProblem, error, !error.isEmpty());
 }
 
 void ConfigWindow::useServerName(const QString &name)
@@ -109,21 +125,28 @@ void ConfigWindow::useServerName(const QString &name)
 
 void ConfigWindow::startServer()
 {
-    QString error;
+    QString error = setup->addressProblem();
     bool started = false;
-    {
+    if (error.isEmpty()) {
         WaitCursor wait;
         started = machine->startService(setup->service(), error);
     }
-    showMessage(serverProblem, started ? QString() : error, !started);
+    showStartError(started ? QString() : error);
     refreshService();
 }
 
 void ConfigWindow::restartServer()
 {
     QString error;
-    const bool restarted = stopAndStart(error);
-    showMessage(serverProblem, restarted ? QString() : error, !restarted);
+    bool stopped = false;
+    const bool restarted = stopAndStart(error, &stopped);
+    if (restarted || stopped)
+        showStartError(restarted ? QString() : error);
+    else {
+        // Not a start's error: the stop's, or why no start was tried.
+        startError.clear();
+        showMessage(serverProblem, error, true);
+    }
     refreshService();
 }
 

@@ -3,12 +3,15 @@
 #include "setup/serversetup.h"
 #include "shared/instancelock.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -71,9 +74,30 @@ bool processGone(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) == "Z";
 }
 
+// Both paths name one file: the same file through links, or the same cleaned path where one
+// of them is not there.
+bool sameFile(const QString &one, const QString &other)
+{
+    const QString oneCanonical = QFileInfo(one).canonicalFilePath();
+    const QString otherCanonical = QFileInfo(other).canonicalFilePath();
+    if (!oneCanonical.isEmpty() && !otherCanonical.isEmpty())
+        return oneCanonical == otherCanonical;
+    return QDir::cleanPath(QFileInfo(one).absoluteFilePath()) == QDir::cleanPath(QFileInfo(other).absoluteFilePath());
+}
+
+// Between two looks at a starting or stopping server. On the thread of the program's windows
+// they go on being drawn and refreshed meanwhile; what a user types or clicks waits until the
+// start or stop is over, so that nothing starts another one meanwhile.
 void sleepMs(int ms)
 {
-    QThread::msleep(ulong(ms));
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        QThread::msleep(ulong(ms));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -101,12 +125,19 @@ ServerMachine::ServiceState LinuxServerMachine::serviceState(const Service &serv
     QFile lock(QString::fromLocal8Bit(instanceLockPath(instanceRuntimeFolder(), service.name)));
     if (!lock.open(QIODevice::ReadOnly))
         return ServiceState::Unreadable;
-    return lock.readAll().startsWith(instanceRunningMark) ? ServiceState::Running : ServiceState::Starting;
+    const InstanceClaim claim = parseInstanceClaim(lock.readAll());
+    if (!claim.configFile.isEmpty() && !sameFile(claim.configFile, service.settingsPath))
+        return ServiceState::OtherInstance;
+    return claim.running ? ServiceState::Running : ServiceState::Starting;
 }
 
 bool LinuxServerMachine::startService(const Service &service, QString &error)
 {
     const ServiceState before = serviceState(service);
+    if (before == ServiceState::OtherInstance) {
+        error = serviceStateText(before);
+        return false;
+    }
     qint64 pid = 0;
     // What the server says on its error output before it has a log (its settings, say) would be
     // lost: it goes to a file of its own, gone again when this start is judged.
@@ -134,6 +165,12 @@ bool LinuxServerMachine::startService(const Service &service, QString &error)
     // A server that ended (its start failed) will not come up: no need to wait the whole time.
     const bool started = waitForState([&] { return int(serviceState(service)); }, int(ServiceState::Running), sleepMs,
                                       limits.waitMs, limits.stepMs, [pid] { return processGone(pid); });
+    if (!started && serviceState(service) == ServiceState::Starting) {
+        // It runs and holds its name but does not serve yet (it waits for its address, say):
+        // not a failed start.
+        error = QStringLiteral("The server is still starting.");
+        return false;
+    }
     if (!started) {
         QString said;
         QFile file(errorOutput.fileName());
@@ -148,7 +185,14 @@ bool LinuxServerMachine::startService(const Service &service, QString &error)
 
 bool LinuxServerMachine::stopService(const Service &service, QString &error)
 {
-    if (serviceState(service) != ServiceState::Stopped) {
+    const ServiceState before = serviceState(service);
+    // Its --stop would reach the server of the other folder, which holds the name.
+    if (before == ServiceState::OtherInstance) {
+        error = QStringLiteral("The server that runs under this server's name belongs to another data folder, and is "
+                               "not stopped from here.");
+        return false;
+    }
+    if (before != ServiceState::Stopped) {
         QProcess process;
         process.setWorkingDirectory(service.dataDir);
         process.start(service.program, {QStringLiteral("--config"), service.settingsPath, QStringLiteral("--stop")});

@@ -23,6 +23,10 @@ QString ServerMachine::serviceStateText(ServiceState state)
         return QStringLiteral("The server is running.");
     case ServiceState::Stopping:
         return QStringLiteral("The server is stopping.");
+    case ServiceState::OtherInstance:
+        return QStringLiteral("A server of another data folder runs under this server's name, so this one cannot "
+                              "start while that one runs. Give this one a name of its own: [Server] Name in its "
+                              "VellartServer.ini.");
     default:
         return QStringLiteral("Whether the server is running cannot be read.");
     }

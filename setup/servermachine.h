@@ -19,7 +19,9 @@ public:
         Starting = 2,
         Running = 3,
         Stopping = 4,
-        Unreadable = 5
+        Unreadable = 5,
+        // The instance's name is held by a server of another data folder: not this one's.
+        OtherInstance = 6
     };
 
     // One instance's service: its name and, for systems where the service is the server

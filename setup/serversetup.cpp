@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QSet>
 #include <QSysInfo>
 
@@ -156,6 +157,25 @@ QList<QPair<QString, QString>> ServerSetup::networkChoices() const
 ServerMachine::Service ServerSetup::service() const
 {
     return ServerMachine::Service{serviceName(), program, settingsPath(), dataDir};
+}
+
+QString ServerSetup::addressProblem() const
+{
+    const QString address = httpsSettings().address;
+    const QHostAddress wanted(address);
+    if (wanted.isNull() || isWildcardAddress(address) || wanted.isLoopback())
+        return QString();
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    const bool held = std::any_of(own.cbegin(), own.cend(), [&](QHostAddress held) {
+        held.setScopeId(QString());
+        return held.isEqual(wanted, QHostAddress::TolerantConversion);
+    });
+    if (held)
+        return QString();
+    return QStringLiteral("This PC does not have the address %1, which the server is set to use, so the server "
+                          "cannot start: the PC is in another network now, or has another address in it. Choose the "
+                          "address again under Advanced.")
+        .arg(address);
 }
 
 bool ServerSetup::writeSettings(const QList<QPair<QString, QPair<QString, QString>>> &values, QString &error)

@@ -74,6 +74,9 @@ public:
     QList<QPair<QString, QString>> networkChoices() const;
     // The instance's service as ServerMachine knows it.
     ServerMachine::Service service() const;
+    // Why the server cannot start with its address: the sentence when it is set to one address
+    // that this PC does not have (any more); empty otherwise.
+    QString addressProblem() const;
 
     bool saveHttpsSettings(const HttpsSettings &https, QString &error);
     bool setServerName(const QString &name, QString &error);

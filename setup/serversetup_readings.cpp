@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSysInfo>
@@ -233,6 +234,12 @@ QJsonObject ServerSetup::setupInfo() const
     const QList<QSslCertificate> certificates = QSslCertificate::fromData(pem, QSsl::Pem);
     const QString fingerprint = certificates.isEmpty() ? QString() : sha256Hex(certificates.first().toDer());
     const HttpsSettings https = httpsSettings();
+    // No code for an address the server cannot listen on: the apps would look for it in vain.
+    const QString addressError = addressProblem();
+    if (!addressError.isEmpty())
+        return QJsonObject{{QStringLiteral("codes"), QJsonArray()},
+                           {QStringLiteral("fingerprint"), fingerprint},
+                           {QStringLiteral("reason"), addressError}};
     QJsonObject info =
         setupCodeInfo(serviceName(), QSysInfo::machineHostName(), fingerprint.isEmpty() ? QString() : https.address,
                       https.port, fingerprint, usableAddresses());

@@ -105,6 +105,12 @@ esac
 [ ${#port} -le 5 ] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || fail "The port is a number from 1 to 65535."
 [ ! -e "$folder" ] || fail "$folder is there already."
 
+# No other device finds a server that only this PC reaches: its discovery would never start.
+discovery=true
+case $address in
+127.* | ::1) discovery=false ;;
+esac
+
 mkdir -p "$servers" && mkdir "$folder" && mkdir "$folder/logs" || fail "$folder cannot be made."
 undo() {
     rm -rf "$folder"
@@ -128,7 +134,7 @@ PrivateKey=server.key
 Enabled=false
 
 [Discovery]
-Enabled=true
+Enabled=$discovery
 
 [Database]
 ConfigFile=VellartDB.ini

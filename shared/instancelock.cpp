@@ -1,6 +1,7 @@
 #include "shared/instancelock.h"
 
 #include <QCryptographicHash>
+#include <QList>
 
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,4 +37,31 @@ QByteArray instanceEndpointPath(const QByteArray &folder, const QString &instanc
 QByteArray instanceLockPath(const QByteArray &folder, const QString &instanceName)
 {
     return instanceEndpointPath(folder, instanceName) + ".lock";
+}
+
+namespace {
+
+const QByteArray ConfigKey = "config=";
+
+} // namespace
+
+QByteArray instanceClaimText(const QString &configFile)
+{
+    // A line break in a path would end the line early: such a path is not recorded.
+    if (configFile.isEmpty() || configFile.contains(QLatin1Char('\n')))
+        return QByteArray();
+    return ConfigKey + configFile.toUtf8() + '\n';
+}
+
+InstanceClaim parseInstanceClaim(const QByteArray &text)
+{
+    InstanceClaim claim;
+    const QByteArray mark = QByteArray(instanceRunningMark).chopped(1);
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith(ConfigKey) && claim.configFile.isEmpty())
+            claim.configFile = QString::fromUtf8(line.mid(ConfigKey.size()));
+        else if (line == mark)
+            claim.running = true;
+    }
+    return claim;
 }

@@ -16,5 +16,18 @@ QByteArray instanceRuntimeFolder();
 QByteArray instanceEndpointPath(const QByteArray &folder, const QString &instanceName);
 QByteArray instanceLockPath(const QByteArray &folder, const QString &instanceName);
 
-// What the lock file holds once the instance has started and serves.
+// What the lock file holds once the instance has started and serves, after its claim text.
 inline constexpr char instanceRunningMark[] = "running\n";
+
+// The lock file's first line from the claim on: the settings file the instance runs with, so
+// that a server of another data folder that took the same name is told apart from this one's.
+QByteArray instanceClaimText(const QString &configFile);
+
+// What a lock file says: the settings file of the instance that holds it (empty when it does
+// not say) and whether it serves yet.
+struct InstanceClaim
+{
+    QString configFile;
+    bool running = false;
+};
+InstanceClaim parseInstanceClaim(const QByteArray &text);

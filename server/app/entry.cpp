@@ -119,7 +119,7 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
         }
     };
     QString error;
-    if (!Platform::installEventHandler(onEvent, config.name, error)) {
+    if (!Platform::installEventHandler(onEvent, config.name, error, config.configFile)) {
         qCCritical(lcApp).noquote() << error;
         report(false, error);
         return ExitCode::AlreadyRunning;

@@ -36,8 +36,9 @@ QString readPassword(const QString &prompt, bool hide, bool &readAnything);
 QString readPasswordFrom(int inputFd, int promptFd, const QString &prompt, bool hide, bool &readAnything);
 
 // One handler per process. Outside service mode it also claims the instance name: a second
-// instance of the same name fails here.
-bool installEventHandler(EventCallback callback, const QString &instanceName, QString &error);
+// instance of the same name fails here. The claim names the settings file it runs with.
+bool installEventHandler(EventCallback callback, const QString &instanceName, QString &error,
+                         const QString &configFile = QString());
 void removeEventHandler();
 bool stopRequested();
 // Asks the running console or hidden instance of that name to stop; does not wait for it.

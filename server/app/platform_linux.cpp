@@ -47,6 +47,8 @@ struct State
     int listenFd = -1;
     QByteArray socketPath;
     QByteArray lockPath;
+    // The length of the claim text at the lock file's start.
+    off_t claimLength = 0;
     int quitPipe[2] = {-1, -1};
     std::thread watcher;
 };
@@ -195,7 +197,7 @@ void stopWatcher(int quitFd, int listenFd)
 
 // Claims the instance name: the lock is held for as long as the instance runs, and the socket
 // is made only under it, so a stale socket of a crashed instance is simply replaced.
-bool claimInstance(const QString &instanceName, QString &error)
+bool claimInstance(const QString &instanceName, const QString &configFile, QString &error)
 {
     State &s = platformState();
     QByteArray folder;
@@ -230,11 +232,15 @@ bool claimInstance(const QString &instanceName, QString &error)
         if (::fstat(lockFd, &held) == 0 && ::stat(lockPath.constData(), &named) == 0 && held.st_dev == named.st_dev
             && held.st_ino == named.st_ino) {
             // A crashed instance may have left its running mark: this one has not started yet.
-            if (::ftruncate(lockFd, 0) != 0) {
+            // Its settings file goes first, the running mark after it once it serves.
+            const QByteArray claimText = instanceClaimText(configFile);
+            if (::ftruncate(lockFd, 0) != 0
+                || ::pwrite(lockFd, claimText.constData(), size_t(claimText.size()), 0) != claimText.size()) {
                 error = QStringLiteral("cannot create stop event: ") + systemErrorText(errno);
                 ::close(lockFd);
                 return false;
             }
+            s.claimLength = claimText.size();
             break;
         }
         ::close(lockFd);
@@ -424,7 +430,7 @@ void markInstanceStarted()
     State &s = platformState();
     if (s.lockFd < 0)
         return;
-    const ssize_t ignored = ::pwrite(s.lockFd, instanceRunningMark, sizeof instanceRunningMark - 1, 0);
+    const ssize_t ignored = ::pwrite(s.lockFd, instanceRunningMark, sizeof instanceRunningMark - 1, s.claimLength);
     (void)ignored;
 }
 
@@ -440,14 +446,14 @@ void raiseEvent(Event event)
         s.pendingStop = true;
 }
 
-bool installEventHandler(EventCallback callback, const QString &instanceName, QString &error)
+bool installEventHandler(EventCallback callback, const QString &instanceName, QString &error, const QString &configFile)
 {
     State &s = platformState();
     if (s.installed) {
         error = QStringLiteral("event handler already installed");
         return false;
     }
-    if (!s.serviceMode.load() && !claimInstance(instanceName, error))
+    if (!s.serviceMode.load() && !claimInstance(instanceName, configFile, error))
         return false;
     {
         std::lock_guard<std::mutex> lock(s.mutex);

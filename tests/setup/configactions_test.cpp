@@ -128,10 +128,12 @@ TEST_F(WindowActions, BackupFolderRestartsOnlyARunningServer)
     window();
     const QString target = folder.filePath(QStringLiteral("backups-elsewhere"));
     ASSERT_TRUE(QDir().mkpath(target));
-    const QString done = QStringLiteral("Done: backups go to %1 from the server's next start. If the server cannot "
-                                        "write there - a folder on another computer may not let it in - the apps say "
-                                        "so, and it keeps its backups on this PC meanwhile.")
-                             .arg(QDir::toNativeSeparators(target));
+    const QString doneText = QStringLiteral("Done: backups go to %1 %2. If the server cannot write there - a folder "
+                                            "on another computer may not let it in - the apps say so, and it keeps "
+                                            "its backups on this PC meanwhile.");
+    const QString done = doneText.arg(QDir::toNativeSeparators(target), QStringLiteral("from the server's next start"));
+    // Restarted here, it has the setting already.
+    const QString doneNow = doneText.arg(QDir::toNativeSeparators(target), QStringLiteral("now"));
     const QString saved = QStringLiteral("The setting is saved, but the server could not be started again: ");
     struct Case
     {
@@ -144,7 +146,9 @@ TEST_F(WindowActions, BackupFolderRestartsOnlyARunningServer)
     };
     const Case cases[] = {
         {"stopped", State::Stopped, true, true, {}, done},
-        {"running", State::Running, true, true, {"stop WindowTest", "start WindowTest"}, done},
+        {"running", State::Running, true, true, {"stop WindowTest", "start WindowTest"}, doneNow},
+        // A server of another folder under this one's name is never stopped from here.
+        {"another folder's server", State::OtherInstance, true, true, {}, done},
         {"stop fails",
          State::Running,
          false,
@@ -170,7 +174,7 @@ TEST_F(WindowActions, BackupFolderRestartsOnlyARunningServer)
         EXPECT_EQ(setup->backupInfo().folder, target);
         EXPECT_EQ(machine->calls, c.calls);
         EXPECT_EQ(text("serverProblem"), c.message);
-        EXPECT_EQ(red("serverProblem"), c.message != done);
+        EXPECT_EQ(red("serverProblem"), c.message != done && c.message != doneNow);
     }
 }
 
@@ -532,26 +536,75 @@ TEST_F(AdvancedTest, RefusedSettingsAreToldAndNotSaved)
     EXPECT_EQ(setup->httpsSettings().port, 9443);
 }
 
+// Save warns of a new port that another program holds, as Add Another Server does, and is not
+// offered then; the server's own port is no other program's. A server only this PC reaches is
+// found by no other device: its discovery shows unticked and cannot be ticked.
+TEST_F(AdvancedTest, TakenPortAndDiscoveryOfAServerOnlyThisPcReaches)
+{
+    machine->takenPorts = QStringList{QStringLiteral("9443"), QStringLiteral("9500"), QStringLiteral("8443")};
+    reopen();
+    auto *problem = part("networkProblem");
+    auto *save = part<QPushButton>("saveNetwork");
+    EXPECT_FALSE(problem->isVisibleTo(&dialog()));
+    part<QSpinBox>("networkPort")->setValue(9500);
+    EXPECT_TRUE(problem->isVisibleTo(&dialog()));
+    EXPECT_EQ(problem->text(), portTakenText(*machine, 9500, ServerSetup::instances(setup->primaryDataDir())));
+    EXPECT_EQ(problem->text(), QStringLiteral("Another program on this PC uses port 9500 already. Give this server "
+                                              "another port - 8444 is free."));
+    EXPECT_EQ(problem->palette().color(QPalette::WindowText), ErrorRed);
+    EXPECT_FALSE(save->isEnabled());
+    part<QSpinBox>("networkPort")->setValue(9501);
+    EXPECT_FALSE(problem->isVisibleTo(&dialog()));
+    EXPECT_TRUE(save->isEnabled());
+
+    // Made as the add script once made it: discovery left on.
+    ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/VellartServer.ini"),
+                          "[Server]\nName=WindowTest\n[Https]\nAddress=127.0.0.1\nPort=9443\n"));
+    reopen();
+    auto *discovery = part<QCheckBox>("networkDiscovery");
+    EXPECT_FALSE(discovery->isChecked());
+    EXPECT_FALSE(discovery->isEnabled());
+    EXPECT_FALSE(part<QPushButton>("saveNetwork")->isEnabled());
+    auto *address = part<QComboBox>("networkAddress");
+    address->setCurrentIndex(address->findData(QStringLiteral("0.0.0.0")));
+    EXPECT_TRUE(discovery->isEnabled());
+    discovery->setChecked(true);
+    address->setCurrentIndex(address->findData(QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(discovery->isChecked());
+}
+
 TEST_F(AdvancedTest, ServiceButtonsByState)
 {
     struct Case
     {
         State state;
         bool start;
-        bool stopAndRestart;
+        bool stop;
+        bool restart;
     };
-    const Case cases[] = {{State::Stopped, true, false},       {State::Running, false, true},
-                          {State::Starting, false, false},     {State::Stopping, false, false},
-                          {State::NotInstalled, false, false}, {State::Unreadable, false, false}};
+    // A starting server can be stopped (one waiting for its address, say); one of another data
+    // folder under this one's name is not this one's to start, stop or restart.
+    const Case cases[] = {{State::Stopped, true, false, false},       {State::Running, false, true, true},
+                          {State::Starting, false, true, false},      {State::Stopping, false, false, false},
+                          {State::NotInstalled, false, false, false}, {State::Unreadable, false, false, false},
+                          {State::OtherInstance, false, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.state));
         machine->states[QStringLiteral("WindowTest")] = c.state;
         reopen();
         EXPECT_EQ(part("advancedStatus")->text(), ServerMachine::serviceStateText(c.state));
         EXPECT_EQ(button(QStringLiteral("S&tart"))->isEnabled(), c.start);
-        EXPECT_EQ(button(QStringLiteral("St&op"))->isEnabled(), c.stopAndRestart);
-        EXPECT_EQ(part<QPushButton>("restartServer")->isEnabled(), c.stopAndRestart);
+        EXPECT_EQ(button(QStringLiteral("St&op"))->isEnabled(), c.stop);
+        EXPECT_EQ(part<QPushButton>("restartServer")->isEnabled(), c.restart);
     }
+    // The status quotes the log's reason for the last failed start, as the main window's does.
+    ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/logs/server.log"),
+                          "VellartServer 1.0 starting (pid 1)\nstart-up failed: cannot open the database\n"));
+    machine->states[QStringLiteral("WindowTest")] = State::Stopped;
+    reopen();
+    EXPECT_EQ(part("advancedStatus")->text(), QStringLiteral("The server is stopped. It did not start the last time. "
+                                                             "Its log says: cannot open the database"));
+    ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/logs/server.log"), QByteArray()));
 
     machine->states[QStringLiteral("WindowTest")] = State::Running;
     reopen();

@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -234,6 +236,17 @@ int colourCount(const QImage &image)
     return int(colours.size());
 }
 
+QRect rectOf(const QJsonValue &value)
+{
+    const QJsonArray rect = value.toArray();
+    return QRect(rect.at(0).toInt(), rect.at(1).toInt(), rect.at(2).toInt(), rect.at(3).toInt());
+}
+
+std::string describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+}
+
 class ConfigProgram : public ::testing::Test
 {
 protected:
@@ -308,6 +321,60 @@ protected:
         const QString path = shots.filePath(name);
         waitUntil([&] { return display.screenshot(path) && check(path); }, 60000);
         return QImage(path);
+    }
+
+    // The program started with the probe that writes down where its widgets are.
+    void startProbedProgram(const QStringList &arguments)
+    {
+        QProcessEnvironment environment = display.environment();
+        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VELLART_PROBE_PLUGINS));
+        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
+                           QStringLiteral("vellartwindowprobe:") + shots.filePath(QStringLiteral("probe.json")));
+        program.setProcessEnvironment(environment);
+        program.start(configBinary(), arguments);
+        ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    }
+
+    // The main window as the probe saw it last, once its layout has stopped changing (it is
+    // fitted after it shows): the same three times in a row.
+    QJsonObject settledWindow()
+    {
+        QJsonObject last;
+        int same = 0;
+        waitUntil(
+            [&] {
+                QFile file(shots.filePath(QStringLiteral("probe.json")));
+                QJsonObject now;
+                if (file.open(QIODevice::ReadOnly)) {
+                    for (const QJsonValue window : QJsonDocument::fromJson(file.readAll()).array())
+                        if (window[QStringLiteral("title")].toString() == Title)
+                            now = window.toObject();
+                }
+                same = !now.isEmpty() && now == last ? same + 1 : 0;
+                last = now;
+                return same >= 3;
+            },
+            60000);
+        return last;
+    }
+
+    // The main window as the probe sees it, waited for until the check passes (the last one seen
+    // when it never does).
+    QJsonObject probedWindowUntil(const std::function<bool(const QJsonObject &)> &check, int timeoutMs = 60000)
+    {
+        QJsonObject seen;
+        waitUntil(
+            [&] {
+                QFile file(shots.filePath(QStringLiteral("probe.json")));
+                if (!file.open(QIODevice::ReadOnly))
+                    return false;
+                for (const QJsonValue window : QJsonDocument::fromJson(file.readAll()).array())
+                    if (window[QStringLiteral("title")].toString() == Title)
+                        seen = window.toObject();
+                return !seen.isEmpty() && check(seen);
+            },
+            timeoutMs);
+        return seen;
     }
 
     // Kept when the test failed, or always with VELLART_KEEP_SCREENSHOTS=1, so a person can look.
@@ -765,53 +832,7 @@ protected:
         const QSize size = screenCase().size;
         startDisplay({"Xvfb", "xdotool", "import"}, QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()));
     }
-
-    // The program started with the probe that writes down where its widgets are.
-    void startProbedProgram(const QStringList &arguments)
-    {
-        QProcessEnvironment environment = display.environment();
-        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VELLART_PROBE_PLUGINS));
-        environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
-                           QStringLiteral("vellartwindowprobe:") + shots.filePath(QStringLiteral("probe.json")));
-        program.setProcessEnvironment(environment);
-        program.start(configBinary(), arguments);
-        ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
-    }
-
-    // The main window as the probe saw it last, once its layout has stopped changing (it is
-    // fitted after it shows): the same three times in a row.
-    QJsonObject settledWindow()
-    {
-        QJsonObject last;
-        int same = 0;
-        waitUntil(
-            [&] {
-                QFile file(shots.filePath(QStringLiteral("probe.json")));
-                QJsonObject now;
-                if (file.open(QIODevice::ReadOnly)) {
-                    for (const QJsonValue window : QJsonDocument::fromJson(file.readAll()).array())
-                        if (window[QStringLiteral("title")].toString() == Title)
-                            now = window.toObject();
-                }
-                same = !now.isEmpty() && now == last ? same + 1 : 0;
-                last = now;
-                return same >= 3;
-            },
-            60000);
-        return last;
-    }
 };
-
-QRect rectOf(const QJsonValue &value)
-{
-    const QJsonArray rect = value.toArray();
-    return QRect(rect.at(0).toInt(), rect.at(1).toInt(), rect.at(2).toInt(), rect.at(3).toInt());
-}
-
-std::string describe(const QRect &rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, FirstStartProgram,
@@ -1076,6 +1097,204 @@ TEST_P(ConfigProgramOnBackend, ReadmeCommandWithRelativePathsMakesTheLoginAndSta
                         [](const QString &path) { return colourCount(QImage(path)) > 8; });
         keepScreenshotsToLookAt();
     }
+}
+
+// The probed widget of that object name, empty when the window shows none.
+QJsonObject probedWidget(const QJsonObject &window, const QString &name)
+{
+    for (const QJsonValue widget : window[QStringLiteral("widgets")].toArray())
+        if (widget[QStringLiteral("name")].toString() == name)
+            return widget.toObject();
+    return QJsonObject();
+}
+
+// On a screen so low that the window's body scrolls, the service line that grows after the
+// window was laid out (the log tells of a failed start, the line says it on its next refresh)
+// shows whole: every line of it, as tall as its text and not cut by the scroll area.
+class ScrollingProgram : public ConfigProgram
+{
+protected:
+    void SetUp() override { startDisplay({"Xvfb", "xdotool", "import"}, QStringLiteral("1024x600x24")); }
+};
+
+TEST_F(ScrollingProgram, StatusThatGrowsLaterShowsWhole)
+{
+    // With a certificate: the setup code makes the window too high for the screen.
+    if (usableAddresses().isEmpty())
+        GTEST_SKIP() << "this machine is in no network, so there is no setup code to make the window scroll";
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    QTemporaryDir root;
+    const QString dataDir = root.filePath(QStringLiteral("Server"));
+    const QString server = root.filePath(QStringLiteral("program/VellartServer"));
+    testsupport::writeFile(server, "#!/bin/sh\nexit 0\n");
+    ASSERT_TRUE(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray name = "ScrollingTest-" + QByteArray::number(QCoreApplication::applicationPid());
+    testsupport::writeFile(dataDir + QStringLiteral("/VellartServer.ini"),
+                           "[Server]\nName=" + name
+                               + "\nServerName=The workshop\nLogFile=logs/server.log\n"
+                                 "[Https]\nAddress=0.0.0.0\nPort=9443\nCertificate="
+                               + certs.rsaChain.toUtf8() + "\n[Discovery]\nEnabled=false\n");
+    testsupport::writeFile(dataDir + QStringLiteral("/logs/server.log"), "VellartServer 1.0 starting (pid 1)\n");
+    startProbedProgram({QStringLiteral("--data-dir"), dataDir, QStringLiteral("--program"), server});
+    ASSERT_FALSE(display.findWindow(Title).isEmpty()) << notShown();
+    ASSERT_FALSE(settledWindow().isEmpty()) << "the probe saw no window: " << notShown();
+
+    testsupport::writeFile(dataDir + QStringLiteral("/logs/server.log"),
+                           "VellartServer 1.0 starting (pid 1)\nstart-up failed: cannot listen on HTTPS "
+                           "192.0.2.7:9443: The address is not available - waited 120 s for it\n");
+    probedWindowUntil([](const QJsonObject &window) {
+        return probedWidget(window, QStringLiteral("serverStatus"))[QStringLiteral("text")].toString().contains(
+            QLatin1String("did not have the address"));
+    });
+    const QJsonObject seen = settledWindow();
+    const QJsonObject status = probedWidget(seen, QStringLiteral("serverStatus"));
+    ASSERT_TRUE(status[QStringLiteral("text")].toString().contains(QLatin1String("did not have the address 192.0.2.7")))
+        << status[QStringLiteral("text")].toString().toStdString();
+    bool scrolls = false;
+    for (const QJsonValue widget : seen[QStringLiteral("widgets")].toArray())
+        scrolls = scrolls || widget[QStringLiteral("name")].toString() == QLatin1String("dialogFitScroll");
+    EXPECT_TRUE(scrolls) << "the window's body does not scroll at this size";
+    // Taller than one line, whole, and inside the scroll area's view at the window's top.
+    const QRect rect = rectOf(status[QStringLiteral("rect")]);
+    EXPECT_GT(rect.height(), 2 * QFontMetrics(QFont()).height()) << describe(rect);
+    EXPECT_TRUE(status[QStringLiteral("whole")].toBool()) << "the status is cut: " << describe(rect);
+    EXPECT_EQ(rectOf(status[QStringLiteral("shown")]), rect)
+        << "the status shows only " << describe(rectOf(status[QStringLiteral("shown")])) << " of " << describe(rect);
+    for (const QJsonValue widget : seen[QStringLiteral("widgets")].toArray()) {
+        if (widget[QStringLiteral("class")].toString() == QLatin1String("QLabel")
+            && !widget[QStringLiteral("text")].toString().isEmpty()) {
+            EXPECT_TRUE(widget[QStringLiteral("whole")].toBool())
+                << widget[QStringLiteral("name")].toString().toStdString() << " is cut";
+        }
+    }
+    screenshotUntil(QStringLiteral("status.png"), [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    keepScreenshotsToLookAt();
+}
+
+// A real program on a display of its own with the probe in it, a screen of the usual size.
+class ProbedProgram : public ConfigProgram
+{
+protected:
+    void SetUp() override { startDisplay({"Xvfb", "xdotool", "import"}); }
+
+    QString probedText(const QJsonObject &window, const char *name)
+    {
+        return probedWidget(window, QString::fromLatin1(name))[QStringLiteral("text")].toString();
+    }
+};
+
+// The window of a second data folder whose settings took the instance name of the first (as
+// every folder of the run script once did), opened while the first folder's server runs: it
+// says that a server of another folder holds the name, not that its own runs, and its Advanced
+// dialog's Stop does not stop that server.
+TEST_F(ProbedProgram, ServerOfAnotherFolderIsNotTakenForThisOnes)
+{
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    testsupport::ServerProcess first;
+    QString error;
+    ASSERT_TRUE(first.useDatabase(testsupport::DbBackend::Sqlite, &error)) << error.toStdString();
+    const quint16 port = testsupport::freeTcpPort();
+    const QByteArray name = "OtherFolderTest-" + QByteArray::number(QCoreApplication::applicationPid());
+    first.writeServerIni("[Server]\nName=" + name
+                         + "\nLogFile=logs/server.log\n[Https]\nAddress=127.0.0.1\nPort=" + QByteArray::number(port)
+                         + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                         + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    ServerSetup setup(first.folder(), testsupport::serverBinary());
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
+    ASSERT_TRUE(machine.startService(setup.service(), error)) << error.toStdString();
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        machine.stopService(setup.service(), ignored);
+    });
+    const auto firstAnswers = [&] {
+        testsupport::HttpsClient client(port);
+        client.setCaCertificates(certs.rootCertificates());
+        client.setPeerVerifyName(QStringLiteral("localhost"));
+        return client.get("/api/health").status == 200;
+    };
+    ASSERT_TRUE(firstAnswers());
+
+    QTemporaryDir second;
+    testsupport::writeFile(second.filePath(QStringLiteral("VellartServer.ini")),
+                           "[Server]\nName=" + name + "\nLogFile=logs/server.log\n[Https]\nAddress=127.0.0.1\nPort="
+                               + QByteArray::number(testsupport::freeTcpPort()) + "\n[Discovery]\nEnabled=false\n");
+    startProbedProgram(
+        {QStringLiteral("--data-dir"), second.path(), QStringLiteral("--program"), testsupport::serverBinary()});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << notShown();
+    const QJsonObject seen = settledWindow();
+    EXPECT_EQ(probedText(seen, "serverStatus"),
+              ServerMachine::serviceStateText(ServerMachine::ServiceState::OtherInstance));
+
+    display.press(window, {QStringLiteral("alt+d")});
+    const QString advanced = display.findDialog(QStringLiteral("Advanced Server Settings"));
+    ASSERT_FALSE(advanced.isEmpty()) << notShown();
+    display.press(advanced, {QStringLiteral("alt+o")});
+    display.press(advanced, {QStringLiteral("alt+r")});
+    // What a stop would have done by now, had it been asked for.
+    QThread::sleep(3);
+    EXPECT_TRUE(firstAnswers()) << "the first folder's server was stopped from the second one's window";
+    EXPECT_EQ(machine.serviceState(setup.service()), ServerMachine::ServiceState::Running);
+    screenshotUntil(QStringLiteral("advanced.png"), [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    keepScreenshotsToLookAt();
+}
+
+// Set to an address this PC does not have: the window says so before the start, shows no setup
+// code for it, and Start the Server says it again at once, the window answering all the while;
+// it never says at once that the server is starting and that it did not start.
+TEST_F(ProbedProgram, AddressThisPcDoesNotHaveIsToldBeforeTheStart)
+{
+    const testsupport::TestCerts &certs = testsupport::testCerts();
+    ASSERT_TRUE(certs.ok) << certs.error.toStdString();
+    testsupport::ServerProcess instance;
+    QString error;
+    ASSERT_TRUE(instance.useDatabase(testsupport::DbBackend::Sqlite, &error)) << error.toStdString();
+    const QByteArray name = "MissingAddressTest-" + QByteArray::number(QCoreApplication::applicationPid());
+    instance.writeServerIni("[Server]\nName=" + name + "\nLogFile=logs/server.log\n[Https]\nAddress=192.0.2.7\nPort="
+                            + QByteArray::number(testsupport::freeTcpPort())
+                            + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                            + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    ServerSetup setup(instance.folder(), testsupport::serverBinary());
+    ASSERT_TRUE(setup.load(error)) << error.toStdString();
+    const QString problem = setup.addressProblem();
+    ASSERT_TRUE(problem.contains(QLatin1String("192.0.2.7"))) << problem.toStdString();
+    LinuxServerMachine machine(LinuxServerMachine::Limits{30000, 100, 30000});
+    const auto stopAtTheEnd = qScopeGuard([&] {
+        QString ignored;
+        machine.stopService(setup.service(), ignored);
+    });
+
+    startProbedProgram(
+        {QStringLiteral("--data-dir"), instance.folder(), QStringLiteral("--program"), testsupport::serverBinary()});
+    const QString window = display.findWindow(Title);
+    ASSERT_FALSE(window.isEmpty()) << notShown();
+    const QJsonObject before = settledWindow();
+    EXPECT_EQ(probedText(before, "serverStatus"), QStringLiteral("The server is stopped. ") + problem);
+    EXPECT_EQ(probedText(before, "connectProblem"), problem);
+    EXPECT_TRUE(probedWidget(before, QStringLiteral("setupCode")).isEmpty()) << "a setup code for the address";
+    EXPECT_FALSE(probedText(before, "setupDetails").contains(QLatin1String("192.0.2.7")));
+
+    display.press(window, {QStringLiteral("alt+s")});
+    // The probe writes from the window's own thread: what it sees comes while the window answers.
+    QDeadlineTimer deadline(10000);
+    bool told = false;
+    while (!deadline.hasExpired()) {
+        const QJsonObject seen = probedWindowUntil([](const QJsonObject &) { return true; }, 1000);
+        const QString status = probedText(seen, "serverStatus");
+        const QString said = probedText(seen, "serverProblem");
+        EXPECT_FALSE(status.startsWith(QLatin1String("The server is starting."))
+                     && said.contains(QLatin1String("did not start")))
+            << status.toStdString() << " / " << said.toStdString();
+        told = told || said == problem;
+        QThread::msleep(200);
+    }
+    EXPECT_TRUE(told) << "Start the Server did not say why it cannot start within 10 s";
+    EXPECT_EQ(machine.serviceState(setup.service()), ServerMachine::ServiceState::Stopped);
+    screenshotUntil(QStringLiteral("started.png"), [](const QString &path) { return colourCount(QImage(path)) > 8; });
+    keepScreenshotsToLookAt();
 }
 
 TEST(ConfigProgramCommandLine, HelpAndUnknownOption)

@@ -249,6 +249,43 @@ TEST_F(Readable, WindowFitsTheScreenItOpensOn)
     }
 }
 
+// Where the window's body scrolls, a status or message that appears or grows after the window
+// was laid out is whole at once: the start failure in the service line (on its timer, as the
+// log says it), a long message, and a message that grows.
+TEST_F(Readable, MessagesThatComeLaterAreWholeWhereTheWindowScrolls)
+{
+    for (const QSize screen : {QSize(1024, 600), QSize(800, 600)}) {
+        const std::string where = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()).toStdString();
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/logs/server.log"), QByteArray()));
+        ConfigWindow window(setup.get(), machine);
+        window.showSetupInfo(setupInfo(4, QStringLiteral("0123456789abcdef").repeated(4)));
+        window.fitArea = QRect(QPoint(0, 0), screen);
+        window.show();
+        settle();
+        ASSERT_NE(window.findChild<FitScrollArea *>(QStringLiteral("dialogFitScroll")), nullptr);
+        expectAllWhole(&window, where + " as it opens");
+
+        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/logs/server.log"),
+                              "VellartServer 1.0 starting (pid 1)\nstart-up failed: cannot listen on HTTPS "
+                              "192.0.2.7:9443: The address is not available - waited 120 s for it\n"));
+        window.refreshService();
+        settle();
+        expectAllWhole(&window, where + " with the start failure");
+
+        auto *problem = window.findChild<QLabel *>(QStringLiteral("serverProblem"));
+        showMessage(problem,
+                    QStringLiteral("Done: backups go to /a/folder/on/another/disk from the server's next "
+                                   "start."),
+                    false);
+        settle();
+        expectAllWhole(&window, where + " with a message");
+        showMessage(problem, problem->text().repeated(4), false);
+        settle();
+        expectAllWhole(&window, where + " with a message that grew");
+    }
+}
+
 TEST_F(Readable, EachActionHasAnAccessKeyOfItsOwn)
 {
     expectOwnKeys(&window(), "the main window");
@@ -311,6 +348,35 @@ TEST_F(Readable, KeepingBackupsHereOnAnotherDatabasePromisesNone)
               QStringLiteral("Done: no backup folder is set any more. This server's database (QPSQL) is not a file "
                              "the server can copy, so it makes no backups of it: back it up with the database's own "
                              "tools."));
+}
+
+// A backup folder that is not there: for a file database the window says it in red and offers
+// to keep the backups on this PC; for one the server makes no backups of, there is no backup to
+// miss, so neither shows.
+TEST_F(Readable, MissingBackupFolderIsToldOnlyWhereTheServerMakesBackups)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray database;
+        bool told;
+    };
+    const Case cases[] = {{"SQLite", "[Database]\nDriver=QSQLITE\nDatabaseName=vellart.sqlite\n", true},
+                          {"PostgreSQL", "[Database]\nDriver=QPSQL\nDatabaseName=shop\n", false}};
+    QString error;
+    ASSERT_TRUE(setup->setBackupFolder(folder.filePath(QStringLiteral("gone")), error)) << error.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFile(dataDir + QStringLiteral("/VellartDB.ini"), c.database));
+        window().refreshBackups();
+        EXPECT_EQ(shown("backupStatus"), c.told);
+        EXPECT_EQ(shown("backupsHere"), c.told);
+        if (c.told) {
+            EXPECT_TRUE(text("backupStatus").contains(QLatin1String("that folder is not there")))
+                << text("backupStatus").toStdString();
+            EXPECT_TRUE(red("backupStatus"));
+        }
+    }
 }
 
 // A backup folder for a database that is no file: the window says the server makes no backups

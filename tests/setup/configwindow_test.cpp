@@ -1,3 +1,4 @@
+#include "setup/configadvanced.h"
 #include "setup/configprogram.h"
 #include "setup/configwindow.h"
 #include "setup/qrcodewidget.h"
@@ -107,6 +108,16 @@ TEST_F(ConfigWindowTest, ServiceLineForEachState)
          QStringLiteral("The server is stopped."), true, false},
         {"starting", false, QString(), State::Starting, {}, QStringLiteral("The server is starting."), false, false},
         {"running", false, QString(), State::Running, {}, QStringLiteral("The server is running."), false, false},
+        {"another folder's server under this name",
+         false,
+         QString(),
+         State::OtherInstance,
+         {},
+         QStringLiteral("A server of another data folder runs under this server's name, so this one cannot start "
+                        "while that one runs. Give this one a name of its own: [Server] Name in its "
+                        "VellartServer.ini."),
+         false,
+         false},
         {"unreadable",
          false,
          QString(),
@@ -481,6 +492,62 @@ TEST_F(ConfigWindowTest, StartAndRestart)
     window().restartServer();
     EXPECT_EQ(machine->calls, (QStringList{"stop WindowTest", "start WindowTest"}));
     EXPECT_FALSE(shown("serverProblem"));
+}
+
+// A failed start's error goes once the server turns out to be starting or running after all:
+// the window never says both that it starts and that it did not start.
+TEST_F(ConfigWindowTest, StartErrorGoesWhenTheServerStartsAfterAll)
+{
+    window();
+    machine->startWorks = false;
+    child<QPushButton>("startServer")->click();
+    EXPECT_EQ(text("serverProblem"), QStringLiteral("The server did not start. Its log says why."));
+    for (const State state : {State::Stopped, State::Starting}) {
+        machine->states[QStringLiteral("WindowTest")] = state;
+        window().refreshService();
+    }
+    EXPECT_EQ(text("serverStatus"), QStringLiteral("The server is starting."));
+    EXPECT_FALSE(shown("serverProblem"));
+    // Another message stays.
+    machine->states[QStringLiteral("WindowTest")] = State::Stopped;
+    showMessage(child("serverProblem"), QStringLiteral("Something else."), true);
+    machine->states[QStringLiteral("WindowTest")] = State::Running;
+    window().refreshService();
+    EXPECT_EQ(text("serverProblem"), QStringLiteral("Something else."));
+}
+
+// Set to an address this PC does not have (any more): the window says so before any start, in
+// the service line and where the setup code would be, and neither starts nor stops the server
+// for it, in the window and in the Advanced dialog alike.
+TEST_F(ConfigWindowTest, AddressThisPcDoesNotHave)
+{
+    writeSettings("192.0.2.7", "Certificate=" + certs.rsaCert.toUtf8() + "\n");
+    QString error;
+    ASSERT_TRUE(setup->load(error)) << error.toStdString();
+    const QString problem = setup->addressProblem();
+    EXPECT_EQ(problem, QStringLiteral("This PC does not have the address 192.0.2.7, which the server is set to use, "
+                                      "so the server cannot start: the PC is in another network now, or has another "
+                                      "address in it. Choose the address again under Advanced."));
+    EXPECT_EQ(text("serverStatus"), QStringLiteral("The server is stopped. ") + problem);
+    EXPECT_FALSE(shown("setupCode"));
+    EXPECT_FALSE(shown("setupDetails"));
+    EXPECT_EQ(text("connectProblem"), problem);
+
+    child<QPushButton>("startServer")->click();
+    EXPECT_EQ(text("serverProblem"), problem);
+    EXPECT_TRUE(red("serverProblem"));
+    machine->states[QStringLiteral("WindowTest")] = State::Running;
+    window().restartServer();
+    EXPECT_TRUE(machine->calls.isEmpty());
+    EXPECT_EQ(text("serverProblem"), problem);
+
+    machine->states[QStringLiteral("WindowTest")] = State::Stopped;
+    AdvancedDialog advanced(setup.get(), machine);
+    advanced.startServer();
+    EXPECT_EQ(advanced.findChild<QLabel *>(QStringLiteral("advancedMessage"))->text(), problem);
+    EXPECT_EQ(advanced.findChild<QLabel *>(QStringLiteral("advancedStatus"))->text(),
+              QStringLiteral("The server is stopped. ") + problem);
+    EXPECT_TRUE(machine->calls.isEmpty());
 }
 
 TEST_F(ConfigWindowTest, RepairKeepsItsErrorAfterTheRefresh)

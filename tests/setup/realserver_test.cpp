@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QSslCertificate>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,65 @@ TEST_P(RealServer, StartAndStopAsTheInstancesService)
     EXPECT_TRUE(setup->lastStartFailure().isEmpty());
 }
 
+// A second data folder whose settings took the same instance name (as every folder of the run
+// script once did): while this folder's server runs, the other folder's service is not taken
+// for it, and is neither stopped nor started from there.
+TEST_P(RealServer, AServerOfAnotherFolderUnderTheSameNameIsNotThisOnes)
+{
+    QString error;
+    ASSERT_TRUE(machine.startService(setup->service(), error)) << error.toStdString();
+    ASSERT_EQ(request("GET", "/api/health").status, 200);
+
+    QTemporaryDir second;
+    testsupport::writeFile(second.filePath(QStringLiteral("VellartServer.ini")),
+                           "[Server]\nName=" + instance.toUtf8() + "\n[Https]\nAddress=127.0.0.1\nPort="
+                               + QByteArray::number(testsupport::freeTcpPort()) + "\n");
+    ServerSetup other(second.path(), testsupport::serverBinary());
+    ASSERT_TRUE(other.load(error)) << error.toStdString();
+    const ServerMachine::Service service = other.service();
+    ASSERT_EQ(service.name, setup->serviceName());
+    EXPECT_EQ(machine.serviceState(service), State::OtherInstance);
+    EXPECT_FALSE(machine.stopService(service, error));
+    EXPECT_EQ(error, QStringLiteral("The server that runs under this server's name belongs to another data folder, "
+                                    "and is not stopped from here."));
+    EXPECT_FALSE(machine.startService(service, error));
+    EXPECT_EQ(error, ServerMachine::serviceStateText(State::OtherInstance));
+    EXPECT_EQ(request("GET", "/api/health").status, 200);
+    // Its own folder's server, named through a link to its settings, is its own.
+    ASSERT_TRUE(QFile::link(setup->settingsPath(), second.filePath(QStringLiteral("linked.ini"))));
+    ServerMachine::Service linked = setup->service();
+    linked.settingsPath = second.filePath(QStringLiteral("linked.ini"));
+    EXPECT_EQ(machine.serviceState(linked), State::Running);
+}
+
+// Set to an address this PC does not have, the server waits for it: the start gives up waiting
+// without holding the program's events up meanwhile and says the server is still starting, not
+// that it did not start; the setup says before any start why it cannot; the stop ends it.
+TEST_P(RealServer, AStartWaitingForAnAddressLetsEventsThroughAndStops)
+{
+    folder.writeServerIni("[Server]\nName=" + instance.toUtf8()
+                          + "\nLogFile=logs/server.log\n[Https]\nAddress=192.0.2.7\nPort=" + QByteArray::number(port)
+                          + "\nCertificate=" + certs.rsaChain.toUtf8() + "\nPrivateKey=" + certs.rsaKey.toUtf8()
+                          + "\n[Discovery]\nEnabled=false\n[Database]\nConfigFile=VellartDB.ini\n");
+    QString error;
+    ASSERT_TRUE(setup->load(error)) << error.toStdString();
+    EXPECT_TRUE(setup->addressProblem().startsWith(QStringLiteral("This PC does not have the address 192.0.2.7,")))
+        << setup->addressProblem().toStdString();
+
+    LinuxServerMachine waiting(LinuxServerMachine::Limits{2000, 100, 30000});
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(100);
+    EXPECT_FALSE(waiting.startService(setup->service(), error));
+    timer.stop();
+    EXPECT_EQ(error, QStringLiteral("The server is still starting."));
+    EXPECT_GE(ticks, 5) << "the program's events waited for the start";
+    EXPECT_EQ(machine.serviceState(setup->service()), State::Starting);
+    ASSERT_TRUE(machine.stopService(setup->service(), error)) << error.toStdString();
+    EXPECT_EQ(machine.serviceState(setup->service()), State::Stopped);
+}
+
 TEST_P(RealServer, AFailedStartIsToldFromTheLog)
 {
     QTcpServer taken;
@@ -196,6 +257,8 @@ TEST(SetupScript, AddsAServerThatStartsAndRemovesIt)
     ASSERT_TRUE(added.load(error)) << error.toStdString();
     EXPECT_EQ(added.configuredServerName(), name);
     EXPECT_EQ(added.primaryDataDir(), primaryDir);
+    // Reached from this PC only, it is found by no other device.
+    EXPECT_FALSE(added.httpsSettings().discovery);
     ASSERT_TRUE(added.saveHttpsSettings({QStringLiteral("127.0.0.1"), int(port), false}, error)) << error.toStdString();
     const auto listed = ServerSetup::instances(primaryDir);
     ASSERT_EQ(listed.size(), 2);
