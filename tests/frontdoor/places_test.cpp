@@ -37,6 +37,9 @@ class FrontDoorPlaces : public ::testing::TestWithParam<testsupport::DbBackend>
 protected:
     void SetUp() override
     {
+#ifdef VELLART_SANITIZED
+        GTEST_SKIP() << "a latency bound under a flood means nothing in the sanitized build";
+#endif
         VELLART_REQUIRE_BACKEND(GetParam());
         // More than every place of the program, on both ends of the loopback; it inherits the limit.
         if (!raiseOpenFileLimit(8192))
@@ -86,9 +89,6 @@ TEST_P(FrontDoorPlaces, AnonymousTricklesLeaveALoneUserItsPlaces)
     // Nearly every place is held by a trickle (the rest are the user's and those the flood is
     // opening again).
     constexpr int kHeld = 960;
-#ifdef VELLART_SANITIZED
-    GTEST_SKIP() << "a latency bound under a flood means nothing in the sanitized build";
-#endif
     // 0: rounds without the flood; 1: the flood may begin; 2: it holds the places; 3: done.
     std::atomic<int> stage{0};
     UserRounds quiet;
