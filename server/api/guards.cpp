@@ -172,7 +172,9 @@ void clientKindFromHeaders(const HttpRequest &request, QString &device, QString 
 }
 
 // HTTP takes the scheme word in any case, and one or more spaces (no tab) between it and the
-// credentials (RFC 9110 sections 11.1 and 11.4); some clients send the word in lower case.
+// credentials (RFC 9110 sections 11.1 and 11.4); some clients send the word in lower case. The
+// blanks and tabs around the credentials are no part of them, for the admin key and a login's
+// token alike.
 std::optional<QByteArrayView> bearerCredentials(const QByteArray &authorization)
 {
     static const QByteArray scheme = QByteArrayLiteral("Bearer");
@@ -180,10 +182,14 @@ std::optional<QByteArrayView> bearerCredentials(const QByteArray &authorization)
     if (value.size() <= scheme.size() || !sameTextNoCase(value.first(scheme.size()), scheme)
         || value.at(scheme.size()) != ' ')
         return std::nullopt;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     qsizetype start = scheme.size();
-    while (start < value.size() && value.at(start) == ' ')
+    while (start < value.size() && blank(value.at(start)))
         ++start;
-    return value.sliced(start);
+    qsizetype end = value.size();
+    while (end > start && blank(value.at(end - 1)))
+        --end;
+    return value.sliced(start, end - start);
 }
 
 bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
@@ -207,14 +213,13 @@ bool matchesAdminKey(const QByteArray &authorization, const QString &authToken)
 bool ApiServer::knownCaller(const HttpRequest &request, ApiCaller &caller)
 {
     caller = ApiCaller();
-    // Untrimmed: the admin key with a blank after it is not the admin key.
     const QByteArray authorization = request.authorization();
     if (matchesAdminKey(authorization, config.authToken)) {
         caller.adminKey = true;
         makeAdministrator(caller);
         return true;
     }
-    const QByteArray token = bearerCredentials(authorization).value_or(QByteArrayView()).trimmed().toByteArray();
+    const QByteArray token = bearerCredentials(authorization).value_or(QByteArrayView()).toByteArray();
     ApiSession session;
     IDatabaseConnection *openDatabase = (database && database->IsOpen()) ? database : nullptr;
     if (token.isEmpty() || !accounts->findSession(token, openDatabase, session))

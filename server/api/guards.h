@@ -42,7 +42,7 @@ void clientKindFromHeaders(const HttpRequest &request, QString &device, QString 
 QString noLoginYetText();
 
 // What follows the scheme word "Bearer" (any case) and the spaces after it in an Authorization
-// value, as sent (a trailing blank kept); nothing for another scheme or none.
+// value, without the blanks and tabs around it; nothing for another scheme or none.
 std::optional<QByteArrayView> bearerCredentials(const QByteArray &authorization);
 std::optional<QByteArrayView> bearerCredentials(QByteArray &&) = delete; // would point into a temporary
 

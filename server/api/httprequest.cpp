@@ -127,17 +127,3 @@ QString addressText(const QHostAddress &address)
     known = true;
     return lastText;
 }
-
-QByteArray HttpRequest::untrimmedValue(const QByteArray &name) const
-{
-    const QByteArrayView text(headText);
-    for (const HttpHeaderField &f : fields) {
-        if (!sameTextNoCase(text.sliced(f.nameAt, f.nameSize), name))
-            continue;
-        qsizetype end = f.valueAt + f.valueSize;
-        while (end < text.size() && (text.at(end) == ' ' || text.at(end) == '\t'))
-            ++end;
-        return headText.mid(f.valueAt, end - f.valueAt);
-    }
-    return QByteArray();
-}

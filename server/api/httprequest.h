@@ -50,11 +50,7 @@ public:
     // The first header of that name, compared without regard to ASCII case; empty when absent.
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;
-    // The same with the blanks that followed it on its line: what a client sent, for the
-    // comparisons that must not forgive a trailing blank.
-    QByteArray untrimmedValue(const QByteArray &name) const;
-    // The Authorization header as sent, a trailing blank kept.
-    QByteArray authorization() const { return untrimmedValue(QByteArrayLiteral("Authorization")); }
+    QByteArray authorization() const { return header(QByteArrayLiteral("Authorization")); }
     const QByteArray &body() const { return requestBody; }
     const QHostAddress &remoteAddress() const { return peer; }
 

@@ -129,27 +129,33 @@ public:
         finish();
     }
 
-    // How readily the connection makes room for a new one, the lowest first; -1: it may not
-    // (a body or an answer is on its way). Ties go to the older since().
-    int evictionRank() const
+    // How far it has come, for the choice of a connection to end for room (chooseRoomGiver).
+    ConnectionProgress progress() const
     {
         if (finished)
-            return -1;
+            return ConnectionProgress::Busy;
         switch (phase) {
         case Phase::Closing:
-            return halfClosed ? 0 : -1;
+            return halfClosed ? ConnectionProgress::Closing : ConnectionProgress::Busy;
         case Phase::Idle:
-            return socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0 || streaming() || waitingForRoom ? -1 : 1;
+            return socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0 || streaming() || waitingForRoom
+                       ? ConnectionProgress::Busy
+                       : ConnectionProgress::Idle;
         case Phase::Head:
-            // Only the answer before an unfinished head is kept from being cut; what a
-            // handshake still has to write is no progress of the client's.
-            return (waitingForWrite || socket->bytesToWrite() > 0) && (!tls || tls->handshakeDone()) ? -1 : 2;
+            if (tls && !tls->handshakeDone())
+                return ConnectionProgress::Handshake; // what it still has to write is no progress of the client's
+            // Only the answer before an unfinished head is kept from being cut.
+            return waitingForWrite || socket->bytesToWrite() > 0 ? ConnectionProgress::Busy : ConnectionProgress::Head;
         case Phase::Body:
-            return -1;
+            // A body with a login, or to a route open to anybody that names its own limit, is
+            // somebody's work on its way; one without a login is a few hundred bytes when it is
+            // a real client's.
+            return anonymous ? ConnectionProgress::AnonymousBody : ConnectionProgress::Busy;
         }
-        return -1;
+        return ConnectionProgress::Busy;
     }
-    qint64 since() const { return phase == Phase::Head ? headStartedAt : lastActiveAt; }
+    qint64 bodyBrought() const { return phase == Phase::Body ? framer.bodyBytes() : 0; }
+    qint64 since() const { return phase == Phase::Head || phase == Phase::Body ? headStartedAt : lastActiveAt; }
 
     // Goes on with what waited for room under the ceiling of unsent bytes.
     void resume()
@@ -1053,10 +1059,14 @@ void HttpServer::accept(qintptr descriptor, const std::shared_ptr<TlsServerConte
         if ((last == fruitlessLooks.cend() || now - last.value() >= fruitlessLookPauseMs) && !dropClosed(address))
             fruitlessLooks.insert(address, now);
     }
-    int count = countOf();
-    if (count < configured.maxConnectionsPerAddress && int(connections.size()) >= totalCap)
+    // A full address makes room from its own connections, the least progressed first: a flood of
+    // unfinished handshakes from it then displaces only itself, and a real client behind the
+    // same address (a NAT, an office) finishes its handshake.
+    if (countOf() >= configured.maxConnectionsPerAddress)
+        evictOne(address);
+    if (countOf() < configured.maxConnectionsPerAddress && int(connections.size()) >= totalCap)
         evictOne();
-    count = countOf();
+    const int count = countOf();
     if (int(connections.size()) >= totalCap || count >= configured.maxConnectionsPerAddress) {
         ::close(int(descriptor));
         if (refusalWindow.isValid() && refusalWindow.elapsed() < 1000) {
@@ -1197,27 +1207,56 @@ void HttpServer::endReadTurnSoon()
     });
 }
 
-bool HttpServer::evictOne()
+qsizetype chooseRoomGiver(const QList<RoomCandidate> &candidates)
 {
+    qsizetype chosen = -1;
+    const auto before = [](const RoomCandidate &a, const RoomCandidate &b) {
+        if (a.addressConnections != b.addressConnections)
+            return a.addressConnections > b.addressConnections;
+        if (a.progress != b.progress)
+            return a.progress < b.progress;
+        if (a.progress == ConnectionProgress::AnonymousBody && a.bodyBytes != b.bodyBytes)
+            return a.bodyBytes < b.bodyBytes;
+        return a.since < b.since;
+    };
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (candidates.at(i).progress == ConnectionProgress::Busy)
+            continue;
+        if (chosen < 0 || before(candidates.at(i), candidates.at(chosen)))
+            chosen = i;
+    }
+    return chosen;
+}
+
+bool HttpServer::evictOne(const QString &ofAddress)
+{
+    if (roomsGiven >= roomsPerTurn)
+        return false;
     // Once a full server looks at every connection per accept; it is that or lock out
     // everybody behind a flood.
-    HttpConnection *victim = nullptr;
-    int victimRank = 0;
-    qint64 victimSince = 0;
-    for (HttpConnection *connection : std::as_const(connections)) {
-        const int rank = connection->evictionRank();
-        if (rank < 0)
-            continue;
-        const qint64 since = connection->since();
-        if (!victim || rank < victimRank || (rank == victimRank && since < victimSince)) {
-            victim = connection;
-            victimRank = rank;
-            victimSince = since;
+    QList<HttpConnection *> looked;
+    QList<RoomCandidate> candidates;
+    const auto add = [&looked, &candidates](const QList<HttpConnection *> &own) {
+        for (HttpConnection *connection : own) {
+            looked.append(connection);
+            candidates.append(
+                {int(own.size()), connection->progress(), connection->bodyBrought(), connection->since()});
         }
+    };
+    if (!ofAddress.isEmpty()) {
+        add(byAddress.value(ofAddress));
+    } else {
+        looked.reserve(connections.size());
+        candidates.reserve(connections.size());
+        for (auto it = byAddress.cbegin(); it != byAddress.cend(); ++it)
+            add(it.value());
     }
-    if (!victim)
+    const qsizetype chosen = chooseRoomGiver(candidates);
+    if (chosen < 0)
         return false;
-    victim->evict();
+    if (roomsGiven++ == 0)
+        QTimer::singleShot(0, this, [this] { roomsGiven = 0; });
+    looked.at(chosen)->evict();
     return true;
 }
 

@@ -76,6 +76,27 @@ FirstBytes classifyFirstBytes(QByteArrayView bytes);
 // The error message of that plain request: where the client should have gone.
 QString useHttpsText(const QString &host, quint16 port);
 
+// How far a connection has come, as the choice of one to end for room sees it, the least
+// first: its client has closed it (our last answer went), it is still in its handshake, in a
+// head, in a body without a login, or idle between requests with all it asked answered. Busy:
+// it may not go (a body with a login, or an answer on its way).
+enum class ConnectionProgress { Busy, Closing, Handshake, Head, AnonymousBody, Idle };
+
+// One open connection as the choice sees it.
+struct RoomCandidate
+{
+    int addressConnections = 0; // the connections its address holds
+    ConnectionProgress progress = ConnectionProgress::Busy;
+    qint64 bodyBytes = 0; // what an anonymous body has brought so far
+    qint64 since = 0;     // when its handshake or head began, or it last answered
+};
+
+// Which connection gives its place to a newcomer: one of the address that holds the most, so a
+// few addresses that flood never take the place of a lone client; of those, the one that has
+// made the least progress (an anonymous body that has brought less before one that has brought
+// more), the oldest first. -1 when every one is busy.
+qsizetype chooseRoomGiver(const QList<RoomCandidate> &candidates);
+
 // A listener whose every accepted socket becomes a connection at once: no pending queue,
 // nothing waits on a handshake.
 class HttpListener : public QTcpServer
@@ -166,9 +187,15 @@ private:
     // Ends the connections of the address whose client has closed them already (their end
     // may not have been read yet); true when one went.
     bool dropClosed(const QString &address);
-    // Ends the connection that has made the least progress (one that is closing, an idle
-    // one, then the oldest unfinished head or handshake); false when none can go.
-    bool evictOne();
+    // Ends the connection chooseRoomGiver picks among all, or among those of one address
+    // (of a full address, for a newcomer of its own); false when none can go, or when this
+    // turn of the event loop has given room to roomsPerTurn newcomers already.
+    bool evictOne(const QString &ofAddress = QString());
+    // A burst of thousands of connections comes in one turn: past the first few, each made
+    // room for would cost a connection made and one ended, and the turn would hold everybody
+    // up for most of a second. The rest of the burst is closed at once, as over a cap.
+    static constexpr int roomsPerTurn = 32;
+    int roomsGiven = 0;
 
     RequestLimits configured;
     HttpHandlers callbacks;

@@ -794,9 +794,11 @@ TEST_P(AccountRoutes, TheSchemeWordMayComeInAnyCase)
         {"admin key, upper case", "BEARER " + adminKey, "/api/users", 200, QString()},
         {"admin key after two spaces", "bearer  " + adminKey, "/api/users", 200, QString()},
         {"admin key after many spaces, upper case", "BEARER     " + adminKey, "/api/users", 200, QString()},
-        // As before: the key is compared as sent, the token's case counts, another scheme is none.
+        // As before: the key's and the token's case counts, another scheme is none.
         {"admin key in other case", "bearer " + adminKey.toUpper(), "/api/users", 401, QString()},
-        {"admin key with a trailing blank", "bearer " + adminKey + " ", "/api/users", 401, QString()},
+        {"admin key with a trailing blank", "bearer " + adminKey + " ", "/api/users", 200, QString()},
+        {"admin key with a trailing tab", "bearer " + adminKey + "\t", "/api/users", 200, QString()},
+        {"session with a trailing tab", "bearer " + clerkToken + "\t", "/api/session", 200, QStringLiteral("clerk")},
         {"token in other case", "bearer " + clerkToken.toUpper(), "/api/session", 401, QString()},
         {"no blank after the scheme", "bearer" + clerkToken, "/api/session", 401, QString()},
         {"a tab after the scheme", "bearer\t" + clerkToken, "/api/session", 401, QString()},

@@ -127,11 +127,10 @@ TEST_F(Guards, AuthenticateFollowsTheTokenDatabaseAndUserTable)
          QStringLiteral("the database is unavailable"), false, false, false},
         {"token set, user count fails", "s3cret", Db::Ready, -1, "127.0.0.1", none, 401, notLoggedIn, false, false,
          false},
-        // The admin key is compared as sent and untrimmed (the scheme word in any case).
+        // The admin key's case counts (the scheme word's does not; blanks around the key are
+        // no part of it: TheAdminKeyAndATokenAreReadAlike).
         {"the key in other case", "s3cret", Db::None, 0, "127.0.0.1", "bearer S3CRET", 401, tokenNotValid, false, false,
          false},
-        {"admin key with a trailing blank", "s3cret", Db::None, 0, "127.0.0.1", "Bearer s3cret ", 401, tokenNotValid,
-         false, false, false},
         {"admin key without the blank", "s3cret", Db::None, 0, "127.0.0.1", "Bearers3cret", 401, tokenNotValid, false,
          false, false},
     };
@@ -206,6 +205,45 @@ TEST_F(Guards, AdminKeyAndSessionsPass)
     EXPECT_EQ(caller.userName, QStringLiteral("maria"));
 }
 
+// The admin key and a login's token are read alike: the blanks and tabs around them are no part
+// of them, their case is.
+TEST_F(Guards, TheAdminKeyAndATokenAreReadAlike)
+{
+    config.authToken = QStringLiteral("s3cret");
+    useDatabase(Db::NotReady);
+    ApiSession session;
+    session.token = "tok123";
+    session.userName = QStringLiteral("maria");
+    accounts->sessions.insert("tok123", session);
+    struct Case
+    {
+        const char *what;
+        QByteArray before; // between "Bearer " and the credentials
+        QByteArray after;  // behind them
+        bool passes;
+    };
+    const Case cases[] = {
+        {"as it is", "", "", true},
+        {"a blank after it", "", " ", true},
+        {"a tab after it", "", "\t", true},
+        {"blanks and tabs around it", " \t", "\t  ", true},
+        {"a blank inside it", "", " x", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ApiCaller caller;
+        EXPECT_EQ(!loggedIn(api, requestFrom("192.0.2.7", "Bearer " + c.before + "s3cret" + c.after), caller),
+                  c.passes);
+        EXPECT_EQ(caller.adminKey, c.passes);
+        EXPECT_EQ(!loggedIn(api, requestFrom("192.0.2.7", "Bearer " + c.before + "tok123" + c.after), caller),
+                  c.passes);
+        EXPECT_EQ(caller.userName, c.passes ? QStringLiteral("maria") : QString());
+    }
+    ApiCaller caller;
+    EXPECT_TRUE(loggedIn(api, requestFrom("192.0.2.7", "Bearer S3CRET "), caller));
+    EXPECT_TRUE(loggedIn(api, requestFrom("192.0.2.7", "Bearer TOK123\t"), caller));
+}
+
 TEST(AdminKey, ComparesTheWholeHeader)
 {
     EXPECT_TRUE(matchesAdminKey("Bearer k\xc3\xa9y", QString::fromUtf8("k\xc3\xa9y")));
@@ -217,7 +255,7 @@ TEST(AdminKey, ComparesTheWholeHeader)
 }
 
 // HTTP takes the scheme word in any case and one or more spaces after it, and nothing else
-// between it and the credentials; what follows the spaces is kept as sent.
+// between it and the credentials; the blanks and tabs around the credentials are no part of them.
 TEST(BearerCredentials, SchemeWordAndTheSpacesAfterIt)
 {
     struct Case
@@ -233,7 +271,9 @@ TEST(BearerCredentials, SchemeWordAndTheSpacesAfterIt)
         {"lower case", "bearer key", QByteArray("key")},
         {"upper case, two spaces", "BEARER  key", QByteArray("key")},
         {"mixed case", "bEaReR key", QByteArray("key")},
-        {"trailing blank kept", "Bearer key ", QByteArray("key ")},
+        {"a trailing blank dropped", "Bearer key ", QByteArray("key")},
+        {"a trailing tab dropped", "Bearer key\t", QByteArray("key")},
+        {"a tab after the space dropped", "Bearer \tkey", QByteArray("key")},
         {"key kept as sent", "Bearer  k ey=", QByteArray("k ey=")},
         {"no token after the space", "Bearer ", QByteArray()},
         {"no token after spaces", "Bearer   ", QByteArray()},
@@ -266,7 +306,7 @@ TEST(AdminKey, TakesTheSchemeWordInAnyCase)
     };
     const Case cases[] = {
         {"bearer key", true},  {"BEARER key", true},   {"bEaReR key", true}, {"bearer KEY", false},
-        {"bearer  key", true}, {"bearer key ", false}, {"bearerkey", false}, {"bearer", false},
+        {"bearer  key", true}, {"bearer key ", true},  {"bearerkey", false}, {"bearer", false},
         {"Basic key", false},  {"bearer: key", false},
     };
     for (const Case &c : cases)

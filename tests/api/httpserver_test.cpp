@@ -324,24 +324,31 @@ TEST_F(HttpLayer, SlowRequestsAreCutOff)
     EXPECT_EQ(handled, 0);
 }
 
-TEST_F(HttpLayer, ConnectionsOverTheCapAreClosedAtOnce)
+// At a full address a newcomer takes the place of the address's own connection that has made
+// the least progress; only when every one of them is busy is it closed at once.
+TEST_F(HttpLayer, AFullAddressMakesRoomFromItsOwnConnections)
 {
     start([](RequestLimits &limits) { limits.maxConnectionsPerAddress = 2; });
     RawClient first(server.httpPort());
     RawClient second(server.httpPort());
     RawClient third(server.httpPort());
-    EXPECT_TRUE(third.waitForClosed());
-    first.send("GET /test/a HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_TRUE(first.waitForAnswers(1));
-    // A place that was given up is free again.
-    second.send("GET /test/a HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    ASSERT_TRUE(second.waitForClosed());
-    QDeadlineTimer deadline(5000);
-    while (server.api().http()->connectionCount() > 1 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    third.send("GET /test/t HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(third.waitForText("\"t\"")) << "the newcomer was not served";
+    EXPECT_TRUE(first.waitForClosed()) << "the oldest unfinished head stayed";
+    EXPECT_TRUE(second.connected());
+
+    // Two bodies with a login on their way are not cut for a newcomer.
+    const QByteArray body = "POST /test/echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer secret-key\r\n"
+                            "Content-Length: 4\r\n\r\nab";
+    second.send(body);
+    third.send(body);
+    ASSERT_TRUE(waitUntil([&] { return server.api().http()->smallBodyBytesHeld() == 4; }, 5000));
     RawClient fourth(server.httpPort());
-    fourth.send("GET /test/b HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_TRUE(fourth.waitForAnswers(1));
+    EXPECT_TRUE(fourth.waitForClosed()) << "a busy connection was cut for the newcomer";
+    second.send("cd");
+    third.send("cd");
+    EXPECT_TRUE(second.waitForText("abcd"));
+    EXPECT_TRUE(third.waitForText("abcd"));
 }
 
 // Body bytes are counted as they come, to their holder: heads alone hold nothing, one
@@ -724,32 +731,79 @@ TEST_F(HttpLayer, AClientIsNotJudgedOnTimeTheThreadWasBusy)
 }
 
 // With every place taken, a new connection makes room: the one that has made the least
-// progress goes (an idle one first, then the oldest unfinished head), not one that is busy.
+// progress goes (the oldest unfinished head, then an idle one), never one that is busy.
 TEST_F(HttpLayer, AFullServerMakesRoomByTheLeastProgress)
 {
     start([](RequestLimits &limits) { limits.maxConnections = 3; });
     RawClient oldHead(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.21")));
     oldHead.send("GET /test/a HTTP/1.1\r\n");
     RawClient body(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.22")));
-    body.send("POST /test/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nab");
+    body.send("POST /test/echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer secret-key\r\nContent-Length: 4\r\n\r\nab");
     RawClient idle(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.23")));
     idle.send("GET /test/i HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(idle.waitForText("\"i\""));
+    // The server's clock counts milliseconds: the next answer comes in a later one.
+    QThread::msleep(5);
 
     RawClient first(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.24")));
     first.send("GET /test/f HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(first.waitForText("\"f\"")) << "the fourth connection was not served";
-    EXPECT_TRUE(idle.waitForClosed()) << "the idle connection stayed";
-    EXPECT_TRUE(oldHead.connected());
+    EXPECT_TRUE(oldHead.waitForClosed()) << "the unfinished head stayed";
+    EXPECT_TRUE(idle.connected());
 
     RawClient second(server.httpPort(), QHostAddress(QStringLiteral("127.0.0.25")));
     second.send("GET /test/s HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(second.waitForText("\"s\""));
-    // first is idle now, and goes before the oldest head.
-    EXPECT_TRUE(first.waitForClosed());
-    EXPECT_TRUE(oldHead.connected());
+    // Of the two idle ones, the one idle longer goes.
+    EXPECT_TRUE(idle.waitForClosed());
+    EXPECT_TRUE(first.connected());
     body.send("cd");
     EXPECT_TRUE(body.waitForText("abcd")) << "the body in progress was cut";
+}
+
+// The connection that gives its place: of the address that holds the most, the least progress,
+// then the oldest; a busy one never.
+TEST(RoomGiver, TheAddressThatHoldsTheMostTheLeastProgressFirst)
+{
+    using P = ConnectionProgress;
+    struct Case
+    {
+        const char *what;
+        QList<RoomCandidate> candidates;
+        qsizetype chosen;
+    };
+    const Case cases[] = {
+        {"nothing open", {}, -1},
+        {"every one busy", {{1, P::Busy, 0, 1}, {300, P::Busy, 0, 2}}, -1},
+        {"a lone idle user beside a flooding address's bodies",
+         {{1, P::Idle, 0, 1}, {210, P::AnonymousBody, 4095, 5}, {210, P::AnonymousBody, 4095, 6}},
+         1},
+        {"a lone client's unfinished head beside a flood of idle ones",
+         {{1, P::Handshake, 0, 1}, {200, P::Idle, 0, 5}},
+         1},
+        {"the busiest address whose connections are all busy is passed over",
+         {{300, P::Busy, 0, 1}, {20, P::Idle, 0, 9}, {1, P::Handshake, 0, 2}},
+         1},
+        {"closing, then handshake, then head, then anonymous body, then idle",
+         {{5, P::Idle, 0, 1},
+          {5, P::AnonymousBody, 10, 2},
+          {5, P::Head, 0, 3},
+          {5, P::Handshake, 0, 4},
+          {5, P::Closing, 0, 5}},
+         4},
+        {"a handshake before a head", {{5, P::Idle, 0, 1}, {5, P::Head, 0, 2}, {5, P::Handshake, 0, 3}}, 2},
+        {"a head before an anonymous body", {{5, P::AnonymousBody, 0, 1}, {5, P::Head, 0, 2}}, 1},
+        {"the anonymous body that brought least", {{5, P::AnonymousBody, 4095, 1}, {5, P::AnonymousBody, 300, 2}}, 1},
+        {"equal bodies: the older", {{5, P::AnonymousBody, 300, 7}, {5, P::AnonymousBody, 300, 2}}, 1},
+        {"the oldest unfinished handshake",
+         {{256, P::Handshake, 0, 30}, {256, P::Handshake, 0, 10}, {256, P::Head, 0, 1}},
+         1},
+        {"the idle one idle longest", {{2, P::Idle, 0, 40}, {2, P::Idle, 0, 20}}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chooseRoomGiver(c.candidates), c.chosen);
+    }
 }
 
 // A client that closes its connection and opens the next at once is not refused for the

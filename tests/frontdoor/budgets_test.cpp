@@ -371,10 +371,16 @@ TEST_F(FrontDoorBudgets, HostHttp10AndAdminKeyAnswerAsSaid)
          400, true},
         {"the admin key", "GET /api/users HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + key + "\r\n\r\n",
          200, false},
+        // The blanks and tabs after the credentials are no part of them, for the key as for a token.
         {"the admin key and a blank",
-         "GET /api/users HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + key + " \r\n\r\n", 401, false},
+         "GET /api/users HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + key + " \r\n\r\n", 200, false},
         {"the admin key and a tab",
-         "GET /api/users HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + key + "\t\r\n\r\n", 401, false},
+         "GET /api/users HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + key + "\t\r\n\r\n", 200, false},
+        {"a session token and a tab",
+         "GET /api/session HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + token + "\t\r\n\r\n", 200, false},
+        {"the admin key in other case",
+         "GET /api/users HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " + key.toUpper() + " \r\n\r\n", 401,
+         false},
         {"a session token between blanks",
          "GET /api/session HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer  " + token + "  \r\n\r\n", 200, false},
     };
