@@ -17,25 +17,7 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
-find_pg_bin() {
-    if command -v pg_config >/dev/null 2>&1 && [ -x "$(pg_config --bindir)/initdb" ]; then
-        pg_config --bindir
-        return
-    fi
-    local dir
-    for dir in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
-        if [ -x "$dir/initdb" ]; then
-            echo "$dir"
-            return
-        fi
-    done
-    if command -v initdb >/dev/null 2>&1; then
-        dirname "$(command -v initdb)"
-        return
-    fi
-    echo "with-postgres: no PostgreSQL server found (install Debian's postgresql)" >&2
-    exit 1
-}
+source "$(dirname "$0")/lib/postgres.sh"
 pg_bin="$(find_pg_bin)"
 
 # PostgreSQL refuses to run as root: as root, the cluster belongs to the postgres user

@@ -23,6 +23,8 @@ constexpr unsigned NumberText = 1u << 13; // a JSON number reads as its text; an
 constexpr unsigned Needed = 1u << 14;     // an add (and a change) is refused when its value is empty
 constexpr unsigned ServerSets = 1u << 15; // an add takes no value for it: the server sets it
 constexpr unsigned RuleUpdate = 1u << 16; // a change sets it by the record type's own rule, not the update
+constexpr unsigned ServerMade = 1u << 17; // an add without a value gets one the server makes (a new ID)
+constexpr unsigned RuleNeeds = 1u << 18;  // the record type's own rule refuses an add without a value
 constexpr unsigned Json = JsonIn | JsonOut;
 constexpr unsigned Stored = Select | Insert | Update;
 } // namespace DBFieldUse
@@ -81,11 +83,15 @@ struct CDBFieldData
     QString Missing;
 
     bool Has(unsigned use) const { return (Use & use) == use; }
-    // Whether an add is refused without a value for it: declared Needed, or by a check that
-    // refuses an empty value.
+    // Whether an add is refused without a value for it: declared Needed or needed by the
+    // type's rule, or by a check that refuses an empty value; never a key the server makes
+    // when it is left out.
     bool NeededByAdd() const
     {
-        return Has(DBFieldUse::Needed) || Check == CDBFieldCheck::Name || Check == CDBFieldCheck::Required;
+        if (Has(DBFieldUse::ServerMade))
+            return false;
+        return Has(DBFieldUse::Needed) || Has(DBFieldUse::RuleNeeds) || Check == CDBFieldCheck::Name
+               || Check == CDBFieldCheck::Required;
     }
 };
 
@@ -106,6 +112,11 @@ struct CDBFieldModifiers
         field.Missing = sentence;
         return field;
     }
+    // Needed by the record type's own rule, which refuses an add without a value with its own
+    // sentence (in its own order); the field table runs no check for it.
+    Self NeededByRule() const { return With(DBFieldUse::RuleNeeds, 0); }
+    // A key that an add may leave out: the server then makes one (MakeEmptyKeys).
+    Self MadeByServerIfEmpty() const { return With(DBFieldUse::ServerMade, 0); }
     // Set by the server: an add drops the value sent once the record passed its checks, and a
     // change never writes it (the status of an order, the date a record was added).
     Self SetByServer() const { return With(DBFieldUse::ServerSets, DBFieldUse::Update); }

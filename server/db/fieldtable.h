@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <QVariant>
 #include <QVariantList>
 
@@ -57,6 +58,13 @@ struct CDBField : CDBFieldData, CDBFieldModifiers<CDBField<R>>
         CDBField field = *this;
         field.Computed = compute;
         return field;
+    }
+
+    // As the field's declaration says (CDBFieldData::NeededByAdd), and a whole number read
+    // from JSON, which a body without it is refused for.
+    bool NeededByAdd() const
+    {
+        return CDBFieldData::NeededByAdd() || (Number && Has(DBFieldUse::JsonIn) && !Has(DBFieldUse::ServerMade));
     }
 };
 
@@ -596,6 +604,16 @@ public:
                 return false;
         }
         return true;
+    }
+
+    // A new record's keys that the server makes (MadeByServerIfEmpty), each a new UUID where
+    // the add left it empty.
+    void MakeEmptyKeys(R &record) const
+    {
+        for (const CDBField<R> &field : Fields) {
+            if (field.Has(DBFieldUse::ServerMade) && field.Text && (record.*field.Text).isEmpty())
+                record.*field.Text = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        }
     }
 
     // An add's record without what the server sets (SetByServer): the server's values go in

@@ -294,6 +294,20 @@ CommandRoute<ScheduleJobWork> deleteScheduleJobCommand()
     return route;
 }
 
+// The body of PUT /api/schedule/job, with what its owner and start take.
+QList<RouteInput> ScheduleJobBodyKeys()
+{
+    const QList<RouteInput> keys =
+        noting(bodyKeysOf(ScheduleOwnerBodyFields()), QStringLiteral("ownerTable"),
+               QStringLiteral("\"assemblies\"; a job (\"jobs\") is refused (409): its assemblies are scheduled "
+                              "one by one"));
+    return noting(keys, QStringLiteral("startsAt"),
+                  QStringLiteral("an ISO 8601 date and time such as 2027-03-01T08:00:00Z (the seconds may "
+                                 "have a fraction); \"Z\" or an offset such as +01:00 is honoured, a time "
+                                 "with neither is read in the server machine's time zone; answered in UTC, ending "
+                                 "in Z; left out or empty: the machine's first free time from now"));
+}
+
 const QString FromItem = QStringLiteral("from");
 const QString MachineItem = QStringLiteral("machine");
 
@@ -348,7 +362,7 @@ void ApiServer::registerScheduleRoutes()
                RouteAccess::right(owners, PermissionVerb::Change)
                    .andRight(RightsArea::Machines, PermissionVerb::Read)
                    .withBody()
-                   .readingBody(bodyKeysOf(ScheduleOwnerBodyFields())),
+                   .readingBody(ScheduleJobBodyKeys()),
                putScheduleJobCommand());
     addCommand(*this, job, HttpMethod::Delete,
                RouteAccess::right(owners, PermissionVerb::Change)

@@ -243,6 +243,8 @@ COwnedHooks<CDBRecord_JobMachine> OwnedHooksFor(const CDBRecord_JobMachine *)
     hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_JobMachine>(decorateJobMachine);
     hooks.DecorateList = decorateJobMachines;
     hooks.DeleteWrite = WhoeverDeletes<CDBRecord_JobMachine>(deleteJobMachine);
+    hooks.OwnerTableNote = QStringLiteral("\"assemblies\"; a job (\"jobs\") is refused (409): machines are put "
+                                          "down for each of its assemblies");
     return hooks;
 }
 
@@ -257,6 +259,8 @@ COwnedHooks<CDBRecord_JobWaste> OwnedHooksFor(const CDBRecord_JobWaste *)
     hooks.FurtherArea = RightsArea::PartInventory;
     hooks.FurtherAreaWhen = QStringLiteral("when the entry names a material (\"partId\")");
     hooks.AsksFurtherArea = [](const CDBRecord_JobWaste &entry) { return !entry.PartID.isEmpty(); };
+    hooks.OwnerTableNote = QStringLiteral("\"assemblies\"; a job (\"jobs\") is refused (409): waste is put down "
+                                          "for each of its assemblies");
     hooks.AddWrite = [](IDatabaseConnection &db, CDBRecord_JobWaste &entry, const QString &userName) {
         const QString stamp = StampOrNow(QString());
         entry.DateAdded = stamp;

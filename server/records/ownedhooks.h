@@ -70,6 +70,9 @@ struct COwnedHooks
     QString FurtherArea;
     QString FurtherAreaWhen;
     std::function<bool(const R &record)> AsksFurtherArea;
+    // What the body's ownerTable may name where the rules take fewer owners than the rights
+    // name, for people (docs/routes.md).
+    QString OwnerTableNote;
     // Before a delete: a refusal stops it.
     std::function<CRuleResponse(IDatabaseConnection &db, const R &stored)> DeleteCheck;
     // In place of the plain delete; always answers.

@@ -56,7 +56,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QUrlQuery>
-#include <QUuid>
 
 #include <memory>
 #include <type_traits>
@@ -203,7 +202,9 @@ void OwnedRoutes<R, A>::addTo(ApiServer &api, const QString &path, const Shared 
     RouteAccess change = RouteAccess::right(owners, PermissionVerb::Change).rightAskedByHandler();
     if (!routes->hooks.FurtherArea.isEmpty())
         change = change.andRightWhen(routes->hooks.FurtherArea, PermissionVerb::Change, routes->hooks.FurtherAreaWhen);
-    const QList<RouteInput> keys = recordBodyKeys<R>();
+    QList<RouteInput> keys = recordBodyKeys<R>();
+    if (!routes->hooks.OwnerTableNote.isEmpty())
+        keys = noting(keys, QStringLiteral("ownerTable"), routes->hooks.OwnerTableNote);
     const QString one = path + QStringLiteral("/<arg>");
 
     // Through RouteStep: its handler helpers are compiled once, not for every type.
@@ -262,9 +263,9 @@ CommandRoute<OwnedAddWork<R>> OwnedRoutes<R, A>::addCommand(const Shared &routes
         QString error;
         if (!R::FromJson(context.body, record, error))
             return errorResponse(400, error);
-        QString &id = Identity::id(record);
-        if (id.isEmpty())
-            id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // The ID is the server's to make when none is sent, as the type's fields declare.
+        R::Fields().MakeEmptyKeys(record);
+        const QString &id = Identity::id(record);
         // The full check refuses an owner table that the type does not accept, so the right
         // below is only ever asked on one of its owner tables.
         if (!record.Validate(error))

@@ -210,35 +210,28 @@ const QStringList &CDBRecord_PurchaseOrderProductLine::OwnerTables()
     return CDBRecord_PurchaseOrderLine::OwnerTables();
 }
 
-namespace {
-
-// The keys of a product line's body, each a text.
-const QList<QPair<QString, QString CDBRecord_PurchaseOrderProductLine::*>> &ProductLineKeys()
+const CDBFieldTable<CDBRecord_PurchaseOrderProductLine> &CDBRecord_PurchaseOrderProductLine::Fields()
 {
     using R = CDBRecord_PurchaseOrderProductLine;
-    static const QList<QPair<QString, QString R::*>> keys = {
-        {QStringLiteral("id"), &R::ID},
-        {QStringLiteral("ownerTable"), &R::OwnerTable},
-        {QStringLiteral("ownerId"), &R::OwnerID},
-        {QStringLiteral("productId"), &R::ProductID},
-        {QStringLiteral("variantId"), &R::VariantID},
-        {QStringLiteral("variant"), &R::Variant},
-        {QStringLiteral("quantity"), &R::Quantity},
-        {QStringLiteral("unitCost"), &R::UnitCost},
-        {PurchaseKeyNotes, &R::Notes},
-        {QStringLiteral("dateAdded"), &R::DateAdded},
-    };
-    return keys;
+    static const CDBFieldTable<R> table({
+        TextField(QStringLiteral("id"), QString(), &R::ID).PrimaryKey().MadeByServerIfEmpty(),
+        TextField(QStringLiteral("ownerTable"), QString(), &R::OwnerTable).NeededByRule(),
+        TextField(QStringLiteral("ownerId"), QString(), &R::OwnerID).NeededByRule(),
+        TextField(QStringLiteral("productId"), QString(), &R::ProductID).NeededByRule(),
+        TextField(QStringLiteral("variantId"), QString(), &R::VariantID),
+        TextField(QStringLiteral("variant"), QString(), &R::Variant),
+        TextField(QStringLiteral("quantity"), QString(), &R::Quantity).NeededByRule(),
+        TextField(QStringLiteral("unitCost"), QString(), &R::UnitCost),
+        TextField(QStringLiteral("received"), QString(), &R::Received).Without(DBFieldUse::JsonIn),
+        TextField(PurchaseKeyNotes, QString(), &R::Notes),
+        TextField(QStringLiteral("dateAdded"), QString(), &R::DateAdded).SetByServer(),
+    });
+    return table;
 }
-
-} // namespace
 
 QList<QPair<QString, QString>> CDBRecord_PurchaseOrderProductLine::JsonKeys()
 {
-    QList<QPair<QString, QString>> keys;
-    for (const auto &key : ProductLineKeys())
-        keys.append({key.first, QStringLiteral("text")});
-    return keys;
+    return JsonKeysOf(Fields().Fields);
 }
 
 bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out,
@@ -246,15 +239,15 @@ bool CDBRecord_PurchaseOrderProductLine::FromJson(const QJsonObject &json, CDBRe
 {
     using R = CDBRecord_PurchaseOrderProductLine;
     R read;
-    for (const auto &key : ProductLineKeys()) {
-        const QJsonValue value = json.value(key.first);
-        if (value.isUndefined() || value.isNull())
+    for (const CDBField<R> &field : Fields().Fields) {
+        const QJsonValue value = json.value(field.Key);
+        if (!field.Has(DBFieldUse::JsonIn) || value.isUndefined() || value.isNull())
             continue;
         if (!value.isString()) {
-            error = QStringLiteral("\"%1\" must be a string.").arg(key.first);
+            error = QStringLiteral("\"%1\" must be a string.").arg(field.Key);
             return false;
         }
-        read.*key.second = value.toString();
+        read.*field.Text = value.toString();
     }
     read.VariantNamed = !read.Variant.isEmpty();
     read.Variant = read.Variant.trimmed();

@@ -92,6 +92,9 @@ struct CDBRecord_PurchaseOrderProductLine
     static constexpr int MaxVariant = 1000;
 
     static const QStringList &OwnerTables();
+    // Its JSON keys, what an add does with each (read by FromJson, not by the field table's
+    // reader), and the key the owned add makes.
+    static const CDBFieldTable<CDBRecord_PurchaseOrderProductLine> &Fields();
     // Trims the variant, the quantity and the unit cost; out is written only when every key
     // was a text (or absent or null).
     static bool FromJson(const QJsonObject &json, CDBRecord_PurchaseOrderProductLine &out, QString &error);

@@ -23,7 +23,6 @@
 
 #include <QJsonArray>
 #include <QUrlQuery>
-#include <QUuid>
 
 #include <optional>
 
@@ -237,8 +236,7 @@ CommandRoute<AddLotWork> addLotCommand()
         if (!CDBRecord_PartInventory::FromJson(context.body, work.lot, error)
             || !LotMovementFields().ReadChecked(context.body, work.movement, error))
             return errorResponse(400, error);
-        if (work.lot.InventoryID.isEmpty())
-            work.lot.InventoryID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        CDBRecord_PartInventory::Fields().MakeEmptyKeys(work.lot);
         if (!work.lot.Validate(error))
             return errorResponse(400, error);
         return std::nullopt;
@@ -483,6 +481,24 @@ CommandRoute<LocationNamesBody> putLocationNamesCommand()
 
 } // namespace
 
+QList<RouteInput> AddedLotMovementKeys(QList<RouteInput> keys, const QString &firstKind)
+{
+    const QString note = QStringLiteral("the note of the lot's first history row, \"%1\"").arg(firstKind);
+    keys = noting(keys, QStringLiteral("movementNote"), note);
+    return noting(keys, QStringLiteral("movement"),
+                  QStringLiteral("not used: an added lot's history row is \"%1\"").arg(firstKind));
+}
+
+QList<RouteInput> ChangedLotMovementKeys(QList<RouteInput> keys)
+{
+    keys = noting(keys, QStringLiteral("movementNote"),
+                  QStringLiteral("the note of the history row a new quantity writes"));
+    return noting(keys, QStringLiteral("movement"),
+                  QStringLiteral("\"use\", \"receive\" or \"adjust\" (any case): the history row a new quantity "
+                                 "writes is \"used\", \"received\" or \"adjusted\"; left out or empty: \"used\" when "
+                                 "the quantity goes down, else \"received\"; another word is refused (400)"));
+}
+
 // The routes of server/stock/inventoryroutes.h, in their order.
 void ApiServer::registerInventoryRoutes()
 {
@@ -500,13 +516,14 @@ void ApiServer::registerInventoryRoutes()
     addCommand(*this, lots, Method::Post,
                RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Add)
                    .withBody()
-                   .readingBody(bodyKeysOf(CDBRecord_PartInventory::Fields()) + movementKeys),
+                   .readingBody(bodyKeysOf(CDBRecord_PartInventory::Fields())
+                                + AddedLotMovementKeys(movementKeys, StockMovementKind::Added)),
                addLotCommand());
     // A change reads the stored lot before it looks at the body.
     addRoute(lot, Method::Put,
              RouteAccess::right(RightsArea::PartInventory, PermissionVerb::Change)
                  .withBody()
-                 .readingBody(bodyKeysOf(LotChangeFields()) + movementKeys)
+                 .readingBody(bodyKeysOf(LotChangeFields()) + ChangedLotMovementKeys(movementKeys))
                  .withDatabase(),
              changeLot);
     addRoute(lot, Method::Delete, remove.withDatabase(), deleteLot);

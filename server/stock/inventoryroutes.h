@@ -16,3 +16,8 @@
 //   GET    /api/stock-places                    the places used in each location field            (view)
 //   PUT    /api/location-names                  {"names": [four texts]} renames them              (administrators)
 // Registered by ApiServer::registerInventoryRoutes (server/stock/inventoryroutes.cpp).
+
+// The keys of a lot's history row beside a lot's body (movementNote, movement), with what they
+// do: in an add, whose row is always of firstKind, and in a change.
+QList<RouteInput> AddedLotMovementKeys(QList<RouteInput> keys, const QString &firstKind);
+QList<RouteInput> ChangedLotMovementKeys(QList<RouteInput> keys);

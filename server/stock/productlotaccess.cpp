@@ -86,8 +86,7 @@ int CDBAccess_ProductInventory::InsertLot(IDatabaseConnection &db, Lot &lot, con
         error = variantRefusal;
         return CheckedWrite::Refused;
     }
-    if (lot.ID.isEmpty())
-        lot.ID = NewProductLotId();
+    Lot::Fields().MakeEmptyKeys(lot);
     lot.Reserved = 0;
     if (lot.DateAdded.isEmpty())
         lot.DateAdded = dateAdded;

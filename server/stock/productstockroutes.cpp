@@ -10,6 +10,7 @@
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/stock/countroutes.h"
+#include "server/stock/inventoryroutes.h"
 #include "server/stock/lotfields.h"
 #include "server/stock/making.h"
 #include "server/stock/makingroutes.h"
@@ -431,11 +432,15 @@ void ApiServer::registerProductStockRoutes()
     // Routes whose request can be refused without the database ask for it in the handler,
     // after that check.
     const RouteInput productItem{ProductItem, QStringLiteral("text"), QStringLiteral("the product's ID; required")};
-    const QList<RouteInput> lotKeys =
-        bodyKeysOf(CDBRecord_ProductInventory::Fields()) + bodyKeysOf(ProductLotMovementFields());
+    const QList<RouteInput> lotKeys = bodyKeysOf(CDBRecord_ProductInventory::Fields());
+    const QList<RouteInput> movementKeys = bodyKeysOf(ProductLotMovementFields());
     addCommand(*this, lots, Method::Get, view.readingQuery({productItem}), stockPageCommand());
-    addCommand(*this, lots, Method::Post, change.withBody().readingBody(lotKeys), postLotCommand());
-    addCommand(*this, lot, Method::Put, change.withBody().readingBody(lotKeys), putLotCommand());
+    addCommand(*this, lots, Method::Post,
+               change.withBody().readingBody(lotKeys
+                                             + AddedLotMovementKeys(movementKeys, ProductMovementKind::Received)),
+               postLotCommand());
+    addCommand(*this, lot, Method::Put, change.withBody().readingBody(lotKeys + ChangedLotMovementKeys(movementKeys)),
+               putLotCommand());
     addRoute(lot, Method::Delete, change.withDatabase(), deleteProductLot);
     addCommand(*this, QStringLiteral("/api/product-stock-movements"), Method::Get,
                view.readingQuery(

@@ -942,6 +942,9 @@ struct OwnedSteps
                        QList<QJsonObject> &records, QString &error);
     int (*Delete)(IDatabaseConnection &db, const QString &id, QString &error);
     int (*DeleteByOwner)(IDatabaseConnection &db, const QString &collection, const QString &ownerId, QString &error);
+    // The JSON keys the field table reads, those an add needs (NeededByAdd) and those the
+    // server makes when they are left out, as docs/routes.md marks them.
+    QStringList (*KeysOf)(bool (*which)(unsigned use, bool needed));
 };
 
 template <typename C>
@@ -954,6 +957,15 @@ struct OwnedStepsOf
     {
         const auto &fields = C::Fields();
         return {fields.Table, fields.WholeColumns, fields.KeyColumn};
+    }
+    static QStringList KeysOf(bool (*which)(unsigned use, bool needed))
+    {
+        QStringList keys;
+        for (const auto &field : R::Fields().Fields) {
+            if (field.Has(DBFieldUse::JsonIn) && which(field.Use, field.NeededByAdd()))
+                keys.append(field.Key);
+        }
+        return keys;
     }
     static QJsonObject Read(const QJsonObject &json) { return C::Json(RecordFromJson<R>(json)); }
     static bool Check(const QJsonObject &json, QString &error) { return C::Check(RecordFromJson<R>(json), error); }
@@ -1012,7 +1024,8 @@ struct OwnedStepsOf
                                       &Update,
                                       &ListByOwner,
                                       &Delete,
-                                      &DeleteByOwner};
+                                      &DeleteByOwner,
+                                      &KeysOf};
         return &steps;
     }
 };
@@ -1046,6 +1059,42 @@ TEST(OwnedRecordCases, EveryRegisteredOwnedTypeHasACase)
     forEachOwnedCollection([](auto collection, const COwnedCollectionTexts &texts) {
         using R = typename decltype(collection)::Record;
         EXPECT_TRUE(HasCase<R>::value) << texts.JsonKey.toStdString();
+    });
+}
+
+// The marks of docs/routes.md hold: the record's check refuses a sample without a key marked
+// needed and takes one without any other key, and the key the server makes is the record's
+// own (the add makes it before the check).
+TEST(OwnedRecordCases, AnAddNeedsExactlyTheKeysMarkedSo)
+{
+    const auto readKeys = [](unsigned, bool) { return true; };
+    const auto neededKeys = [](unsigned, bool needed) { return needed; };
+    const auto madeKeys = [](unsigned use, bool) { return (use & DBFieldUse::ServerMade) != 0; };
+    for (const OwnedSteps *steps : StepsOfCases<OwnedStepsOf, OwnedCases>::Get()) {
+        SCOPED_TRACE(steps->Name);
+        const QJsonObject sample = steps->Sample();
+        const QStringList needed = steps->KeysOf(neededKeys);
+        const QStringList made = steps->KeysOf(madeKeys);
+        QString error;
+        ASSERT_TRUE(steps->Check(sample, error)) << error.toStdString();
+        for (const QString &key : steps->KeysOf(readKeys)) {
+            if (made.contains(key))
+                continue;
+            QJsonObject without = sample;
+            without.remove(key);
+            error.clear();
+            EXPECT_EQ(!steps->Check(without, error), needed.contains(key))
+                << key.toStdString() << ": " << error.toStdString();
+        }
+        EXPECT_TRUE(made.isEmpty() || made == QStringList{steps->IdKey}) << made.join(' ').toStdString();
+    }
+    // Every type the owned routes add has its ID made by the server.
+    forEachOwnedCollection([](auto collection, const COwnedCollectionTexts &texts) {
+        using R = typename decltype(collection)::Record;
+        const auto &fields = R::Fields();
+        const auto *key = fields.FindColumn(fields.KeyColumn);
+        ASSERT_NE(key, nullptr) << texts.JsonKey.toStdString();
+        EXPECT_TRUE(key->Has(DBFieldUse::ServerMade)) << texts.JsonKey.toStdString();
     });
 }
 

@@ -1,7 +1,7 @@
 # The routeinputs check fails when docs/routes.md leaves out a route's declared body key or
-# query item, or leaves a key an add needs unmarked: copies of it with one line of each kind
-# taken out, and copies with the mark taken off one such key's row, must be refused, the file
-# as it is accepted.
+# query item, or does not say that an add needs a key, that the server makes it or what it is
+# when left out: copies of it with one line of each kind taken out, and copies with such a
+# mark taken off a key's row, must be refused, the file as it is accepted.
 #   cmake -DROUTETABLE=<routetable> -DDOC=<docs/routes.md> -DWORK_DIR=<folder> -P routeinputs_check.cmake
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(READ "${DOC}" text)
@@ -33,25 +33,36 @@ foreach(line IN LISTS cases)
     endif()
 endforeach()
 
-# Each case: the row of a key an add needs (a regular expression over one whole row), whose
-# mark the copy takes off: a record named by its key, a value the type's own rule checks and a
-# key set once, each declared needed in its own way.
-set(marked
-    "\\| `customerId` \\| [^\n]*"
-    "\\| `quantity` \\| [^\n]*"
-    "\\| `partId` \\| text \\| sent and answered. set once[^\n]*")
-foreach(row IN LISTS marked)
+# A copy whose row (a regular expression over one whole row; every row of that text) says
+# "may leave it out" where it said mark is refused.
+function(refused_without_mark row mark)
     math(EXPR index "${index} + 1")
+    set(index ${index} PARENT_SCOPE)
     string(REGEX MATCH "\n${row}\n" found "${text}")
-    string(REPLACE "**needs it**" "may leave it out" unmarked "${found}")
+    string(REPLACE "${mark}" "may leave it out" unmarked "${found}")
     if(NOT found OR unmarked STREQUAL found)
-        message(FATAL_ERROR "${DOC} has no marked row like '${row}'")
+        message(FATAL_ERROR "${DOC} has no row like '${row}' that says '${mark}'")
     endif()
     string(REPLACE "${found}" "${unmarked}" without "${text}")
     set(copy "${WORK_DIR}/routes-${index}.md")
     file(WRITE "${copy}" "${without}")
     execute_process(COMMAND "${ROUTETABLE}" --check-inputs "${copy}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
     if(result EQUAL 0)
-        message(FATAL_ERROR "the check accepts a copy whose row '${found}' lacks the mark")
+        message(FATAL_ERROR "the check accepts a copy whose row '${found}' lacks '${mark}'")
     endif()
+endfunction()
+
+# The keys an add needs: of a main record, one named by its key, a value the type's own rule
+# checks and a key set once, each declared needed in its own way; of an owned row, its owner's
+# collection; of a product lot, its product, which the add looks up.
+foreach(row
+        "\\| `customerId` \\| [^\n]*"
+        "\\| `quantity` \\| [^\n]*"
+        "\\| `partId` \\| text \\| sent and answered. set once[^\n]*"
+        "\\| `ownerTable` \\| [^\n]*"
+        "\\| `productId` \\| text \\| [^\n]*needs it[^\n]* \\| trimmed \\|")
+    refused_without_mark("${row}" "**needs it**")
 endforeach()
+# The ID the server makes for an owned row or a lot, and a flag that is true when left out.
+refused_without_mark("\\| `id` \\| [^\n]*the server makes one[^\n]*" "may leave it out: the server makes one")
+refused_without_mark("\\| `wholeUnits` \\| [^\n]*" "may leave it out: then true")

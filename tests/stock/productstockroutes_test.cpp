@@ -118,6 +118,8 @@ TEST_P(ProductStockApi, LotsAreAddedChangedAndDeletedWithTheirHistory)
         QString message;
     } refused[] = {
         {"no quantity", "POST", "/api/product-inventory", {{"productId", "P1"}}, 400, Quantity},
+        // Marked needed in docs/routes.md: the add looks the product up.
+        {"no product", "POST", "/api/product-inventory", {{"quantity", 1}}, 404, "There is no product ."},
         {"fractional quantity",
          "POST",
          "/api/product-inventory",

@@ -108,6 +108,39 @@ TEST(StockRules, ReadingALotTakesTextsOnlyAndNeverTheReservedAmount)
     EXPECT_EQ(error, "Quantity must be a number such as 12 or 0.25 (at most 6 digits, and at most 3 decimals).");
 }
 
+// The marks of docs/routes.md on a lot's keys: a lot read from a body without a key marked
+// needed is refused, without any other key it is taken; the ID is the server's to make.
+TEST(StockRules, AnAddNeedsExactlyTheLotKeysMarkedSo)
+{
+    QJsonObject sample = validLot().ToJson();
+    sample.insert(QStringLiteral("unitCost"), QStringLiteral("1.5"));
+    sample.insert(QStringLiteral("location1"), QStringLiteral("Shelf"));
+    const auto &fields = CDBRecord_PartInventory::Fields();
+    QStringList needed;
+    for (const auto &field : fields.Fields) {
+        if (!field.Has(DBFieldUse::JsonIn) || field.Has(DBFieldUse::ServerMade))
+            continue;
+        if (field.NeededByAdd())
+            needed.append(field.Key);
+        QJsonObject without = sample;
+        without.remove(field.Key);
+        CDBRecord_PartInventory lot;
+        QString error;
+        EXPECT_EQ(!CDBRecord_PartInventory::FromJson(without, lot, error) || !lot.Validate(error), field.NeededByAdd())
+            << field.Key.toStdString() << ": " << error.toStdString();
+    }
+    EXPECT_EQ(needed, QStringList({"partId", "quantity"}));
+
+    sample.remove(QStringLiteral("id"));
+    CDBRecord_PartInventory lot;
+    QString error;
+    ASSERT_TRUE(CDBRecord_PartInventory::FromJson(sample, lot, error));
+    EXPECT_FALSE(lot.Validate(error));
+    fields.MakeEmptyKeys(lot);
+    EXPECT_TRUE(lot.Validate(error)) << error.toStdString();
+    EXPECT_EQ(lot.InventoryID.size(), 36);
+}
+
 TEST(StockRules, ValidationReportsTheFirstFailureInItsOrder)
 {
     const QString longText(201, QLatin1Char('x'));

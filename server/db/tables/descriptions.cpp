@@ -84,17 +84,29 @@ CDBFieldSpec DateAddedField()
     return FieldText("dateAdded", "DateAdded").SetByServer();
 }
 
+// The ID of an owned row: the server makes one for an add that sends none.
+CDBFieldSpec OwnedIdField()
+{
+    return IdField().MadeByServerIfEmpty();
+}
+
+// The collection of a row's owner, which the type's owner check refuses empty.
+CDBFieldSpec OwnerTableField(const char *column)
+{
+    return FieldText(QStringLiteral("ownerTable"), QString::fromLatin1(column)).NeededByRule();
+}
+
 // The JSON side of the owned tables: the ID, the owner (stored, or read as the single owner
 // collection), then the table's own fields, then the date added.
 QList<CDBFieldSpec> OwnedFields(const CDBFieldSpec &owner, const CDBFieldSpec &ownerId, const QList<CDBFieldSpec> &own)
 {
-    return QList<CDBFieldSpec>{IdField(), owner, ownerId} + own + QList<CDBFieldSpec>{DateAddedField()};
+    return QList<CDBFieldSpec>{OwnedIdField(), owner, ownerId} + own + QList<CDBFieldSpec>{DateAddedField()};
 }
 
 // Of a type whose rows name their owner collection in OwnerTable.
 QList<CDBFieldSpec> OwnedByAnyFields(const QList<CDBFieldSpec> &own)
 {
-    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QStringLiteral("OwnerTable")).InsertOnly(),
+    return OwnedFields(OwnerTableField("OwnerTable").InsertOnly(),
                        FieldText(QStringLiteral("ownerId"), QStringLiteral("OwnerID"))
                            .InsertOnly()
                            .Name(QStringLiteral("Owner ID"), ColumnWidth),
@@ -105,7 +117,7 @@ QList<CDBFieldSpec> OwnedByAnyFields(const QList<CDBFieldSpec> &own)
 QList<CDBFieldSpec> OwnedByOneFields(const char *collection, const char *idColumn, const char *idLabel,
                                      const QList<CDBFieldSpec> &own)
 {
-    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QString()).ReadsAs(QString::fromLatin1(collection)),
+    return OwnedFields(OwnerTableField("").ReadsAs(QString::fromLatin1(collection)),
                        FieldText(QStringLiteral("ownerId"), QString::fromLatin1(idColumn))
                            .InsertOnly()
                            .Name(QString::fromLatin1(idLabel), ColumnWidth),
@@ -214,7 +226,7 @@ QList<CDBFieldSpec> MediaFields(const char *idKey, const char *idColumn, const c
                                 const QList<CDBFieldSpec> &own)
 {
     return QList<CDBFieldSpec>{FieldText(idKey, idColumn).PrimaryKey().Name(idLabel, ColumnWidth),
-                               FieldText("ownerTable", "OwnerTable").InsertOnly(),
+                               OwnerTableField("OwnerTable").InsertOnly(),
                                FieldText("ownerId", "OwnerID").InsertOnly().Name("Owner ID", ColumnWidth)}
            + own;
 }
@@ -225,7 +237,7 @@ QList<CDBFieldSpec> ImageFields()
                        {
                            Named(),
                            Described(),
-                           FieldText("mimeType", "MimeType").InsertOnly(),
+                           FieldText("mimeType", "MimeType").InsertOnly().NeededByRule(),
                            // Read from JSON by a rule of their own; the byte count is the content's size.
                            FieldNumber("width", "Width").InsertOnly(),
                            FieldNumber("height", "Height").InsertOnly(),
@@ -241,7 +253,7 @@ QList<CDBFieldSpec> FileFields()
     return MediaFields("fileId", "FileID", "File ID",
                        {
                            // The file-name rules run by the type's own rule, before the description.
-                           FieldText("name", "Name"),
+                           FieldText("name", "Name").NeededByRule(),
                            Described(),
                            FieldText("mimeType", "MimeType").InsertOnly(),
                            FieldNumber("byteCount", "ByteCount").InsertOnly(),
@@ -258,16 +270,17 @@ QList<CDBFieldSpec> PartLotFields()
     // The column order is fixed (Reserved last); the lot reads its JSON and checks its values
     // in orders of its own, and gives the tests of its quantity and unit cost.
     return {
-        FieldText("id", "InventoryID").PrimaryKey().Name("ID", ColumnWidth),
+        FieldText("id", "InventoryID").PrimaryKey().Name("ID", ColumnWidth).MadeByServerIfEmpty(),
         FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
         FieldText("location1", "Location1").MaxLength("Location 1", ColumnWidth),
         FieldText("location2", "Location2").MaxLength("Location 2", ColumnWidth),
         FieldText("location3", "Location3").MaxLength("Location 3", ColumnWidth),
         FieldText("location4", "Location4").MaxLength("Location 4", ColumnWidth),
-        FieldText("quantity", "Quantity").TestedAbove("Quantity"),
+        FieldText("quantity", "Quantity").TestedAbove("Quantity").NeededByRule(),
         FieldText("unitCost", "UnitCost").TestedAbove("Unit cost"),
         FieldText("notes", "Notes").MaxLength("Notes", ColumnWidth),
-        FieldText("dateAdded", "DateAdded").InsertOnly(),
+        // The add route writes the time it stores the lot.
+        FieldText("dateAdded", "DateAdded").SetByServer(),
         FieldText("reserved", "Reserved").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
     };
 }
@@ -281,8 +294,9 @@ QList<CDBFieldSpec> ProductLotFields()
         return FieldText(key, column).Loosely().Trimmed();
     };
     return {
-        FieldText("id", "ID").PrimaryKey().Without(DBFieldUse::JsonIn),
-        bodyText("productId", "ProductID").InsertOnly(),
+        FieldText("id", "ID").PrimaryKey().Without(DBFieldUse::JsonIn).MadeByServerIfEmpty(),
+        // The add looks the product up: none, or an empty ID, is refused.
+        bodyText("productId", "ProductID").InsertOnly().NeededByRule(),
         bodyText("location1", "Location1").TestedAbove("Location 1"),
         bodyText("location2", "Location2").TestedAbove("Location 2"),
         bodyText("location3", "Location3").TestedAbove("Location 3"),
@@ -357,7 +371,8 @@ QList<CDBFieldSpec> AddressFields()
 QList<CDBFieldSpec> ContactFields()
 {
     return OwnedByAnyFields({
-        FieldText("name", "Name").MaxLength("Name", ColumnWidth),
+        // A contact's rule refuses it empty, after the owner.
+        FieldText("name", "Name").MaxLength("Name", ColumnWidth).NeededByRule(),
         FieldText("title", "Title").MaxLength("Title", ColumnWidth),
         // Added to the table later: NULL in rows from before, which read as empty.
         FieldText("role", "Role").MaxLength("Role", ColumnWidth),
@@ -374,7 +389,7 @@ QList<CDBFieldSpec> ProductPartFields()
                             {
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule, before the notes.
-                                FieldText("quantity", "Quantity").Trimmed(),
+                                FieldText("quantity", "Quantity").Trimmed().NeededByRule(),
                                 NotesField(),
                             });
 }
@@ -414,23 +429,24 @@ QList<CDBFieldSpec> ComponentFields()
                                 FieldText("variantId", "VariantID").InsertOnly(),
                                 FieldText("variant", "Variant").InsertOnly().Trimmed(),
                                 // Checked by the type's own rule, before the notes.
-                                FieldText("quantity", "Quantity").Trimmed(),
+                                FieldText("quantity", "Quantity").Trimmed().NeededByRule(),
                                 NotesField(),
                             });
 }
 
 QList<CDBFieldSpec> VariantFields()
 {
-    return OwnedByOneFields("products", "ProductID", "Owner ID",
-                            {
-                                // Read by the type's own rule; the stock level and the parse run first.
-                                FieldText("attributes", "Attributes").MaxLength("Attributes", ColumnWidth),
-                                FieldComputed("VariantKey"),
-                                FieldText("partNumber", "PartNumber").Trimmed().MaxLength("Part number", ColumnWidth),
-                                FieldText("retailPrice", "RetailPrice").Trimmed().Amount("Retail price"),
-                                FieldText("stockLevel", "StockLevel").Trimmed(),
-                                NotesField(),
-                            });
+    return OwnedByOneFields(
+        "products", "ProductID", "Owner ID",
+        {
+            // Read by the type's own rule; the stock level and the parse run first.
+            FieldText("attributes", "Attributes").MaxLength("Attributes", ColumnWidth).NeededByRule(),
+            FieldComputed("VariantKey"),
+            FieldText("partNumber", "PartNumber").Trimmed().MaxLength("Part number", ColumnWidth),
+            FieldText("retailPrice", "RetailPrice").Trimmed().Amount("Retail price"),
+            FieldText("stockLevel", "StockLevel").Trimmed(),
+            NotesField(),
+        });
 }
 
 // The JSON side of the machine tables.
@@ -455,7 +471,7 @@ QList<CDBFieldSpec> MachineFields()
 // A machine's attribute: its group comes from the group table by a join and from JSON by name.
 QList<CDBFieldSpec> MachineAttributeFields()
 {
-    return OwnedFields(FieldText(QStringLiteral("ownerTable"), QString()).ReadsAs(QStringLiteral("machines")),
+    return OwnedFields(OwnerTableField("").ReadsAs(QStringLiteral("machines")),
                        FieldText("ownerId", "MachineID").InsertOnly().Name("Owner ID", ColumnWidth),
                        {
                            Named().Trimmed(),
@@ -479,7 +495,7 @@ QList<CDBFieldSpec> MachineGroupAttributeFields()
 QList<CDBFieldSpec> MachineRequirementFields()
 {
     return OwnedByAnyFields({
-        FieldText("name", "Name").Trimmed(),
+        FieldText("name", "Name").Trimmed().NeededByRule(),
         FieldText("value", "Value").Trimmed(),
     });
 }
@@ -490,7 +506,7 @@ QList<CDBFieldSpec> TemplateMachineFields()
                             {
                                 // The model stays what it was made with; the hours are checked by the
                                 // type's own rule.
-                                FieldText("machineModel", "MachineModel").TrimmedAlways().InsertOnly(),
+                                FieldText("machineModel", "MachineModel").TrimmedAlways().InsertOnly().NeededByRule(),
                                 FieldText("setupHours", "SetupHours").Trimmed(),
                                 FieldText("runHours", "RunHours").Trimmed(),
                                 FieldText("teardownHours", "TeardownHours").Trimmed(),
@@ -502,9 +518,9 @@ QList<CDBFieldSpec> TemplateWasteFields()
 {
     return OwnedByOneFields(TableKey::AssemblyTemplates.latin1(), "TemplateID", "Owner ID",
                             {
-                                FieldText("wasteTypeId", "WasteTypeID").InsertOnly(),
+                                FieldText("wasteTypeId", "WasteTypeID").InsertOnly().NeededByRule(),
                                 FieldText("partId", "PartID").InsertOnly(),
-                                FieldText("quantity", "Quantity").Trimmed(),
+                                FieldText("quantity", "Quantity").Trimmed().NeededByRule(),
                                 NotesField(),
                             });
 }
@@ -515,7 +531,7 @@ QList<CDBFieldSpec> JobAttributeFields()
 {
     return OwnedByOneFields(TableKey::Assemblies.latin1(), "AssemblyID", "Owner ID",
                             {
-                                FieldText("name", "Name").TrimmedAlways(),
+                                FieldText("name", "Name").TrimmedAlways().NeededByRule(),
                                 FieldText("value", "Value").TrimmedAlways(),
                                 FieldText("from", QString()).Without(DBFieldUse::JsonIn),
                             });
@@ -559,7 +575,7 @@ QList<CDBFieldSpec> CustomerOrderLineFields()
     return OwnedByOneFields("customerOrders", "OrderID", "Owner ID",
                             {
                                 FieldText("productId", "ProductID").InsertOnly().Name("Product", ColumnWidth),
-                                FieldText("quantity", "Quantity").Trimmed(),
+                                FieldText("quantity", "Quantity").Trimmed().NeededByRule(),
                                 FieldText("unitPrice", "UnitPrice").Trimmed(),
                                 NotesField(),
                                 FieldText("shipped", "Shipped").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
@@ -592,7 +608,7 @@ QList<CDBFieldSpec> PurchaseOrderLineFields()
     return OwnedByOneFields("purchaseOrders", "OrderID", "Owner ID",
                             {
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
-                                FieldText("quantity", "Quantity").Trimmed(),
+                                FieldText("quantity", "Quantity").Trimmed().NeededByRule(),
                                 FieldText("unitCost", "UnitCost").Trimmed(),
                                 FieldText("received", "Received").Without(DBFieldUse::JsonIn | DBFieldUse::Update),
                                 NotesField(),
@@ -606,7 +622,7 @@ QList<CDBFieldSpec> PurchaseOrderLineFields()
 // owner, machine and waste type never change; a change writes the values only.
 CDBFieldSpec JobOwnerTable()
 {
-    return FieldText("ownerTable", "OwnerTable").InsertOnly();
+    return OwnerTableField("OwnerTable").InsertOnly();
 }
 
 CDBFieldSpec JobOwnerId()
@@ -623,7 +639,7 @@ CDBFieldSpec HoursField(const char *key, const char *column, const char *label)
 QList<CDBFieldSpec> JobMachineFields()
 {
     return {
-        IdField(),
+        OwnedIdField(),
         JobOwnerTable(),
         JobOwnerId(),
         FieldText("machineId", "MachineID").InsertOnly().Name("Machine", ColumnWidth),
@@ -638,12 +654,12 @@ QList<CDBFieldSpec> JobMachineFields()
 QList<CDBFieldSpec> JobWasteFields()
 {
     return {
-        IdField(),
+        OwnedIdField(),
         JobOwnerTable(),
         JobOwnerId(),
         FieldText("wasteTypeId", "WasteTypeID").InsertOnly().Name("Waste type", ColumnWidth),
         // Checked by the type's own rule, before the notes.
-        FieldText("quantity", "Quantity").Trimmed().TestedAbove("Quantity"),
+        FieldText("quantity", "Quantity").Trimmed().TestedAbove("Quantity").NeededByRule(),
         NotesField(),
         DateAddedField(),
         FieldText("partId", "PartID").InsertOnly().MaxLength("Material", ColumnWidth),
@@ -688,7 +704,7 @@ QList<CDBFieldSpec> JobTemplateLineFields()
         "jobTemplates", "JobTemplateID", "Owner ID",
         {
             FieldText("templateId", "TemplateID").InsertOnly().Name("Assembly template", ColumnWidth),
-            FieldText("quantity", "Quantity").TrimmedAlways(),
+            FieldText("quantity", "Quantity").TrimmedAlways().NeededByRule(),
             FieldText("count", "AssemblyCount").TrimmedAlways(),
             NotesField(),
         });
@@ -728,7 +744,7 @@ QList<CDBFieldSpec> TemplateOutputFields()
                             {
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule.
-                                FieldText("quantity", "Quantity").TrimmedAlways(),
+                                FieldText("quantity", "Quantity").TrimmedAlways().NeededByRule(),
                                 FieldText("material", "Material").TrimmedAlways(),
                                 NotesField(),
                             });
@@ -750,7 +766,7 @@ QList<CDBFieldSpec> TemplatePartFields()
                             {
                                 FieldText("partId", "PartID").InsertOnly().Name("Part", ColumnWidth),
                                 // Checked by the type's own rule, before the notes.
-                                FieldText("quantity", "Quantity").Trimmed(),
+                                FieldText("quantity", "Quantity").Trimmed().NeededByRule(),
                                 NotesField(),
                             });
 }
