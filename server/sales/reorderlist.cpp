@@ -445,6 +445,9 @@ int WriteOrder(IDatabaseConnection &db, const SupplierGroup &group, const QDate 
         return ReorderDraftResult::Failed;
     }
     ReorderDraftOrder made{order.ID, order.Name, group.supplierId, supplierName, {}};
+    // The lines in one statement (a draft of every part writes thousands).
+    QList<CDBRecord_PurchaseOrderLine> lines;
+    lines.reserve(group.lines.size());
     for (const DraftLine &draft : group.lines) {
         CDBRecord_PurchaseOrderLine line;
         line.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -454,11 +457,12 @@ int WriteOrder(IDatabaseConnection &db, const SupplierGroup &group, const QDate 
         line.Quantity = draft.quantity;
         line.UnitCost = draft.row->lastCost;
         line.DateAdded = time;
-        if (CDBAccess_PurchaseOrderLines::Insert(db, line, failure) != DBResult::Done) {
-            error = QStringLiteral("storing a line of purchase order %1: %2").arg(order.ID, failure);
-            return ReorderDraftResult::Failed;
-        }
+        lines.append(line);
         made.parts.append(ReorderDisplayName(*draft.row));
+    }
+    if (CDBAccess_PurchaseOrderLines::InsertNew(db, lines, failure) != DBResult::Done) {
+        error = QStringLiteral("storing a line of purchase order %1: %2").arg(order.ID, failure);
+        return ReorderDraftResult::Failed;
     }
     outcome.orders.append(made);
     return ReorderDraftResult::Made;

@@ -630,7 +630,7 @@ TEST_P(SnapshotAnswers, AWholeListsDraftThatFailsOrIsRefusedWritesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(seedLevelledParts(600));
     ASSERT_NO_FATAL_FAILURE(supplyLevelledParts());
-    faulty->failOn(QStringLiteral("INTO VL_PurchaseOrderLines"), 1, 3);
+    faulty->failOn(QStringLiteral("INTO VL_PurchaseOrderLines"), 1);
     const HttpReply failed = server.send("POST", "/api/reorder-list/purchase-orders", SnapshotAdminKey);
     EXPECT_EQ(failed.status, 500) << failed.body.constData();
     EXPECT_EQ(failed.errorMessage(), QStringLiteral("The purchase orders could not be made."));
