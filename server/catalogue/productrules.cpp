@@ -217,6 +217,23 @@ void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const
     }
 }
 
+QJsonArray decoratePartLines(IDatabaseConnection &db, const QList<CDBRecord_ProductPart> &lines)
+{
+    QList<QJsonObject> rows;
+    QStringList partIds;
+    rows.reserve(lines.size());
+    partIds.reserve(lines.size());
+    for (const CDBRecord_ProductPart &line : lines) {
+        rows.append(line.ToJson());
+        partIds.append(line.PartID);
+    }
+    decoratePartLines(db, rows, partIds);
+    QJsonArray decorated;
+    for (QJsonObject &row : rows)
+        decorated.append(std::move(row));
+    return decorated;
+}
+
 QJsonObject decorateProductComponent(IDatabaseConnection &db, const CDBRecord_ProductComponent &line)
 {
     CDBRecord_Product component;

@@ -2,6 +2,7 @@
 
 #include "server/db/ruleanswer.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -43,6 +44,8 @@ QJsonObject decoratePartLine(IDatabaseConnection &db, QJsonObject json, const QS
 // The same keys for many lines at once: lines[i] gets those of partIds[i], the parts read in
 // one statement. A failed read shows every part as one that cannot be read.
 void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const QStringList &partIds);
+// The lines of a bill, each as decoratePartLine shows it, their parts read in one statement.
+QJsonArray decoratePartLines(IDatabaseConnection &db, const QList<CDBRecord_ProductPart> &lines);
 
 // "componentName" and "componentPartNumber"; "variant" becomes the variant's attributes as
 // they are now, when it can still be read.

@@ -466,7 +466,24 @@ CommandRoute<RecordDeleteWork> deleteRecordCommand(const QString &jsonKey, const
                 return Outcome::Refused;
         }
         work.deleting = true;
-        return answerDeleteWithDependents(deleteCascade, db, key, name, id, nullptr, error);
+        if (!work.transactions)
+            return answerDeleteWithDependents(deleteCascade, db, key, name, id, nullptr, error);
+        // The search index's work of the rows deleted (the thousands of lots of a much-stocked
+        // part) is done after the cascade for all of them in a few statements, in the same
+        // transaction, not row by row as each goes: a failure there too leaves everything as it was.
+        Outcome outcome = Outcome::Failed;
+        QString held;
+        const bool written = RunAsOneUnitOk(db, held, [&] {
+            const bool indexed = DeleteWithSearchDeletesHeld(
+                db, [&] { outcome = answerDeleteWithDependents(deleteCascade, db, key, name, id, nullptr, error); },
+                held);
+            return (outcome == Outcome::Done || outcome == Outcome::NotFound) && indexed;
+        });
+        if (!written && outcome != Outcome::Failed) {
+            qCWarning(lcRecords).noquote() << QStringLiteral("deleting %1 %2 failed - %3").arg(name, id, held);
+            outcome = Outcome::Failed;
+        }
+        return outcome;
     };
     route.answers = [name](const RouteContext &context, const RecordDeleteWork &work) {
         const QString &id = context.argument();

@@ -3,6 +3,7 @@
 #include "server/db/amounts.h"
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
+#include "server/db/rowsets.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/validators.h"
 #include "server/db/writeunit.h"
@@ -402,11 +403,33 @@ int CDBAccess_PurchaseOrderLines::FindByOrderAndPart(IDatabaseConnection &db, co
         .ReadFirst(out, &Record::ReadRow, error);
 }
 
+namespace {
+
+// A line as it is stored new: nothing of it came in yet.
+CDBRecord_PurchaseOrderLine NewLine(const CDBRecord_PurchaseOrderLine &record)
+{
+    CDBRecord_PurchaseOrderLine stored = record;
+    stored.Received = QStringLiteral("0");
+    return stored;
+}
+
+} // namespace
+
 int CDBAccess_PurchaseOrderLines::Insert(IDatabaseConnection &db, const Record &record, QString &error)
 {
-    Record stored = record;
-    stored.Received = QStringLiteral("0");
-    return CDBOwnedAccess<CDBTable_PurchaseOrderLines>::Insert(db, stored, error);
+    return CDBOwnedAccess<CDBTable_PurchaseOrderLines>::Insert(db, NewLine(record), error);
+}
+
+int CDBAccess_PurchaseOrderLines::InsertNew(IDatabaseConnection &db, const QList<Record> &records, QString &error)
+{
+    const auto &fields = Record::Fields();
+    QList<QStringList> rows;
+    rows.reserve(records.size());
+    for (const Record &record : records)
+        rows.append(RowTexts(fields.InsertValues(NewLine(record))));
+    int columns = 0;
+    return ExecForRows(db, InsertRowsSql(fields.InsertSql, columns), columns, rows, error) ? DBResult::Done
+                                                                                           : DBResult::Error;
 }
 
 int CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error)

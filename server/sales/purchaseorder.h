@@ -165,6 +165,10 @@ public:
                                   QString &error);
     // Stored with nothing received, whatever the record says.
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
+    // New lines, as Insert stores each, in one statement per RowGroupSize of them (a draft of
+    // every part writes thousands), without Insert's look-up of each ID first: a key taken
+    // fails the statement. Done or Error.
+    static int InsertNew(IDatabaseConnection &db, const QList<Record> &records, QString &error);
     // The part or product is deleted: its lines go from the orders that still wait for it,
     // but a line of which something came in stays, as do the lines of "Received" and
     // "Closed" orders: the receipts name them.

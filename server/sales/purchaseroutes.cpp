@@ -8,6 +8,7 @@
 #include "server/db/keptanswerkeys.h"
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/tableversions.h"
 #include "server/sales/purchaseorder.h"
 #include "server/sales/purchasereceipts.h"
 #include "server/sales/purchasesummary.h"
@@ -16,6 +17,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+
+#include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPurchase, "vellart.purchase")
 
@@ -245,12 +249,7 @@ HttpResponse getReceipts(const RouteContext &context)
 // for everybody who may see it: those who ask at the same state share it.
 HttpResponse getReorderList(const RouteContext &context)
 {
-    // Every table the list reads: the parts with their levels, packs and suppliers, their lots'
-    // stock and what is on order.
-    static const SharedAnswer list{KeptAnswerKey::ReorderList,
-                                   {QStringLiteral("VL_Parts"), QStringLiteral("VL_PartInventory"),
-                                    QStringLiteral("VL_Suppliers"), QStringLiteral("VL_PartSuppliers"),
-                                    QStringLiteral("VL_PurchaseOrders"), QStringLiteral("VL_PurchaseOrderLines")}};
+    static const SharedAnswer list{KeptAnswerKey::ReorderList, ReorderListTables()};
     return sharedSnapshotSlices<BodySlices<CReorderListWriter>>(
         context, list,
         OutcomeAnswers(lcPurchase, QStringLiteral("working out the reorder list"),
@@ -262,6 +261,149 @@ HttpResponse getReorderList(const RouteContext &context)
 struct DraftWork : ReorderDraftBody
 {
     ReorderDraftOutcome outcome;
+    bool wholeList = false; // no part named: drafted from the whole list, made in slices
+};
+
+OutcomeAnswers draftAnswers()
+{
+    return OutcomeAnswers(lcPurchase, QStringLiteral("making purchase orders from the reorder list"),
+                          QStringLiteral("The purchase orders could not be made."))
+        .onErrorText(Outcome::Refused, 409);
+}
+
+Outcome draftOutcome(int result)
+{
+    return outcomeOf(result,
+                     {{ReorderDraftResult::Made, Outcome::Done}, {ReorderDraftResult::NothingMade, Outcome::Refused}});
+}
+
+HttpResponse draftMade(const QString &userName, const ReorderDraftOutcome &outcome)
+{
+    qCInfo(lcPurchase).noquote() << QStringLiteral("%1 made %2 purchase order(s) from the reorder list")
+                                        .arg(userName.isEmpty() ? QStringLiteral("somebody") : userName)
+                                        .arg(outcome.orders.size());
+    return HttpResponse(ReorderDraftOutcomeToJson(outcome), HttpResponse::StatusCode::Created);
+}
+
+// The rows of the whole reorder list that have something to order (those a draft takes), read and sorted a step at a
+// time over a snapshot, with the versions of the tables the list reads in that state.
+class ReorderRowsWork
+{
+public:
+    explicit ReorderRowsWork(IDatabaseConnection &db) : db(db), list(db) { }
+    bool Step(int ms, QString &error)
+    {
+        if (!versionsRead) {
+            versionsRead = true;
+            if (!ReadTableVersions(db, ReorderListTables(), versions))
+                versions.clear(); // none to compare: the draft is then worked out at once
+        }
+        if (!list.StepRows(ms, error))
+            return false;
+        if (list.RowsDone())
+            rows = list.TakeRows(true);
+        return true;
+    }
+    bool Done() const { return list.RowsDone(); }
+
+    QList<ReorderListRow> rows;
+    QList<qint64> versions;
+
+private:
+    IDatabaseConnection &db;
+    CReorderListWriter list;
+    bool versionsRead = false;
+};
+
+// Drafting from the whole list: the list of a large catalogue takes seconds to read and sort,
+// so it is made in slices over a snapshot (through SlicedMakings, as the list's own answer);
+// then, in one turn, the orders are written on the main connection from its rows when nothing
+// the list reads was written meanwhile (the versions of its tables are those of the snapshot),
+// and it is made again from a new snapshot when something was. After Tries makings overtaken
+// by writes, the draft is worked out and written at once, as a draft of every part always was.
+class WholeListDraft : public SlicedAnswer
+{
+public:
+    static constexpr int Tries = 3;
+
+    WholeListDraft(ApiServer &api, QString userName) : api(api), userName(std::move(userName)) { }
+
+    bool next() override
+    {
+        if (answer)
+            return true;
+        if (!making && !begin())
+            return true;
+        if (!making->next())
+            return false;
+        HttpResponse made = std::exchange(making, nullptr)->take();
+        if (made.status() != int(HttpResponse::StatusCode::Ok))
+            answer = std::move(made); // the list could not be made: its failure's answer
+        else
+            draft();
+        return bool(answer);
+    }
+    HttpResponse take() override { return std::move(*answer); }
+    bool holdsWrites() const override { return making && making->holdsWrites(); }
+
+private:
+    // The list made again, from a snapshot taken when its turn comes; false with the answer
+    // when none can be had.
+    bool begin()
+    {
+        work = std::make_shared<std::shared_ptr<ReorderRowsWork>>();
+        const auto into = work;
+        HttpResponse response = api.slicedMakings().answer(
+            SharedAnswer(), [into](std::shared_ptr<CReadSnapshot> snapshot) -> std::shared_ptr<SlicedAnswer> {
+                auto slices = std::make_shared<BodySlices<ReorderRowsWork>>(
+                    std::move(snapshot),
+                    OutcomeAnswers(lcPurchase, QStringLiteral("working out the reorder list"),
+                                   QStringLiteral("The stock could not be read.")),
+                    [](ReorderRowsWork &) { return HttpResponse(); });
+                *into = std::shared_ptr<ReorderRowsWork>(slices, &slices->work());
+                return slices;
+            });
+        if (!response.slices()) {
+            answer = std::move(response);
+            return false;
+        }
+        making = response.takeSlices();
+        ++tries;
+        return true;
+    }
+
+    void draft()
+    {
+        if (GuardAnswer refused = api.requireDatabase()) {
+            answer = std::move(*refused);
+            return;
+        }
+        IDatabaseConnection &db = *api.databaseConnection();
+        ReorderRowsWork &made = **work;
+        QList<qint64> now;
+        const bool current =
+            !made.versions.isEmpty() && ReadTableVersions(db, ReorderListTables(), now) && now == made.versions;
+        if (!current && !made.versions.isEmpty() && tries < Tries) {
+            begin(); // a write overtook it: made again (or answered when that cannot be)
+            return;
+        }
+        ReorderDraftOutcome outcome;
+        QString error;
+        const int result = current ? DraftPurchaseOrdersFromRows(db, made.rows, {}, UtcNowSeconds(), outcome, error)
+                                   : DraftPurchaseOrdersFromReorderList(db, {}, UtcNowSeconds(), outcome, error);
+        if (GuardAnswer failed = answerOutcome(draftOutcome(result), error, draftAnswers()))
+            answer = std::move(*failed);
+        else
+            answer = draftMade(userName, outcome);
+    }
+
+    ApiServer &api;
+    QString userName;
+    int tries = 0;
+    std::shared_ptr<SlicedAnswer> making;
+    // What the making now under way works on, once its turn has come.
+    std::shared_ptr<std::shared_ptr<ReorderRowsWork>> work;
+    std::optional<HttpResponse> answer;
 };
 
 CommandRoute<DraftWork> draftCommand()
@@ -271,22 +413,17 @@ CommandRoute<DraftWork> draftCommand()
         return readBodyFields(ReorderDraftBodyFields(), context, work);
     };
     route.execute = [](const RouteContext &context, DraftWork &work, QString &error) {
-        return outcomeOf(DraftPurchaseOrdersFromReorderList(context.database(), work.Parts, UtcNowSeconds(),
-                                                            work.outcome, error),
-                         {{ReorderDraftResult::Made, Outcome::Done},
-                          {ReorderDraftResult::NothingMade, Outcome::Refused}});
+        work.wholeList = work.Parts.isEmpty();
+        if (work.wholeList)
+            return Outcome::Done; // made in slices by the answer
+        return draftOutcome(
+            DraftPurchaseOrdersFromReorderList(context.database(), work.Parts, UtcNowSeconds(), work.outcome, error));
     };
-    route.answers = [](const RouteContext &, const DraftWork &) {
-        return OutcomeAnswers(lcPurchase, QStringLiteral("making purchase orders from the reorder list"),
-                              QStringLiteral("The purchase orders could not be made."))
-            .onErrorText(Outcome::Refused, 409);
-    };
+    route.answers = [](const RouteContext &, const DraftWork &) { return draftAnswers(); };
     route.done = [](const RouteContext &context, DraftWork &work) {
-        qCInfo(lcPurchase).noquote() << QStringLiteral("%1 made %2 purchase order(s) from the reorder list")
-                                            .arg(context.caller.userName.isEmpty() ? QStringLiteral("somebody")
-                                                                                   : context.caller.userName)
-                                            .arg(work.outcome.orders.size());
-        return HttpResponse(ReorderDraftOutcomeToJson(work.outcome), HttpResponse::StatusCode::Created);
+        if (work.wholeList)
+            return HttpResponse::sliced(std::make_shared<WholeListDraft>(context.api, context.caller.userName));
+        return draftMade(context.caller.userName, work.outcome);
     };
     return route;
 }

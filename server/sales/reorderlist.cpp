@@ -78,6 +78,8 @@ struct ListPart
     bool wholeUnits = true;
 
     qint64 Below() const { return qMax<qint64>(Saturated(__int128(level) - inStock), 0); }
+    // Below less on order and being made, not below 0.
+    qint64 ToOrder() const { return qMax<qint64>(Saturated(__int128(Below()) - onOrder - beingMade), 0); }
 };
 
 } // namespace
@@ -119,21 +121,45 @@ QString PageOfParts(const QString &column, bool first)
                     : QStringLiteral(" AND P.PartID > ? AND P.PartID <= ?)"));
 }
 
-// What the purchase-order lines hold of the parts of a page (condition and values: those of
-// PageOfParts on l.PartID), read in one statement: the newest priced line of each part (oldest
-// first, so that the newest is the one that stays), what open orders draft and what orders
-// placed with suppliers still bring (as OnOrderPartQuantities counts it).
-bool ReadLines(IDatabaseConnection &db, const QString &condition, const QVariantList &values, LineReads &reads,
-               QString &error)
+// The parts a read takes: those with a level whose IDs are in a page's range (from after, or
+// from the lowest when first, to last, in the database's order of IDs), or those of a list of
+// IDs (the parts a draft names: none else is read).
+struct PartsRead
+{
+    bool first = true;
+    QString after;
+    QString last;
+    const QStringList *ids = nullptr;
+
+    // Runs sql, its WHERE completed by the condition that column names one of the parts (own:
+    // column is the parts' own key, P.PartID of VL_Parts P, and only those with a level count).
+    bool Each(IDatabaseConnection &db, const QString &sql, const QString &column, bool own,
+              const std::function<bool(const QVariantList &row)> &visit, QString &error,
+              const QString &order = QString()) const
+    {
+        if (ids) {
+            const QString condition = own ? QLatin1String(LevelledPartsCondition) + QStringLiteral(" AND ") : QString();
+            return ExecWithKeyList(db, sql + condition + column + QStringLiteral(" IN (%1)") + order, *ids, visit,
+                                   error);
+        }
+        return db.ExecEach(sql + (own ? PageOfLevelledParts(first) : PageOfParts(column, first)) + order,
+                           {BindText(after), BindText(last)}, visit, error);
+    }
+};
+
+// What the purchase-order lines hold of the parts read, in one statement: the newest priced
+// line of each part (oldest first, so that the newest is the one that stays), what open orders
+// draft and what orders placed with suppliers still bring (as OnOrderPartQuantities counts it).
+bool ReadLines(IDatabaseConnection &db, const PartsRead &which, LineReads &reads, QString &error)
 {
     reads.lastCosts.clear();
     reads.drafted.clear();
     reads.onOrder.clear();
-    return db.ExecEach(
+    return which.Each(
+        db,
         QStringLiteral("SELECT l.PartID, l.UnitCost, l.Quantity, l.Received, l.ProductID, o.Status FROM "
-                       "VL_PurchaseOrderLines l LEFT JOIN VL_PurchaseOrders o ON o.ID = l.OrderID WHERE ")
-            + condition + QStringLiteral(" ORDER BY l.DateAdded, l.ID"),
-        values,
+                       "VL_PurchaseOrderLines l LEFT JOIN VL_PurchaseOrders o ON o.ID = l.OrderID WHERE "),
+        QStringLiteral("l.PartID"), false,
         [&reads](const QVariantList &row) {
             const QString partId = BindText(row.value(0).toString());
             const QVariant &unitCost = row.value(1);
@@ -149,7 +175,7 @@ bool ReadLines(IDatabaseConnection &db, const QString &condition, const QVariant
             }
             return true;
         },
-        error);
+        error, QStringLiteral(" ORDER BY l.DateAdded, l.ID"));
 }
 
 // The unit cost the list proposes: the newest priced purchase line's, else the average cost,
@@ -228,24 +254,22 @@ struct SupplierLineChoice
     }
 };
 
-// The parts with a level whose IDs are above after and at most last (in the database's order of
-// IDs; from the lowest when first), with what the purchase-order lines hold of them, each with
-// its main supplier and that supplier's line joined, then their lots' quantities: no other
+// The parts with a level that which takes, with what the purchase-order lines hold of them, each
+// with its main supplier and that supplier's line joined, then their lots' quantities: no other
 // part, lot or line is read. at finds a part read before by its ID.
-bool ReadPartRange(IDatabaseConnection &db, LineReads &reads, bool first, const QString &after, const QString &last,
-                   QList<ListPart> &parts, QHash<QString, qsizetype> &at, QString &error)
+bool ReadParts(IDatabaseConnection &db, LineReads &reads, const PartsRead &which, QList<ListPart> &parts,
+               QHash<QString, qsizetype> &at, QString &error)
 {
-    const QVariantList range{BindText(after), BindText(last)};
-    if (!ReadLines(db, PageOfParts(QStringLiteral("l.PartID"), first), range, reads, error))
+    if (!ReadLines(db, which, reads, error))
         return false;
     QHash<qsizetype, SupplierLineChoice> lines; // of the page's parts, by their place in parts
-    const bool read = db.ExecEach(
+    const bool read = which.Each(
+        db,
         QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.ReorderLevel, P.WholeUnits, P.SupplierID, "
                        "P.AverageCost, S.ID, S.Name, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice FROM "
                        "VL_Parts P LEFT JOIN VL_Suppliers S ON S.ID = P.SupplierID LEFT JOIN VL_PartSuppliers L ON "
-                       "L.PartID = P.PartID AND L.SupplierID = P.SupplierID AND P.SupplierID <> '' WHERE ")
-            + PageOfLevelledParts(first),
-        range,
+                       "L.PartID = P.PartID AND L.SupplierID = P.SupplierID AND P.SupplierID <> '' WHERE "),
+        QStringLiteral("P.PartID"), true,
         [&](const QVariantList &row) {
             ListPart part;
             CPackCost pack;
@@ -266,11 +290,11 @@ bool ReadPartRange(IDatabaseConnection &db, LineReads &reads, bool first, const 
         },
         error);
     return read
-           && db.ExecEach(
+           && which.Each(
+               db,
                // The lots looked up by the parts (not every lot scanned for its part).
-               QStringLiteral("SELECT I.PartID, I.Quantity FROM VL_PartInventory I WHERE ")
-                   + PageOfParts(QStringLiteral("I.PartID"), first),
-               range,
+               QStringLiteral("SELECT I.PartID, I.Quantity FROM VL_PartInventory I WHERE "), QStringLiteral("I.PartID"),
+               false,
                [&](const QVariantList &row) {
                    const auto part = at.constFind(row.value(0).toString());
                    if (part != at.cend()) {
@@ -325,7 +349,7 @@ ReorderListRow RowOf(const ListPart &part)
     row.below = ReorderQuantity(below);
     row.onOrder = ReorderQuantity(part.onOrder);
     row.beingMade = ReorderQuantity(part.beingMade);
-    row.toOrder = ReorderQuantity(qMax<qint64>(Saturated(__int128(below) - part.onOrder - part.beingMade), 0));
+    row.toOrder = ReorderQuantity(part.ToOrder());
     row.drafted = ReorderQuantity(part.drafted);
     row.supplierId = part.supplierId;
     row.supplierName = part.supplierName;
@@ -421,6 +445,9 @@ int WriteOrder(IDatabaseConnection &db, const SupplierGroup &group, const QDate 
         return ReorderDraftResult::Failed;
     }
     ReorderDraftOrder made{order.ID, order.Name, group.supplierId, supplierName, {}};
+    // The lines in one statement (a draft of every part writes thousands).
+    QList<CDBRecord_PurchaseOrderLine> lines;
+    lines.reserve(group.lines.size());
     for (const DraftLine &draft : group.lines) {
         CDBRecord_PurchaseOrderLine line;
         line.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -430,11 +457,12 @@ int WriteOrder(IDatabaseConnection &db, const SupplierGroup &group, const QDate 
         line.Quantity = draft.quantity;
         line.UnitCost = draft.row->lastCost;
         line.DateAdded = time;
-        if (CDBAccess_PurchaseOrderLines::Insert(db, line, failure) != DBResult::Done) {
-            error = QStringLiteral("storing a line of purchase order %1: %2").arg(order.ID, failure);
-            return ReorderDraftResult::Failed;
-        }
+        lines.append(line);
         made.parts.append(ReorderDisplayName(*draft.row));
+    }
+    if (CDBAccess_PurchaseOrderLines::InsertNew(db, lines, failure) != DBResult::Done) {
+        error = QStringLiteral("storing a line of purchase order %1: %2").arg(order.ID, failure);
+        return ReorderDraftResult::Failed;
     }
     outcome.orders.append(made);
     return ReorderDraftResult::Made;
@@ -508,7 +536,7 @@ struct ReorderListState
         QStringList ids;
         if (!NextLevelledIds(db, firstPage, after, asked, ids, error))
             return false;
-        if (!ids.isEmpty() && !ReadPartRange(db, reads, firstPage, after, ids.constLast(), parts, at, error))
+        if (!ids.isEmpty() && !ReadParts(db, reads, PartsRead{firstPage, after, ids.constLast()}, parts, at, error))
             return false;
         pages.Took(clock.elapsed(), ms);
         firstPage = false;
@@ -620,20 +648,57 @@ void CReorderListWriter::SetSizes(int pageParts, int runParts)
 bool CReorderListWriter::ReadAndSort(QList<ReorderListRow> &rows, QString &error)
 {
     rows.clear();
-    while (state->stage != ReorderListState::Stage::Write) {
-        if (!state->Unit(std::numeric_limits<int>::max(), error))
-            return false;
-    }
-    rows.reserve(qsizetype(state->order.size()));
-    for (const ListPart *part : state->order)
-        rows.append(RowOf(*part));
+    if (!StepRows(std::numeric_limits<int>::max(), error))
+        return false;
+    rows = TakeRows();
     return true;
+}
+
+bool CReorderListWriter::StepRows(int ms, QString &error)
+{
+    return RunUnitsFor(
+        ms, [this, ms, &error] { return state->Unit(ms, error); }, [this] { return RowsDone(); });
+}
+
+bool CReorderListWriter::RowsDone() const
+{
+    return state->stage == ReorderListState::Stage::Write;
+}
+
+QList<ReorderListRow> CReorderListWriter::TakeRows(bool toOrderOnly)
+{
+    QList<ReorderListRow> rows;
+    if (!toOrderOnly)
+        rows.reserve(qsizetype(state->order.size()));
+    for (ListPart *part : state->order) {
+        if (!toOrderOnly || part->ToOrder() > 0)
+            rows.append(RowOf(*part));
+        *part = ListPart();
+    }
+    return rows;
 }
 
 bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QString &error)
 {
     CReorderListWriter list(db);
     return list.ReadAndSort(rows, error);
+}
+
+bool BuildReorderListOf(IDatabaseConnection &db, const QStringList &partIds, QList<ReorderListRow> &rows,
+                        QString &error)
+{
+    rows.clear();
+    LineReads reads;
+    QList<ListPart> parts;
+    QHash<QString, qsizetype> at;
+    if (!CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error)
+        || !ReadParts(db, reads, PartsRead{true, QString(), QString(), &partIds}, parts, at, error))
+        return false;
+    std::sort(parts.begin(), parts.end(), ListOrder);
+    rows.reserve(parts.size());
+    for (const ListPart &part : std::as_const(parts))
+        rows.append(RowOf(part));
+    return true;
 }
 
 bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error)
@@ -645,6 +710,22 @@ bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error)
     }
     body = list.TakeBody();
     return true;
+}
+
+const QStringList &ReorderListTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("VL_Parts"),
+        QStringLiteral("VL_PartInventory"),
+        QStringLiteral("VL_Suppliers"),
+        QStringLiteral("VL_PartSuppliers"),
+        QStringLiteral("VL_PurchaseOrders"),
+        QStringLiteral("VL_PurchaseOrderLines"),
+        QStringLiteral("VL_Assemblies"),
+        QStringLiteral("VL_AssemblyTemplates"),
+        QStringLiteral("VL_AssemblyTemplateOutputs"),
+    };
+    return tables;
 }
 
 bool IsBelowReorderLevel(const ReorderListRow &row)
@@ -725,8 +806,17 @@ int DraftPurchaseOrdersFromReorderList(IDatabaseConnection &db, const QStringLis
 {
     outcome = ReorderDraftOutcome();
     QList<ReorderListRow> rows;
-    if (!BuildReorderList(db, rows, error))
+    // Parts named: theirs alone, in the list's order, are the rows of the list that a draft
+    // takes (a few parts' reads, not the whole catalogue's).
+    if (!(partIds.isEmpty() ? BuildReorderList(db, rows, error) : BuildReorderListOf(db, partIds, rows, error)))
         return ReorderDraftResult::Failed;
+    return DraftPurchaseOrdersFromRows(db, rows, partIds, time, outcome, error);
+}
+
+int DraftPurchaseOrdersFromRows(IDatabaseConnection &db, const QList<ReorderListRow> &rows, const QStringList &partIds,
+                                const QString &time, ReorderDraftOutcome &outcome, QString &error)
+{
+    outcome = ReorderDraftOutcome();
     const QList<SupplierGroup> groups = GroupBySupplier(rows, QSet<QString>(partIds.cbegin(), partIds.cend()), outcome);
     if (groups.isEmpty()) {
         const QString summary = ReorderDraftSummary(outcome);

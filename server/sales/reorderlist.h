@@ -66,6 +66,13 @@ enum Code : int {
 // a fixed number of reads: the parts with a level and their lots, the purchase-order lines
 // and the planned assemblies. False with the first failing read's error text.
 bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QString &error);
+// The rows of the list of the parts named alone (those with a level, each once), in the list's
+// order: the same rows as the whole list has of them, read by their IDs.
+bool BuildReorderListOf(IDatabaseConnection &db, const QStringList &partIds, QList<ReorderListRow> &rows,
+                        QString &error);
+// Every table the list reads (of VersionedTables()): the parts with their levels, packs and
+// suppliers, their lots, the purchase orders and what planned assemblies make.
+const QStringList &ReorderListTables();
 // The same list as the answer's JSON text {"below", "parts", "summary"}, each row written as
 // it is put out (the rows of a large catalogue never stand as JSON objects).
 bool WriteReorderList(IDatabaseConnection &db, QByteArray &body, QString &error);
@@ -83,6 +90,12 @@ public:
 
     // Reads and sorts at once, the rows as the list gives them (without the answer's text).
     bool ReadAndSort(QList<ReorderListRow> &rows, QString &error);
+    // The same a step at a time: reads or sorts for about ms (one unit at least), false with the
+    // first failing read's error text; once RowsDone, TakeRows gives the rows (once), or only
+    // those with something to order (toOrder above 0), which are all a draft takes.
+    bool StepRows(int ms, QString &error);
+    bool RowsDone() const;
+    QList<ReorderListRow> TakeRows(bool toOrderOnly = false);
     // How many parts a page reads (at most: no page grows) and a run of the sort holds; tests
     // make them small.
     void SetSizes(int pageParts, int runParts);
@@ -114,6 +127,10 @@ const CDBFieldTable<ReorderDraftBody> &ReorderDraftBodyFields();
 // leaves some of the orders behind.
 int DraftPurchaseOrdersFromReorderList(IDatabaseConnection &db, const QStringList &partIds, const QString &time,
                                        ReorderDraftOutcome &outcome, QString &error);
+// The same from the rows of the list (all of it, or those of the parts named, in its order) as
+// they stand in the database now.
+int DraftPurchaseOrdersFromRows(IDatabaseConnection &db, const QList<ReorderListRow> &rows, const QStringList &partIds,
+                                const QString &time, ReorderDraftOutcome &outcome, QString &error);
 QString ReorderDraftSummary(const ReorderDraftOutcome &outcome);
 QJsonObject ReorderDraftOrderToJson(const ReorderDraftOrder &order);
 QJsonObject ReorderDraftOutcomeToJson(const ReorderDraftOutcome &outcome);

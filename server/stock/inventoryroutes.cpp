@@ -11,8 +11,11 @@
 #include "server/db/keptanswerkeys.h"
 #include "server/db/results.h"
 #include "server/db/rightsareas.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
+#include "server/db/transaction.h"
+#include "server/db/writeunit.h"
 #include "server/stock/countroutes.h"
 #include "server/stock/locations.h"
 #include "server/stock/partlot.h"
@@ -331,8 +334,10 @@ HttpResponse lotConsequences(const RouteContext &context)
     return HttpResponse(QJsonObject{{QStringLiteral("records"), records}, {QStringLiteral("any"), false}});
 }
 
-// Deleting several lots, each in a transaction of its own: a failing key keeps the ones
-// before it deleted, and each key's failure is listed in the answer.
+// Deleting several lots: all keys in one transaction, the search index's work of the lots
+// deleted done after the last; a key refused or not there writes nothing and is listed with its
+// sentence. When a key fails, all of that is rolled back and each key is deleted in a
+// transaction of its own: a failing key keeps the others deleted, and is listed in the answer.
 struct DeleteSeveralWork
 {
     QStringList keys;
@@ -351,29 +356,66 @@ CommandRoute<DeleteSeveralWork> deleteSeveralLotsCommand()
     };
     route.execute = [](const RouteContext &context, DeleteSeveralWork &work, QString &) {
         IDatabaseConnection &db = context.database();
-        for (const QString &key : std::as_const(work.keys)) {
-            QString error;
-            const int result =
-                CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName, QString(),
-                                                                            UtcNowMilliseconds(), error);
-            QString message;
-            switch (stockOutcome(result)) {
-            case Outcome::Done:
-                work.deleted.append(key);
-                continue;
-            case Outcome::NotFound:
-                message = QStringLiteral("It is not there any more.");
-                break;
-            case Outcome::Refused:
-                message = error;
-                break;
-            default:
-                qCWarning(lcApi).noquote() << QStringLiteral("deleting stock row %1 failed: %2").arg(key, error);
-                message = QStringLiteral("It could not be deleted.");
-                break;
+        // Each key in order; together: in the caller's transaction, stopping at the first that
+        // fails (with its error), which rolls all of them back.
+        const auto deleteKeys = [&](bool together, QString &failure) {
+            work.deleted = QJsonArray();
+            work.failed = QJsonArray();
+            for (const QString &key : std::as_const(work.keys)) {
+                QString error;
+                const QString date = UtcNowMilliseconds();
+                const int result =
+                    together
+                        ? CDBAccess_PartInventory::DeleteWithMovement(db, key, context.caller.userName, QString(), date,
+                                                                      error)
+                        : CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName,
+                                                                                      QString(), date, error);
+                QString message;
+                switch (stockOutcome(result)) {
+                case Outcome::Done:
+                    work.deleted.append(key);
+                    continue;
+                case Outcome::NotFound:
+                    message = QStringLiteral("It is not there any more.");
+                    break;
+                case Outcome::Refused:
+                    message = error;
+                    break;
+                default:
+                    if (together) {
+                        failure = QStringLiteral("%1: %2").arg(key, error);
+                        return false;
+                    }
+                    qCWarning(lcApi).noquote() << QStringLiteral("deleting stock row %1 failed: %2").arg(key, error);
+                    message = QStringLiteral("It could not be deleted.");
+                    break;
+                }
+                work.failed.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("message"), message}});
             }
-            work.failed.append(QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("message"), message}});
-        }
+            return true;
+        };
+        CDBTransaction::RunWithCheckpointAfter(db, [&] {
+            // One commit writes each page the keys changed once, and the index's work of all the
+            // lots deleted is a few statements: a transaction and the index's rows for each key
+            // wrote the same pages again and again.
+            QString together;
+            if (db.SupportsTransactions() && RunAsOneUnitOk(db, together, [&] {
+                    bool all = true;
+                    QString held;
+                    const bool indexed = DeleteWithSearchDeletesHeld(
+                        db, [&] { all = deleteKeys(true, together); }, held);
+                    if (together.isEmpty())
+                        together = held;
+                    return all && indexed;
+                }))
+                return;
+            if (db.SupportsTransactions())
+                qCWarning(lcApi).noquote() << QStringLiteral("deleting several stock rows at once failed, each is "
+                                                             "deleted alone - %1")
+                                                  .arg(together);
+            QString unused;
+            deleteKeys(false, unused);
+        });
         return Outcome::Done;
     };
     route.answers = [](const RouteContext &, const DeleteSeveralWork &) {

@@ -824,6 +824,83 @@ TEST_P(DeleteRoutes, DeleteSeveralLeavesTheSearchesFindingWhatIsLeft)
               QStringLiteral("0"));
 }
 
+// A part deleted with its many lots (their search index's work done for all of them after the
+// cascade): the lot and part searches find what is left, as the tables hold it, nothing waits in
+// the index's queue; a failure in the middle (the history's delete) changes nothing, searches
+// included.
+TEST_P(DeleteRoutes, APartDeletedWithItsLotsLeavesTheSearchesFindingWhatIsLeft)
+{
+    for (const char *id : {"WA", "WB"}) {
+        insert(QStringLiteral("VL_Parts"),
+               Row{col("PartID", id), col("Name", QByteArray("Qz Washer ").append(id).constData())});
+        for (int lot = 1; lot <= 60; ++lot) {
+            const QByteArray lotId = QByteArray("L").append(id).append('-').append(QByteArray::number(lot));
+            insert(QStringLiteral("VL_PartInventory"),
+                   Row{col("InventoryID", lotId.constData()), col("PartID", id), col("Quantity", "1"),
+                       col("Location1", "Rack 5"), col("Notes", QByteArray("zx bin ").append(lotId).constData())});
+            insert(QStringLiteral("VL_StockMovements"),
+                   Row{col("ID", QByteArray(lotId).append("-added").constData()), col("PartID", id)});
+        }
+    }
+    const auto found = [&](const QByteArray &path, const char *key) {
+        const HttpReply page = send("GET", path, token);
+        EXPECT_EQ(page.status, 200) << path.constData() << ": " << page.body.constData();
+        const QJsonObject json = page.json();
+        QJsonArray rows;
+        for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+            if (it.value().isArray())
+                rows = it.value().toArray();
+        }
+        QStringList keys = valuesOf(rows, QLatin1String(key));
+        keys.sort();
+        return QString::number(json.value(QStringLiteral("total")).toInt()) + QLatin1Char(':')
+               + keys.join(QLatin1Char(','));
+    };
+    const QList<QPair<QByteArray, const char *>> searches = {
+        {"/api/part-inventory?limit=200&search=zx", "id"},   {"/api/part-inventory?limit=200&search=rack%205", "id"},
+        {"/api/part-inventory?limit=200&search=lwa", "id"},  {"/api/part-inventory?limit=200&search=q", "id"},
+        {"/api/part-inventory?limit=200&search=wa-1", "id"}, {"/api/parts?limit=50&search=washer", "partId"},
+        {"/api/parts?limit=50&search=wa", "partId"},
+    };
+    const auto answers = [&] {
+        QStringList all;
+        for (const auto &[path, key] : searches)
+            all.append(found(path, key));
+        return all;
+    };
+    const QStringList before = answers();
+    EXPECT_TRUE(before.at(0).startsWith(QStringLiteral("120:"))) << before.at(0).toStdString();
+
+    faulty->hook = [&](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
+        if (sql.contains(QLatin1String("DELETE FROM VL_StockMovements")) && namesKey(values, QStringLiteral("WA")))
+            return FailingConnection::failure(FailingConnection::injectedError());
+        return std::nullopt;
+    };
+    const HttpReply failed = send("DELETE", "/api/parts/WA?cascade=true", token);
+    faulty->hook = nullptr;
+    EXPECT_EQ(failed.status, 500) << failed.body.constData();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory WHERE PartID = 'WA'")), QStringLiteral("60"));
+    EXPECT_EQ(answers(), before);
+
+    const HttpReply deleted = send("DELETE", "/api/parts/WA?cascade=true", token);
+    ASSERT_EQ(deleted.status, 200) << deleted.body.constData();
+    EXPECT_EQ(deleted.json(), (QJsonObject{{"deleted", "WA"}}));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory WHERE PartID = 'WA'")), QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM VL_StockMovements WHERE PartID = 'WA'")), QStringLiteral("0"));
+    QStringList lotsOfB;
+    for (int lot = 1; lot <= 60; ++lot)
+        lotsOfB.append(QStringLiteral("LWB-%1").arg(lot));
+    lotsOfB.sort();
+    const QString b = lotsOfB.join(QLatin1Char(','));
+    EXPECT_EQ(answers(), (QStringList{"60:" + b, "60:" + b, "0:", "60:" + b, "0:", "1:WB", "1:WB"}));
+    EXPECT_EQ(value(GetParam() == testsupport::DbBackend::Sqlite
+                        ? QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone) + (SELECT COUNT(*) FROM "
+                                         "VL_PartInventory_SearchGone) + (SELECT COUNT(*) FROM VL_SearchPiecesGone)")
+                        : QStringLiteral("SELECT (SELECT COUNT(*) FROM VL_Parts_SearchGone) + (SELECT COUNT(*) FROM "
+                                         "VL_SearchPiecesGone)")),
+              QStringLiteral("0"));
+}
+
 // Every type through delete-several with the cascade, two records and a key of none between
 // them: each record's rows are left as its own cascade leaves them (all at once where the type's
 // steps allow it, else one by one), and the key of none is not there.

@@ -17,6 +17,7 @@ namespace {
 const QByteArray CustomerLines = "/api/customer-order-lines";
 const QByteArray PartLines = "/api/purchase-order-lines";
 const QByteArray ProductLines = "/api/purchase-order-product-lines";
+const QByteArray BillLines = "/api/product-parts";
 
 QByteArray onePath(const QByteArray &path, const QString &id)
 {
@@ -502,9 +503,9 @@ TEST_P(OrderLinesTest, ThePartLinesOfAnOrderComeWithItsSuppliersOffers)
               QStringLiteral("0"));
 }
 
-// A list reads the parts, products and variants its lines name once for all of them, and shows
-// each line as the line's own answer does, byte for byte: also where what it names is gone,
-// renamed or shared with another line.
+// A list (of an order's lines, of a bill's) reads the parts, products and variants its lines name
+// once for all of them, and shows each line as the line's own answer does, byte for byte: also
+// where what it names is gone, renamed or shared with another line.
 TEST_P(OrderLinesTest, AListShowsEachLineAsItsOwnAnswerReadingWhatTheyNameOnce)
 {
     ASSERT_NO_FATAL_FAILURE(seed({testsupport::part("P3", "Nut", {{"unit", "pcs"}})}, token));
@@ -516,8 +517,12 @@ TEST_P(OrderLinesTest, AListShowsEachLineAsItsOwnAnswerReadingWhatTheyNameOnce)
         added(CustomerLines, "CO1", {{"productId", "PR-TEN"}, {"variant", variant}, {"quantity", "1"}});
     added(CustomerLines, "CO1", {{"productId", "PR3"}, {"quantity", "4"}, {"unitPrice", "2.50"}});
     added(ProductLines, "PO1", {{"productId", "PR3"}, {"quantity", "4"}});
-    for (const char *partId : {"P1", "P2", "P3"})
+    for (const char *partId : {"P1", "P2", "P3"}) {
         added(PartLines, "PO1", {{"partId", partId}, {"quantity", "3"}, {"unitCost", "1.25"}});
+        const HttpReply billed =
+            post(BillLines, {{"ownerTable", "products"}, {"ownerId", "PR2"}, {"partId", partId}, {"quantity", "2"}});
+        EXPECT_EQ(billed.status, 201) << billed.body.constData();
+    }
     run(QStringLiteral("UPDATE VL_ProductVariants SET Attributes = 'Colour=Scarlet' WHERE ID = 'V-RED'"));
     run(QStringLiteral("DELETE FROM VL_ProductVariants WHERE ID = 'V-BLUE'"));
     run(QStringLiteral("DELETE FROM VL_Products WHERE ID = 'PR3'"));
@@ -534,8 +539,10 @@ TEST_P(OrderLinesTest, AListShowsEachLineAsItsOwnAnswerReadingWhatTheyNameOnce)
         {CustomerLines, "customerOrders", "CO1", "customerOrderLines", 5},
         {ProductLines, "purchaseOrders", "PO1", "purchaseOrderProductLines", 3},
         {PartLines, "purchaseOrders", "PO1", "purchaseOrderLines", 3},
+        {BillLines, "products", "PR2", "productParts", 3},
     };
-    const QStringList named = {"FROM VL_Parts ", "FROM VL_Products ", "FROM VL_ProductVariants "};
+    // (A bill's list orders its lines by their parts' names: FROM VL_Parts P in its own statement.)
+    const QStringList named = {"FROM VL_Parts WHERE", "FROM VL_Products ", "FROM VL_ProductVariants "};
     for (const auto &list : lists) {
         SCOPED_TRACE(list.path.toStdString());
         // A change's answer is the line decorated alone, as stored.
@@ -568,6 +575,16 @@ TEST_P(OrderLinesTest, AListShowsEachLineAsItsOwnAnswerReadingWhatTheyNameOnce)
         for (const char *key : {"partName", "partNumber", "unit"})
             EXPECT_EQ(row.toObject().value(QLatin1String(key)), QJsonValue(QString())) << key;
         EXPECT_EQ(text(row.toObject(), "lineTotal"), QStringLiteral("3.75"));
+    }
+    // The bill's lines alike (its list's order reads the names in a statement of its own, which
+    // fails here too; the list's own read of its rows is left to go through).
+    faulty->failOn(QStringLiteral("SELECT PartID, Name, PartNumber, Unit FROM VL_Parts "));
+    const QJsonArray unreadBill = listed(BillLines, "products", "PR2", "productParts");
+    faulty->heal();
+    ASSERT_EQ(unreadBill.size(), 3);
+    for (const QJsonValue &row : unreadBill) {
+        for (const char *key : {"partName", "partNumber", "unit"})
+            EXPECT_EQ(row.toObject().value(QLatin1String(key)), QJsonValue(QString())) << key;
     }
 }
 

@@ -354,6 +354,63 @@ TEST_P(ReorderList, DraftsOnlyThePartsNamed)
     }
 }
 
+// Parts named in any order, twice, with parts of the list left out: the orders, their lines
+// and the answer are those of the list's own order, as drafting from the whole list gives them.
+TEST_P(ReorderList, NamedPartsAreDraftedInTheListsOrder)
+{
+    // A part whose main supplier has two lines: the one that says the greater pack stands.
+    levelPart("P-F", "fender", "4", "S-1", {{"WholeUnits", 1}});
+    row(QStringLiteral("VL_PartSuppliers"),
+        {{"ID", "PS-1"}, {"PartID", "P-F"}, {"SupplierID", "S-1"}, {"PackQuantity", "3"}, {"PackPrice", "6"}});
+    row(QStringLiteral("VL_PartSuppliers"),
+        {{"ID", "PS-2"}, {"PartID", "P-F"}, {"SupplierID", "S-1"}, {"PackQuantity", "5"}, {"PackPrice", "20"}});
+    partLot(QStringLiteral("LOT-F"), QStringLiteral("P-F"), QStringLiteral("1.5"),
+            QStringLiteral("2024-01-01T00:00:00Z"));
+    const HttpReply reply = draft(R"({"parts": ["P-C", "P-E", "P-F", "P-J", "P-A", "P-NONE", "P-B", "P-C"]})");
+    ASSERT_EQ(reply.status, 201) << reply.body.constData();
+    const QString first = QStringLiteral("RO-%1-1").arg(today());
+    const QString second = QStringLiteral("RO-%1-2").arg(today());
+    const QString steelName = QStringLiteral("Reorder %1: Steel Ltd").arg(todayIso());
+    const QString nameless = QStringLiteral("Reorder %1: S-2").arg(todayIso());
+    EXPECT_EQ(reply.json(),
+              (QJsonObject{{"orders", QJsonArray{QJsonObject{{"id", first},
+                                                             {"name", steelName},
+                                                             {"supplierId", "S-1"},
+                                                             {"supplierName", "Steel Ltd"},
+                                                             {"parts", QJsonArray{"bolt", "fender"}}},
+                                                 QJsonObject{{"id", second},
+                                                             {"name", nameless},
+                                                             {"supplierId", "S-2"},
+                                                             {"supplierName", "S-2"},
+                                                             {"parts", QJsonArray{"Cable"}}}}},
+                           {"noSupplier", QJsonArray{"Jig"}},
+                           {"alreadyDrafted", QJsonArray{"Anchor"}},
+                           {"summary", QStringLiteral("2 purchase orders were made for 3 parts: %1 (%2), %3 (%4). They "
+                                                      "are open: look them over and place them. No supplier is said "
+                                                      "for: Jig. Already on an open purchase order: Anchor.")
+                                           .arg(steelName, first, nameless, second)}}));
+    // Every line written: its order, part, quantity and unit cost, in the order written.
+    const CPackCost bolt = EffectivePackCost(QString(), QString(), QStringLiteral("2.5"), QStringLiteral("5.00"));
+    const CPackCost fender = EffectivePackCost(QStringLiteral("5"), QStringLiteral("20"), QString(), QString());
+    const CDBQueryResult written = db->Exec(
+        QStringLiteral("SELECT l.OrderID, l.PartID, l.Quantity, l.UnitCost, l.Received, o.SupplierID, o.Status FROM "
+                       "VL_PurchaseOrderLines l JOIN VL_PurchaseOrders o ON o.ID = l.OrderID WHERE o.ID LIKE 'RO-%' "
+                       "ORDER BY l.OrderID, l.PartID"));
+    ASSERT_TRUE(written.Ok) << written.Error.toStdString();
+    const QList<QStringList> expected = {
+        {first, "P-B", "2.5", bolt.PackUnitCost, "0", "S-1", "Open"},
+        {first, "P-F", "5", fender.PackUnitCost, "0", "S-1", "Open"},
+        {second, "P-C", "7", "1.25", "0", "S-2", "Open"},
+    };
+    ASSERT_EQ(written.Rows.size(), expected.size());
+    for (int at = 0; at < written.Rows.size(); ++at) {
+        QStringList got;
+        for (int column = 0; column < 7; ++column)
+            got.append(written.Value(at, column).toString());
+        EXPECT_EQ(got, expected.at(at)) << at;
+    }
+}
+
 TEST_P(ReorderList, AnOrderNameIsCutTo200Characters)
 {
     row(QStringLiteral("VL_Suppliers"), {{"ID", "S-LONG"}, {"Name", QString(250, QLatin1Char('x'))}});

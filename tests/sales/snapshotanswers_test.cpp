@@ -6,15 +6,21 @@
 #include "server/api/httpresponse.h"
 #include "server/api/slicedmakings.h"
 #include "server/db/readsnapshot.h"
+#include "server/db/sqlhelpers.h"
+#include "server/db/transaction.h"
 #include "server/sales/reorderlist.h"
 #include "support/failingconnection.h"
 #include "support/logcapture.h"
 #include "support/testcerts.h"
 #include "support/testsupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <limits>
 
 using namespace testsupport;
 
@@ -129,8 +135,70 @@ protected:
         };
     }
 
+    // Each page of parts the reorder list reads takes a quarter of a millisecond a part while slow
+    // is set (a slow disk: 31 ms for the 125 of a page made in slices, so the list takes many
+    // slices, and the whole list made at once all of that), noted in events; makings counts the
+    // lists begun (each reads what planned assemblies make first).
+    void slowPagesByParts()
+    {
+        static const QRegularExpression limit(QStringLiteral("LIMIT (\\d+)"));
+        faulty->hook = [this](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+            if (sql.startsWith(QLatin1String("SELECT P.PartID FROM VL_Parts P WHERE"))) {
+                ++pages;
+                events.append(QStringLiteral("page"));
+                if (slow)
+                    QThread::usleep(250 * limit.match(sql).captured(1).toULong());
+            }
+            if (sql.startsWith(QLatin1String("SELECT TemplateID, PartID, Quantity, COUNT(*) FROM VL_Assemblies")))
+                ++makings;
+            return std::nullopt;
+        };
+    }
+
+    // The levelled parts given a supplier, so that a draft orders them.
+    void supplyLevelledParts()
+    {
+        row(QStringLiteral("VL_Suppliers"), {{"ID", "S-1"}, {"Name", "Steel Ltd"}});
+        write(QStringLiteral("UPDATE VL_Parts SET SupplierID = 'S-1' WHERE PartID LIKE 'LP-%'"));
+    }
+
+    // What drafting from the whole list at once answers now, its writes taken back.
+    QJsonObject draftAtOnce()
+    {
+        QString error;
+        ReorderDraftOutcome outcome;
+        {
+            CDBTransaction held(*db); // not committed: rolled back as it ends
+            EXPECT_TRUE(held.Ok()) << held.Error().toStdString();
+            EXPECT_EQ(DraftPurchaseOrdersFromReorderList(*db, {}, UtcNowSeconds(), outcome, error),
+                      ReorderDraftResult::Made)
+                << error.toStdString();
+        }
+        return ReorderDraftOutcomeToJson(outcome);
+    }
+
+    int rowsOf(const char *table)
+    {
+        QString error;
+        return CountRowsWhere(*db, QString::fromLatin1(table), QStringLiteral("1 = 1"), {}, error);
+    }
+
+    // How long a health request takes on a connection of its own, the fastest of a few.
+    qint64 healthAlone(HttpsClient &client)
+    {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_EQ(client.request(apiCall("GET", "/api/health")).status, 200);
+            fastest = qMin(fastest, clock.elapsed());
+        }
+        return fastest;
+    }
+
     std::unique_ptr<FailingConnection> faulty;
     int pages = 0;
+    int makings = 0;
     bool slow = false;
     QStringList events;
 };
@@ -468,6 +536,120 @@ TEST_P(SnapshotAnswers, AThirdAnswerWaitsItsTurnAndHealthAndWritesDoNot)
     EXPECT_EQ(machined.body, machineTime);
     EXPECT_EQ(makings.making(), 0);
     EXPECT_EQ(makings.waiting(), 0);
+}
+
+// Purchase orders drafted from the whole reorder list: the list is made in slices over a state of
+// its own (each page of parts here longer than a slice), so a health request and a write sent
+// behind the draft are answered while it reads; the orders are then written in one turn from the
+// list of the state it began with, which nothing the list reads left since: the answer and the
+// rows are those of the draft worked out at once.
+TEST_P(SnapshotAnswers, TheWholeListsDraftIsMadeInSlicesAndWritesBehindItAreAnsweredMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(3000));
+    ASSERT_NO_FATAL_FAILURE(supplyLevelledParts());
+    const QJsonObject expected = draftAtOnce();
+    const int orderLines = rowsOf("VL_PurchaseOrderLines");
+    ASSERT_EQ(rowsOf("VL_PurchaseOrders"), 0);
+    auto drafter = server.httpsClient();
+    auto other = server.httpsClient();
+    ASSERT_TRUE(drafter->connectToServer()) << drafter->lastError().toStdString();
+    ASSERT_TRUE(other->connectToServer()) << other->lastError().toStdString();
+    const qint64 baseline = healthAlone(*other);
+
+    slowPagesByParts();
+    slow = true;
+    ASSERT_TRUE(drafter->sendHead(apiCall("POST", "/api/reorder-list/purchase-orders", SnapshotAdminKey)));
+    QElapsedTimer clock;
+    clock.start();
+    const HttpReply health = other->request(apiCall("GET", "/api/health"));
+    const qint64 waited = clock.elapsed();
+    EXPECT_EQ(health.status, 200);
+    events.append(QStringLiteral("health answered"));
+    const HttpReply category = other->request(
+        apiCall("POST", "/api/categories", SnapshotAdminKey, R"({"categoryId": "C-DRAFT", "categoryName": "Draft"})"));
+    EXPECT_EQ(category.status, 201) << category.body.constData();
+    events.append(QStringLiteral("category answered"));
+    const HttpReply drafted = drafter->readReply();
+    slow = false;
+
+    ASSERT_EQ(drafted.status, 201) << drafted.body.left(300).constData();
+    EXPECT_EQ(drafted.json(), expected);
+    EXPECT_LT(events.indexOf(QStringLiteral("category answered")), events.lastIndexOf(QStringLiteral("page")))
+        << events.join(QLatin1Char(' ')).toStdString();
+    // The draft had begun. Made at once, it held the health request for all its pages (about a
+    // second here).
+    EXPECT_LT(events.indexOf(QStringLiteral("page")), events.indexOf(QStringLiteral("health answered")))
+        << events.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(waited, 2 * baseline + 6 * SlicedAnswer::sliceMs) << "alone " << baseline << " ms";
+    const int orders = int(expected.value(QStringLiteral("orders")).toArray().size());
+    EXPECT_EQ(rowsOf("VL_PurchaseOrders"), orders);
+    int lines = 0;
+    for (const QJsonValue &order : expected.value(QStringLiteral("orders")).toArray())
+        lines += int(order.toObject().value(QStringLiteral("parts")).toArray().size());
+    EXPECT_EQ(rowsOf("VL_PurchaseOrderLines"), orderLines + lines);
+}
+
+// A write to what the list reads, answered while the draft's list is made, leaves that list
+// behind: the draft is made again from a new state, and answers and writes what a draft worked
+// out after the write does (the part renamed, its new level).
+TEST_P(SnapshotAnswers, AWriteBehindTheWholeListsDraftMakesItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(1500));
+    ASSERT_NO_FATAL_FAILURE(supplyLevelledParts());
+    const QJsonObject before = draftAtOnce();
+    slowPagesByParts();
+    slow = true;
+    auto drafter = server.httpsClient();
+    auto writer = server.httpsClient();
+    ASSERT_TRUE(drafter->connectToServer()) << drafter->lastError().toStdString();
+    ASSERT_TRUE(writer->connectToServer()) << writer->lastError().toStdString();
+    ASSERT_TRUE(drafter->sendHead(apiCall("POST", "/api/reorder-list/purchase-orders", SnapshotAdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return pages > 0; }, 30000));
+    const HttpReply renamed =
+        writer->request(apiCall("PUT", "/api/parts/LP-0007", SnapshotAdminKey,
+                                R"({"name": "Aardvark", "unit": "pcs", "reorderLevel": "12", "supplierId": "S-1"})"));
+    ASSERT_EQ(renamed.status, 200) << renamed.body.constData();
+    events.append(QStringLiteral("rename answered"));
+    const HttpReply drafted = drafter->readReply();
+    slow = false;
+    EXPECT_LT(events.indexOf(QStringLiteral("rename answered")), events.lastIndexOf(QStringLiteral("page")))
+        << events.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(drafted.status, 201) << drafted.body.left(300).constData();
+    EXPECT_EQ(makings, 2);
+    EXPECT_NE(drafted.json(), before);
+    EXPECT_TRUE(drafted.body.contains("\"Aardvark\"")) << drafted.body.left(300).constData();
+    // The draft as it stands now, its own orders taken away first.
+    write(QStringLiteral("DELETE FROM VL_PurchaseOrderLines"));
+    write(QStringLiteral("DELETE FROM VL_PurchaseOrders"));
+    EXPECT_EQ(drafted.json(), draftAtOnce());
+}
+
+// A draft of the whole list whose writes fail midway answers 500 with its sentence and leaves no
+// order or line behind; one with nothing to order answers 409 and writes nothing.
+TEST_P(SnapshotAnswers, AWholeListsDraftThatFailsOrIsRefusedWritesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(600));
+    ASSERT_NO_FATAL_FAILURE(supplyLevelledParts());
+    faulty->failOn(QStringLiteral("INTO VL_PurchaseOrderLines"), 1);
+    const HttpReply failed = server.send("POST", "/api/reorder-list/purchase-orders", SnapshotAdminKey);
+    EXPECT_EQ(failed.status, 500) << failed.body.constData();
+    EXPECT_EQ(failed.errorMessage(), QStringLiteral("The purchase orders could not be made."));
+    EXPECT_EQ(faulty->failureCount(), 1);
+    faulty->heal();
+    EXPECT_EQ(rowsOf("VL_PurchaseOrders"), 0);
+    EXPECT_EQ(rowsOf("VL_PurchaseOrderLines"), 0);
+
+    write(QStringLiteral("UPDATE VL_Parts SET ReorderLevel = '0.001' WHERE PartID LIKE 'LP-%'"));
+    write(QStringLiteral("UPDATE VL_PartInventory SET Quantity = '1' WHERE PartID LIKE 'LP-%'"));
+    write(QStringLiteral("UPDATE VL_Parts SET SupplierID = '' WHERE PartID LIKE 'LP-%' AND "
+                         "PartID NOT IN (SELECT PartID FROM VL_PartInventory)"));
+    const HttpReply refused = server.send("POST", "/api/reorder-list/purchase-orders", SnapshotAdminKey, "{}");
+    EXPECT_EQ(refused.status, 409) << refused.body.left(300).constData();
+    EXPECT_TRUE(refused.errorMessage().startsWith(QStringLiteral("No purchase order was made. No supplier is said "
+                                                                 "for: ")))
+        << refused.body.left(300).constData();
+    EXPECT_EQ(rowsOf("VL_PurchaseOrders"), 0);
+    EXPECT_EQ(rowsOf("VL_PurchaseOrderLines"), 0);
 }
 
 } // namespace

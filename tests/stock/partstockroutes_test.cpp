@@ -564,6 +564,45 @@ TEST_P(PartStockRoutes, DeletingSeveralLots)
     EXPECT_EQ(QueryRows(db(), "SELECT COUNT(*) FROM VL_StockMovements WHERE Kind = 'removed'"), "2");
 }
 
+// A key that fails (its history's row cannot be written) stops none of the others: each is then
+// deleted alone, and the answer is the one key by key gives (a key named twice counts once, a lot
+// of nothing leaves no history). The lot search finds what is left.
+TEST_P(PartStockRoutes, DeletingSeveralLotsGoesOnPastAFailingKey)
+{
+    for (const auto &[id, quantity] : {std::pair{"L-3", "3"}, {"L-4", "4"}, {"L-5", "5"}, {"L-Z", "0"}}) {
+        QString error;
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(), lotOf(id, "P-1", quantity), "", "",
+                                                              "2026-01-01T00:00:00.000Z", error),
+                  StockWrite::Done);
+    }
+    const auto total = [&](const char *word) {
+        return call("GET", QByteArray("/api/part-inventory?search=") + word, QJsonObject(), kViewer)
+            .json()
+            .value("total")
+            .toInt();
+    };
+    ASSERT_EQ(total("l-5"), 1);
+    testsupport::LogCapture log;
+    failing->hook = [](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
+        if (sql.contains(QLatin1String("INTO VL_StockMovements")) && values.contains(QVariant(QStringLiteral("L-4"))))
+            return testsupport::FailingConnection::failure(testsupport::FailingConnection::injectedError());
+        return std::nullopt;
+    };
+    const HttpReply reply = call("POST", "/api/part-inventory/delete-several",
+                                 jsonObject(R"({"keys": ["L-3", "L-4", "L-3", "L-Z", "L-5"]})"));
+    failing->hook = nullptr;
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_EQ(reply.json(), jsonObject(R"({"deleted": ["L-3", "L-Z", "L-5"], "failed": [
+        {"key": "L-4", "message": "It could not be deleted."}]})"))
+        << reply.body.toStdString();
+    EXPECT_EQ(QueryRows(db(), "SELECT InventoryID FROM VL_PartInventory"), "L-4");
+    EXPECT_EQ(QueryRows(db(), "SELECT COUNT(*) FROM VL_StockMovements WHERE Kind = 'removed'"), "2");
+    EXPECT_EQ(log.matching(QStringLiteral("deleting stock row L-4 failed: ")).size(), 1);
+    EXPECT_EQ(total("l-5"), 0);
+    EXPECT_EQ(total("l-4"), 1);
+    EXPECT_EQ(total("l-"), 1);
+}
+
 TEST_P(PartStockRoutes, LocationNamesAndPlaces)
 {
     const QJsonObject defaults = getJson("/api/location-names", kPlain);
