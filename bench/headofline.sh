@@ -68,6 +68,11 @@ hol_cases=(
     # Fresh jobs of 500 each; they use stock up, so they come last.
     "POST /api/jobs/<id>/reserve (500 assemblies)|lot|POST|/api/jobs/JOB-R1/reserve /api/jobs/JOB-R2/reserve /api/jobs/JOB-R3/reserve|500|job"
     "POST /api/jobs/<id>/build (500 assemblies)|lot|POST|/api/jobs/JOB-B1/build /api/jobs/JOB-B2/build /api/jobs/JOB-B3/build|1000|reserved-job"
+    # Jobs of 2,000 (JT-K's, whose parts nothing else needs): cloned (five copies of JOB-K1, as
+    # planned assemblies), then each reserved and released again.
+    "POST /api/jobs/<id>/clone (2000 assemblies)|lot|POST|/api/jobs/JOB-K1/clone|500|job"
+    "POST /api/jobs/<id>/reserve (2000 assemblies)|lot|POST|/api/jobs/JOB-K1/reserve /api/jobs/JOB-K2/reserve /api/jobs/JOB-K3/reserve|500|job"
+    "POST /api/jobs/<id>/release (2000 assemblies)|lot|POST|/api/jobs/JOB-K1/release /api/jobs/JOB-K2/release /api/jobs/JOB-K3/release|500|reserved-job"
     # The seeded year (2025): its sales, machine time and waste, each made in slices of a few
     # days or weeks: the health beside them is the bound.
     "GET /api/product-sales?year= (a year of shipments)|product-lot|GET|/api/product-sales?year=2025|health 200|"

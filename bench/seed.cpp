@@ -581,11 +581,12 @@ struct JobTemplate
     QString linePrefix;              // its part lines
     QString lotPrefix;               // its lots
     QList<QPair<QString, int>> jobs; // each job's ID and its number of assemblies
+    int lotsPerPart = 200;
 };
 
 bool seedJobTemplate(QSqlDatabase &db, const JobTemplate &plan)
 {
-    const int lotsPerPart = 200;
+    const int lotsPerPart = plan.lotsPerPart;
     const QString added = dateText(1);
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
@@ -663,7 +664,8 @@ bool seedJobTemplate(QSqlDatabase &db, const JobTemplate &plan)
 // other (the stock of JT-1's parts covers both), and JOB-2000 beside them for the view only.
 // The head-of-line mode takes a fresh job of 500 for each request of a step, as the steps use
 // the stock up: JOB-R1 to R3 for reserve (template JT-R), JOB-B1 to B3 for build (JT-B), each
-// template's parts covering its three jobs.
+// template's parts covering its three jobs; and JOB-K1 to K3 of 2,000 each (JT-K, 600 lots a
+// part) for reserving and then releasing a big job.
 bool seedJobs(QSqlDatabase &db)
 {
     const QString added = dateText(1);
@@ -698,6 +700,8 @@ bool seedJobs(QSqlDatabase &db)
          jobs(QStringLiteral("R"), {500, 500, 500})},
         {QStringLiteral("JT-B"), QStringLiteral("JB-"), QStringLiteral("JTB-"), QStringLiteral("JBL-"),
          jobs(QStringLiteral("B"), {500, 500, 500})},
+        {QStringLiteral("JT-K"), QStringLiteral("JK-"), QStringLiteral("JTK-"), QStringLiteral("JKL-"),
+         jobs(QStringLiteral("K"), {2000, 2000, 2000}), 600},
     };
     for (const JobTemplate &plan : plans) {
         if (!seedJobTemplate(db, plan))

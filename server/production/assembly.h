@@ -90,7 +90,9 @@ struct CDBPartLots
     // The automatic pick for one need, lot ID to thousandths: oldest lot first, taking from
     // several lots only where the part allows it. False with the sentence for people when
     // the stock does not cover the need.
-    bool PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message) const;
+    // from: the number of lots at the start that are known to have nothing free, passed over.
+    bool PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message,
+                         qsizetype from = 0) const;
     // The sums worked out again from the lots.
     void Sum();
     // The lot at that place replaced by (or, at the end, added as) lot, the sums moved by
@@ -195,6 +197,13 @@ public:
                           QString &error);
     // The needs of the stored assembly for its own quantity, inside the caller's transaction.
     static int InitNeeds(IDatabaseConnection &db, const QString &id, QString &error);
+    // WriteNeeds for many assemblies in their order, each kind of row written for all of them
+    // in one statement per group of rows (each template read once); trimQuantity reads each
+    // quantity trimmed, as InitNeeds does. stop becomes the index of the first that WriteNeeds
+    // would refuse (refusal says why), or their number: the caller's transaction is then to
+    // write nothing, as what came before it is written. Done or Error.
+    static int WriteNeedsOfMany(IDatabaseConnection &db, const QList<Record> &assemblies, bool templateMayBeGone,
+                                bool trimQuantity, int &stop, QString &refusal, QString &error);
     // A new quantity for a "Planned" assembly, its needs rewritten and the built assemblies of
     // its job given their new shares, all in one transaction.
     static int SetQuantity(IDatabaseConnection &db, const QString &id, const QString &quantity, QString &error);

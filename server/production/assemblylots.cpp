@@ -21,7 +21,8 @@ QString AmountWithUnit(const QString &amount, const QString &unit)
     return amount + QLatin1Char(' ') + unit;
 }
 
-bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message) const
+bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString, qint64> &pick, QString &message,
+                                  qsizetype from) const
 {
     pick.clear();
     const qint64 need = ThousandthsOrZero(line.needed);
@@ -32,7 +33,8 @@ bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString
     }
     if (line.splitLots) {
         qint64 rest = need;
-        for (const CDBRecord_PartInventory &lot : lots) {
+        for (qsizetype at = from; at < lots.size(); ++at) {
+            const CDBRecord_PartInventory &lot = lots.at(at);
             if (rest <= 0)
                 break;
             const qint64 taken = qMin(rest, ThousandthsOrZero(lot.FreeQuantity()));
@@ -44,7 +46,8 @@ bool CDBPartLots::PickOldestFirst(const CDBAssemblyPartLine &line, QHash<QString
         return true;
     }
     qint64 largest = 0;
-    for (const CDBRecord_PartInventory &lot : lots) {
+    for (qsizetype at = from; at < lots.size(); ++at) {
+        const CDBRecord_PartInventory &lot = lots.at(at);
         const qint64 free = ThousandthsOrZero(lot.FreeQuantity());
         largest = qMax(largest, free);
         if (free >= need) {

@@ -2,6 +2,7 @@
 #include "server/production/assembly.h"
 
 #include "server/db/amounts.h"
+#include "server/db/rowsets.h"
 #include "server/db/sqlhelpers.h"
 #include "server/production/assemblytemplate.h"
 #include "server/production/engine.h"
@@ -19,7 +20,166 @@ namespace {
 
 constexpr qint64 MostNeeded = 999999999; // 999999.999 in thousandths
 
+// A template as rewriting the needs of its assemblies reads it, once per template.
+struct CTemplateNeeds
+{
+    bool found = false;
+    QString mainPart;
+    QList<CDBRecord_AssemblyTemplatePart> lines;
+    QSet<QString> lineParts;
+};
+
+// WriteNeeds over many assemblies: each template and each allowed substitution read once.
+class CNeedsOfMany
+{
+public:
+    explicit CNeedsOfMany(IDatabaseConnection &db) : db(db) { }
+
+    int Write(const QList<CDBRecord_Assembly> &assemblies, bool templateMayBeGone, bool trimQuantity, int &stop,
+              QString &refusal, QString &error);
+
+private:
+    IDatabaseConnection &db;
+    QHash<QString, CTemplateNeeds> templates;
+    QHash<QString, bool> allowedSubstitutes; // template, part, substitute joined by '\n'
+
+    bool Template(const QString &id, const CTemplateNeeds *&out, QString &error);
+    bool Allowed(const QString &templateId, const QString &part, const QString &substitute, bool &allowed,
+                 QString &error);
+};
+
+bool CNeedsOfMany::Template(const QString &id, const CTemplateNeeds *&out, QString &error)
+{
+    auto kept = templates.constFind(id);
+    if (kept == templates.cend()) {
+        CTemplateNeeds read;
+        CDBRecord_AssemblyTemplate tpl;
+        const int found = CDBAccess_AssemblyTemplates::Get(db, id, tpl, error);
+        if (found != DBResult::Done && found != DBResult::NotFound)
+            return false;
+        read.found = found == DBResult::Done;
+        if (read.found) {
+            read.mainPart = tpl.PartID;
+            if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TableKey::AssemblyTemplates, tpl.ID, read.lines, error)
+                != DBResult::Done)
+                return false;
+            for (const CDBRecord_AssemblyTemplatePart &line : std::as_const(read.lines))
+                read.lineParts.insert(line.PartID);
+        }
+        kept = templates.insert(id, read);
+    }
+    out = &kept.value();
+    return true;
+}
+
+bool CNeedsOfMany::Allowed(const QString &templateId, const QString &part, const QString &substitute, bool &allowed,
+                           QString &error)
+{
+    const QString key = templateId + QLatin1Char('\n') + part + QLatin1Char('\n') + substitute;
+    const auto kept = allowedSubstitutes.constFind(key);
+    if (kept != allowedSubstitutes.cend()) {
+        allowed = kept.value();
+        return true;
+    }
+    CDBRecord_AssemblySubstitute row;
+    const int still = CDBAccess_AssemblySubstitutes::GetByParts(db, templateId, part, substitute, row, error);
+    if (still != DBResult::Done && still != DBResult::NotFound)
+        return false;
+    allowed = still == DBResult::Done;
+    allowedSubstitutes.insert(key, allowed);
+    return true;
+}
+
+int CNeedsOfMany::Write(const QList<CDBRecord_Assembly> &assemblies, bool templateMayBeGone, bool trimQuantity,
+                        int &stop, QString &refusal, QString &error)
+{
+    QStringList ids;
+    for (const CDBRecord_Assembly &assembly : assemblies)
+        ids.append(assembly.ID);
+    const CDBQueryResult substituted =
+        ReadForKeys(db,
+                    QStringLiteral("SELECT AssemblyID, SubstitutesFor, PartID FROM VL_AssemblyParts WHERE AssemblyID "
+                                   "IN (%1) AND SubstitutesFor IS NOT NULL AND SubstitutesFor <> ''"),
+                    ids);
+    if (!substituted.Ok) {
+        error = substituted.Error;
+        return CheckedWrite::Error;
+    }
+    QHash<QString, QList<QPair<QString, QString>>> substitutions;
+    for (int row = 0; row < substituted.Rows.size(); ++row)
+        substitutions[RowText(substituted, row, 0)].append(
+            {RowText(substituted, row, 1), RowText(substituted, row, 2)});
+
+    QList<QStringList> cleared;
+    QList<QStringList> needs;
+    QList<QStringList> quantities;
+    stop = int(assemblies.size());
+    for (int at = 0; at < assemblies.size() && stop == assemblies.size(); ++at) {
+        const CDBRecord_Assembly &assembly = assemblies.at(at);
+        int builds = 0;
+        const CTemplateNeeds *tpl = nullptr;
+        if (!CheckBuildQuantity(trimQuantity ? assembly.Quantity.trimmed() : assembly.Quantity, builds, refusal)) {
+            stop = at;
+            break;
+        }
+        if (!Template(assembly.TemplateID, tpl, error))
+            return CheckedWrite::Error;
+        if (!tpl->found) {
+            if (templateMayBeGone)
+                continue;
+            refusal = QStringLiteral("The assembly's template is not there any more.");
+            stop = at;
+            break;
+        }
+        QHash<QString, QString> substituteFor;
+        for (const auto &[part, substitute] : substitutions.value(assembly.ID)) {
+            bool allowed = false;
+            if (!Allowed(assembly.TemplateID, part, substitute, allowed, error))
+                return CheckedWrite::Error;
+            if (allowed && !tpl->lineParts.contains(substitute))
+                substituteFor.insert(part, substitute);
+        }
+        cleared.append({assembly.ID});
+        for (const CDBRecord_AssemblyTemplatePart &line : tpl->lines) {
+            const qint64 perBuild = ThousandthsOrZero(line.Quantity);
+            if (perBuild > MostNeeded / builds) {
+                refusal = QStringLiteral("%1 of them would need more of part %2 than a quantity can say (%3 each).")
+                              .arg(QString::number(builds), line.PartID, line.Quantity);
+                stop = at;
+                break;
+            }
+            const QString substitute = substituteFor.value(line.PartID);
+            needs.append({NewId(), assembly.ID, substitute.isEmpty() ? line.PartID : substitute,
+                          FormatFixedDecimal(perBuild * builds, 3), QString(),
+                          substitute.isEmpty() ? QString() : line.PartID});
+        }
+        // A row written with what it holds still runs the search index's triggers, row by row.
+        const QString quantity = QString::number(builds);
+        if (assembly.Quantity != quantity || assembly.PartID != tpl->mainPart)
+            quantities.append({assembly.ID, quantity, tpl->mainPart});
+    }
+    const bool written =
+        ExecForRows(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID IN (SELECT c0 FROM (%1) R)"), 1,
+                    cleared, error)
+        && ExecForRows(db,
+                       QStringLiteral("INSERT INTO VL_AssemblyParts (ID, AssemblyID, PartID, Quantity, Cost, "
+                                      "SubstitutesFor) SELECT c0, c1, c2, c3, c4, c5 FROM (%1) R"),
+                       6, needs, error)
+        && ExecForRows(db,
+                       QStringLiteral("UPDATE VL_Assemblies SET Quantity = R.c1, PartID = R.c2 FROM (%1) R WHERE "
+                                      "VL_Assemblies.ID = R.c0"),
+                       3, quantities, error);
+    return written ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
+}
+
 } // namespace
+
+int CDBAccess_Assemblies::WriteNeedsOfMany(IDatabaseConnection &db, const QList<Record> &assemblies,
+                                           bool templateMayBeGone, bool trimQuantity, int &stop, QString &refusal,
+                                           QString &error)
+{
+    return CNeedsOfMany(db).Write(assemblies, templateMayBeGone, trimQuantity, stop, refusal, error);
+}
 
 QJsonObject AssemblyNeedsToJson(const CDBAssemblyPartLine &line)
 {

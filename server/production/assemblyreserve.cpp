@@ -1,5 +1,7 @@
 #include "server/db/amounts.h"
 #include "server/db/recordlabel.h"
+#include "server/db/rowsets.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tabledescription.h"
 #include "server/production/assembly.h"
@@ -322,18 +324,30 @@ int CDBAccess_Jobs::Release(IDatabaseConnection &db, const QString &id, QString 
         QList<CDBRecord_Assembly> assemblies;
         if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
             return int(CheckedWrite::Error);
-        int released = 0;
+        // What each reserved assembly's own release does, for all of them at once: their
+        // reservations given back, then each planned again.
+        QStringList reserved;
+        QList<QStringList> states;
         for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
             if (assembly.Status != AssemblyStatusReserved())
                 continue;
-            const int result = CDBAccess_Assemblies::ReleaseInTransaction(db, assembly.ID, error);
-            if (result != CheckedWrite::Done)
-                return result == CheckedWrite::Error ? int(CheckedWrite::Error) : int(CheckedWrite::Refused);
-            ++released;
+            reserved.append(assembly.ID);
+            states.append({assembly.ID, ReservePlanned});
         }
-        if (released == 0)
+        if (reserved.isEmpty())
             return RefuseState(error, QStringLiteral(
                                           "There is nothing to release: no assembly of the job has parts reserved."));
-        return int(CheckedWrite::Done);
+        const bool written =
+            CDBAccess_StockReservations::ReleaseAllOfOwners(db, TableKey::Assemblies, reserved, error)
+            && WriteWithWordIndexHeld(
+                db, QStringLiteral("VL_Assemblies"),
+                [&] {
+                    return ExecForRows(db,
+                                       QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1 FROM (%1) R WHERE "
+                                                      "VL_Assemblies.ID = R.c0"),
+                                       2, states, error);
+                },
+                error);
+        return written ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
     });
 }

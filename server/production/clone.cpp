@@ -4,6 +4,7 @@
 #include "server/catalogue/part.h"
 #include "server/catalogue/partsupplier.h"
 #include "server/db/results.h"
+#include "server/db/rowsets.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
@@ -170,6 +171,143 @@ bool StoreClone(IDatabaseConnection &db, const R &clone, const char *step, QStri
     return false;
 }
 
+// The copy of an assembly as its clone stores it: name in the job jobId (empty: none),
+// "Planned", with nothing of what its source went through.
+CDBRecord_Assembly AssemblyCopy(const CDBRecord_Assembly &source, const QString &name, const QString &jobId,
+                                const QString &time)
+{
+    CDBRecord_Assembly clone = source;
+    clone.ID = NewId();
+    clone.Name = name;
+    clone.JobID = BindText(jobId);
+    clone.Status = QStringLiteral("Planned");
+    const QString none = QStringLiteral("");
+    clone.TotalCost = none;
+    clone.BuiltLotID = none;
+    clone.BuiltProductLotID = none;
+    clone.DateBuilt = none;
+    clone.DateAdded = time;
+    return clone;
+}
+
+// Rows read for the source assemblies (select, its first column the source's ID, "%1" the
+// list of their IDs) made into the copies' by make and written by insert (of columns texts a
+// row), each in one statement per group of rows. False with "<step>: <database's text>".
+bool CopyRowsOfMany(IDatabaseConnection &db, const QString &select, const QStringList &sources, const QString &insert,
+                    int columns, const std::function<bool(const CDBQueryResult &, int, QStringList &)> &make,
+                    const char *step, QString &error)
+{
+    const CDBQueryResult read = ReadForKeys(db, select, sources);
+    QString why = read.Error;
+    QList<QStringList> rows;
+    for (int row = 0; read.Ok && row < read.Rows.size(); ++row) {
+        QStringList texts;
+        if (make(read, row, texts))
+            rows.append(texts);
+    }
+    if (read.Ok && ExecForRows(db, insert, columns, rows, why))
+        return true;
+    error = QStringLiteral("%1: %2").arg(QLatin1String(step), why);
+    return false;
+}
+
+// The members of a job cloned into the job jobId, each as CloneAssemblyInTransaction clones
+// one and in job order, but each kind of row written for all of them in one statement per
+// group of rows: a statement or more for each member held the one thread for seconds on a job
+// of thousands. Refused with "<name>: <sentence>" of the first member whose own clone would be
+// refused (what was written before it goes with the caller's transaction).
+int CloneMembers(IDatabaseConnection &db, const QList<CDBRecord_Assembly> &members, const QString &jobId,
+                 const QString &time, QString &error)
+{
+    QList<CDBRecord_Assembly> copies;
+    QStringList sources;
+    QHash<QString, QString> copyOf;
+    QString invalid;
+    for (const CDBRecord_Assembly &member : members) {
+        const CDBRecord_Assembly copy = AssemblyCopy(member, member.Name, jobId, time);
+        if (!copy.Validate(invalid))
+            break;
+        copies.append(copy);
+        sources.append(member.ID);
+        copyOf.insert(member.ID, copy.ID);
+    }
+    const auto &fields = CDBRecord_Assembly::Fields();
+    int columns = 0;
+    const QString insertAssemblies = InsertRowsSql(fields.InsertSql, columns);
+    QList<QStringList> rows;
+    for (const CDBRecord_Assembly &copy : std::as_const(copies))
+        rows.append(RowTexts(fields.InsertValues(copy)));
+    QString why;
+    if (!ExecForRows(db, insertAssemblies, columns, rows, why)) {
+        error = QStringLiteral("storing the assemblies: %1").arg(why);
+        return CheckedWrite::Error;
+    }
+    // What each asks of its machine, as the copy of a row of either kind stores it.
+    const auto attribute = [&](const CDBQueryResult &read, int row, QStringList &texts) {
+        const QString kind = RowText(read, row, 1);
+        if (kind != JobAttributeKind::Required && kind != JobAttributeKind::Preferred)
+            return false;
+        texts = QStringList{NewId(),
+                            copyOf.value(RowText(read, row, 0)),
+                            kind,
+                            RowText(read, row, 2).trimmed(),
+                            RowText(read, row, 3).trimmed(),
+                            time};
+        return true;
+    };
+    const auto &machineFields = CDBRecord_JobMachine::Fields();
+    int machineColumns = 0;
+    const QString insertMachines = InsertRowsSql(machineFields.InsertSql, machineColumns);
+    const auto machine = [&](const CDBQueryResult &read, int row, QStringList &texts) {
+        CDBRecord_JobMachine copy = CDBRecord_JobMachine::ReadRow(read, row);
+        copy.ID = NewId();
+        copy.OwnerID = copyOf.value(copy.OwnerID);
+        copy.DateAdded = time;
+        texts = RowTexts(machineFields.InsertValues(copy));
+        return true;
+    };
+    // The lines that stand in for a template part; the rest of the needs are written afresh.
+    const auto substitution = [&](const CDBQueryResult &read, int row, QStringList &texts) {
+        texts = QStringList{NewId(),
+                            copyOf.value(RowText(read, row, 0)),
+                            RowText(read, row, 1),
+                            RowText(read, row, 2),
+                            QString(),
+                            RowText(read, row, 3)};
+        return true;
+    };
+    const char *asked = "copying what the assembly asks of its machine";
+    if (!CopyRowsOfMany(db,
+                        QStringLiteral("SELECT AssemblyID, Kind, Name, Value FROM VL_JobAttributes WHERE AssemblyID IN "
+                                       "(%1)"),
+                        sources,
+                        QStringLiteral("INSERT INTO VL_JobAttributes (ID, AssemblyID, Kind, Name, Value, DateAdded) "
+                                       "SELECT c0, c1, c2, c3, c4, c5 FROM (%1) R"),
+                        6, attribute, asked, error)
+        || !CopyRowsOfMany(db,
+                           QStringLiteral("SELECT %1 FROM VL_JobMachines WHERE OwnerTable = '%2' AND OwnerID IN (%3)")
+                               .arg(machineFields.Columns, TableKey::Assemblies, QStringLiteral("%1")),
+                           sources, insertMachines, machineColumns, machine, "copying the machines", error)
+        || !CopyRowsOfMany(db,
+                           QStringLiteral("SELECT AssemblyID, PartID, Quantity, SubstitutesFor FROM VL_AssemblyParts "
+                                          "WHERE AssemblyID IN (%1) AND SubstitutesFor IS NOT NULL AND SubstitutesFor "
+                                          "<> ''"),
+                           sources,
+                           QStringLiteral("INSERT INTO VL_AssemblyParts (ID, AssemblyID, PartID, Quantity, Cost, "
+                                          "SubstitutesFor) SELECT c0, c1, c2, c3, c4, c5 FROM (%1) R"),
+                           6, substitution, "copying what the assembly needs", error))
+        return CheckedWrite::Error;
+    int stop = 0;
+    QString refusal;
+    if (CDBAccess_Assemblies::WriteNeedsOfMany(db, copies, false, true, stop, refusal, error) != CheckedWrite::Done)
+        return CheckedWrite::Error;
+    if (stop < copies.size() || copies.size() < members.size()) {
+        error = QStringLiteral("%1: %2").arg(members.at(stop).Name, stop < copies.size() ? refusal : invalid);
+        return CheckedWrite::Refused;
+    }
+    return CheckedWrite::Done;
+}
+
 } // namespace
 
 QString CopyName(const QString &name, int maxLength, const std::function<bool(const QString &)> &taken)
@@ -257,17 +395,7 @@ int CloneAssemblyTemplate(IDatabaseConnection &db, const QString &templateId, co
 int CloneAssemblyInTransaction(IDatabaseConnection &db, const CDBRecord_Assembly &source, const QString &name,
                                const QString &jobId, const QString &time, CDBRecord_Assembly &out, QString &error)
 {
-    CDBRecord_Assembly clone = source;
-    clone.ID = NewId();
-    clone.Name = name;
-    clone.JobID = BindText(jobId);
-    clone.Status = QStringLiteral("Planned");
-    const QString none = QStringLiteral("");
-    clone.TotalCost = none;
-    clone.BuiltLotID = none;
-    clone.BuiltProductLotID = none;
-    clone.DateBuilt = none;
-    clone.DateAdded = time;
+    const CDBRecord_Assembly clone = AssemblyCopy(source, name, jobId, time);
     if (!clone.Validate(error))
         return CheckedWrite::Refused;
     const char *asked = "copying what the assembly asks of its machine";
@@ -332,17 +460,10 @@ int CloneJob(IDatabaseConnection &db, const QString &jobId, const QString &time,
         QList<CDBRecord_Assembly> members;
         if (CDBAccess_Assemblies::ListForJob(db, source.ID, members, error) != DBResult::Done)
             return CheckedWrite::Error;
-        for (const CDBRecord_Assembly &member : std::as_const(members)) {
-            CDBRecord_Assembly copy;
-            QString why;
-            const int result = CloneAssemblyInTransaction(db, member, member.Name, clone.ID, time, copy, why);
-            if (result != CheckedWrite::Done) {
-                error = QStringLiteral("%1: %2").arg(member.Name, why);
-                return result;
-            }
-            ++cloned;
-        }
-        return CheckedWrite::Done;
+        const int stored = CloneMembers(db, members, clone.ID, time, error);
+        if (stored == CheckedWrite::Done)
+            cloned = int(members.size());
+        return stored;
     });
     if (done == CheckedWrite::Done) {
         out = clone;

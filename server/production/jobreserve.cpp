@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
+
 // A job's reserve does what the reserve of each of its planned assemblies does, one after the
 // other, but reads each kind of row once for all of them (templates, needs, parts, lots) and
 // writes each kind in one statement per group of rows at the end: its work grows with the
@@ -24,21 +26,11 @@
 namespace {
 
 const QString JobPlanned = QStringLiteral("Planned");
-constexpr qint64 JobMostNeeded = 999999999; // 999999.999 in thousandths
 
 QString JobNameOf(const CDBAssemblyPartLine &line)
 {
     return NameOrId(line.partName, line.partId);
 }
-
-// A template as rewriting the needs of its assemblies reads it, once per template.
-struct CTemplateNeeds
-{
-    bool found = false;
-    QString mainPart;
-    QList<CDBRecord_AssemblyTemplatePart> lines;
-    QSet<QString> lineParts;
-};
 
 class CJobReserve
 {
@@ -55,145 +47,22 @@ private:
     IDatabaseConnection &db;
     const QString userName;
     const QString time;
-    QHash<QString, CTemplateNeeds> templates;
-    QHash<QString, bool> allowedSubstitutes; // template, part, substitute joined by '\n'
     QHash<QString, CDBPartLots> lots;
     QHash<QString, QString> partOfLot;
+    QHash<QString, qsizetype> placeOfLot; // in its part's lots
+    // By part: how many of its lots, the oldest, have nothing free any more. The assemblies take
+    // them in job order, oldest first: looking at every spent lot again for each assembly cost
+    // the assemblies times the lots.
+    QHash<QString, qsizetype> spent;
     QList<QStringList> reservations;
     QSet<QString> touchedLots;
 
-    bool Template(const QString &id, const CTemplateNeeds *&out, QString &error);
-    bool Allowed(const QString &templateId, const QString &part, const QString &substitute, bool &allowed,
-                 QString &error);
-    int RewriteNeeds(const QList<CDBRecord_Assembly> &planned, int &stop, QString &refusal, QString &error);
     bool ReadLines(const QList<CDBRecord_Assembly> &planned, int count, QHash<QString, QList<CDBAssemblyPartLine>> &out,
                    QString &error);
     bool ReadLots(const QHash<QString, QList<CDBAssemblyPartLine>> &lines, QString &error);
     int ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBAssemblyPartLine> &lines, QString &error);
     bool Write(const QList<CDBRecord_Assembly> &planned, QString &error);
 };
-
-bool CJobReserve::Template(const QString &id, const CTemplateNeeds *&out, QString &error)
-{
-    auto kept = templates.constFind(id);
-    if (kept == templates.cend()) {
-        CTemplateNeeds read;
-        CDBRecord_AssemblyTemplate tpl;
-        const int found = CDBAccess_AssemblyTemplates::Get(db, id, tpl, error);
-        if (found != DBResult::Done && found != DBResult::NotFound)
-            return false;
-        read.found = found == DBResult::Done;
-        if (read.found) {
-            read.mainPart = tpl.PartID;
-            if (CDBAccess_AssemblyTemplateParts::ListByOwner(db, TableKey::AssemblyTemplates, tpl.ID, read.lines, error)
-                != DBResult::Done)
-                return false;
-            for (const CDBRecord_AssemblyTemplatePart &line : std::as_const(read.lines))
-                read.lineParts.insert(line.PartID);
-        }
-        kept = templates.insert(id, read);
-    }
-    out = &kept.value();
-    return true;
-}
-
-bool CJobReserve::Allowed(const QString &templateId, const QString &part, const QString &substitute, bool &allowed,
-                          QString &error)
-{
-    const QString key = templateId + QLatin1Char('\n') + part + QLatin1Char('\n') + substitute;
-    const auto kept = allowedSubstitutes.constFind(key);
-    if (kept != allowedSubstitutes.cend()) {
-        allowed = kept.value();
-        return true;
-    }
-    CDBRecord_AssemblySubstitute row;
-    const int still = CDBAccess_AssemblySubstitutes::GetByParts(db, templateId, part, substitute, row, error);
-    if (still != DBResult::Done && still != DBResult::NotFound)
-        return false;
-    allowed = still == DBResult::Done;
-    allowedSubstitutes.insert(key, allowed);
-    return true;
-}
-
-// The needs of each assembly written again from its template, as an assembly's reserve does
-// (substitutions the template still allows kept; an assembly whose template is gone keeps its
-// needs). stop becomes the index of the first assembly refused here (refusal says why), or
-// the number of assemblies; only those before it are written.
-int CJobReserve::RewriteNeeds(const QList<CDBRecord_Assembly> &planned, int &stop, QString &refusal, QString &error)
-{
-    QStringList ids;
-    for (const CDBRecord_Assembly &assembly : planned)
-        ids.append(assembly.ID);
-    const CDBQueryResult substituted =
-        ReadForKeys(db,
-                    QStringLiteral("SELECT AssemblyID, SubstitutesFor, PartID FROM VL_AssemblyParts WHERE AssemblyID "
-                                   "IN (%1) AND SubstitutesFor IS NOT NULL AND SubstitutesFor <> ''"),
-                    ids);
-    if (!substituted.Ok) {
-        error = substituted.Error;
-        return CheckedWrite::Error;
-    }
-    QHash<QString, QList<QPair<QString, QString>>> substitutions;
-    for (int row = 0; row < substituted.Rows.size(); ++row)
-        substitutions[RowText(substituted, row, 0)].append(
-            {RowText(substituted, row, 1), RowText(substituted, row, 2)});
-
-    QList<QStringList> cleared;
-    QList<QStringList> needs;
-    QList<QStringList> quantities;
-    stop = int(planned.size());
-    for (int at = 0; at < planned.size() && stop == planned.size(); ++at) {
-        const CDBRecord_Assembly &assembly = planned.at(at);
-        int builds = 0;
-        const CTemplateNeeds *tpl = nullptr;
-        if (!CheckBuildQuantity(assembly.Quantity, builds, refusal)) {
-            stop = at;
-            break;
-        }
-        if (!Template(assembly.TemplateID, tpl, error))
-            return CheckedWrite::Error;
-        if (!tpl->found)
-            continue;
-        QHash<QString, QString> substituteFor;
-        for (const auto &[part, substitute] : substitutions.value(assembly.ID)) {
-            bool allowed = false;
-            if (!Allowed(assembly.TemplateID, part, substitute, allowed, error))
-                return CheckedWrite::Error;
-            if (allowed && !tpl->lineParts.contains(substitute))
-                substituteFor.insert(part, substitute);
-        }
-        cleared.append({assembly.ID});
-        for (const CDBRecord_AssemblyTemplatePart &line : tpl->lines) {
-            const qint64 perBuild = ThousandthsOrZero(line.Quantity);
-            if (perBuild > JobMostNeeded / builds) {
-                refusal = QStringLiteral("%1 of them would need more of part %2 than a quantity can say (%3 each).")
-                              .arg(QString::number(builds), line.PartID, line.Quantity);
-                stop = at;
-                break;
-            }
-            const QString substitute = substituteFor.value(line.PartID);
-            needs.append({NewId(), assembly.ID, substitute.isEmpty() ? line.PartID : substitute,
-                          FormatFixedDecimal(perBuild * builds, 3), QString(),
-                          substitute.isEmpty() ? QString() : line.PartID});
-        }
-        // A row written with what it holds still runs the search index's triggers, row by row.
-        const QString quantity = QString::number(builds);
-        if (assembly.Quantity != quantity || assembly.PartID != tpl->mainPart)
-            quantities.append({assembly.ID, quantity, tpl->mainPart});
-    }
-    const bool written =
-        ExecForRows(db, QStringLiteral("DELETE FROM VL_AssemblyParts WHERE AssemblyID IN (SELECT c0 FROM (%1) R)"), 1,
-                    cleared, error)
-        && ExecForRows(db,
-                       QStringLiteral("INSERT INTO VL_AssemblyParts (ID, AssemblyID, PartID, Quantity, Cost, "
-                                      "SubstitutesFor) SELECT c0, c1, c2, c3, c4, c5 FROM (%1) R"),
-                       6, needs, error)
-        && ExecForRows(db,
-                       QStringLiteral("UPDATE VL_Assemblies SET Quantity = R.c1, PartID = R.c2 FROM (%1) R WHERE "
-                                      "VL_Assemblies.ID = R.c0"),
-                       3, quantities, error);
-    return written ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
-}
 
 // The needs lines of the first count assemblies, each assembly's in the order of its own
 // reserve (by part name).
@@ -243,8 +112,10 @@ bool CJobReserve::ReadLots(const QHash<QString, QList<CDBAssemblyPartLine>> &lin
         CDBPartLots &ofPart = lots[part];
         ofPart.lots = read.value(part);
         ofPart.Sum();
-        for (const CDBRecord_PartInventory &lot : std::as_const(ofPart.lots))
-            partOfLot.insert(lot.InventoryID, part);
+        for (qsizetype place = 0; place < ofPart.lots.size(); ++place) {
+            partOfLot.insert(ofPart.lots.at(place).InventoryID, part);
+            placeOfLot.insert(ofPart.lots.at(place).InventoryID, place);
+        }
     }
     return true;
 }
@@ -262,7 +133,7 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
     for (const CDBAssemblyPartLine &line : lines) {
         QHash<QString, qint64> pick;
         QString message;
-        if (!lots.value(line.partId).PickOldestFirst(line, pick, message))
+        if (!lots.value(line.partId).PickOldestFirst(line, pick, message, spent.value(line.partId)))
             shortages.append(QStringLiteral("%1: %2").arg(JobNameOf(line), message));
         picks.append(pick);
     }
@@ -277,10 +148,14 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
     for (qsizetype at = 0; at < lines.size(); ++at) {
         const CDBAssemblyPartLine &line = lines.at(at);
         CDBPartLots &ofPart = lots[line.partId];
-        for (qsizetype place = 0; place < ofPart.lots.size(); ++place) {
+        QList<qsizetype> places;
+        for (auto pick = picks.at(at).cbegin(); pick != picks.at(at).cend(); ++pick) {
+            if (pick.value() > 0)
+                places.append(placeOfLot.value(pick.key()));
+        }
+        std::sort(places.begin(), places.end());
+        for (const qsizetype place : std::as_const(places)) {
             const qint64 amount = picks.at(at).value(ofPart.lots.at(place).InventoryID);
-            if (amount <= 0)
-                continue;
             CDBRecord_PartInventory lot = ofPart.lots.at(place);
             if (QuantityThousandths(lot.FreeQuantity()) < amount) {
                 error = QStringLiteral("reserving %1: Only %2 of this lot is free; %3 cannot be reserved.")
@@ -294,18 +169,20 @@ int CJobReserve::ReserveOne(const CDBRecord_Assembly &assembly, const QList<CDBA
             ofPart.PutLot(place, lot);
         }
     }
+    for (const CDBAssemblyPartLine &line : lines) {
+        const QList<CDBRecord_PartInventory> &ofPart = lots[line.partId].lots;
+        qsizetype &first = spent[line.partId];
+        while (first < ofPart.size() && ThousandthsOrZero(ofPart.at(first).FreeQuantity()) <= 0)
+            ++first;
+    }
     return CheckedWrite::Done;
 }
 
 bool CJobReserve::Write(const QList<CDBRecord_Assembly> &planned, QString &error)
 {
     QList<QStringList> reserved;
-    for (const QString &lotId : std::as_const(touchedLots)) {
-        for (const CDBRecord_PartInventory &lot : std::as_const(lots[partOfLot.value(lotId)].lots)) {
-            if (lot.InventoryID == lotId)
-                reserved.append({lotId, lot.Reserved});
-        }
-    }
+    for (const QString &lotId : std::as_const(touchedLots))
+        reserved.append({lotId, lots[partOfLot.value(lotId)].lots.at(placeOfLot.value(lotId)).Reserved});
     QList<QStringList> states;
     for (const CDBRecord_Assembly &assembly : planned)
         states.append({assembly.ID, AssemblyStatusReserved()});
@@ -334,7 +211,9 @@ int CJobReserve::Run(const QList<CDBRecord_Assembly> &planned, QString &error, Q
 {
     int stop = 0;
     QString refusal;
-    const int rewritten = RewriteNeeds(planned, stop, refusal, error);
+    // The needs of each assembly written again from its template, as an assembly's reserve does
+    // (an assembly whose template is gone keeps its needs).
+    const int rewritten = CDBAccess_Assemblies::WriteNeedsOfMany(db, planned, true, false, stop, refusal, error);
     if (rewritten != CheckedWrite::Done)
         return rewritten;
     QHash<QString, QList<CDBAssemblyPartLine>> lines;

@@ -4,6 +4,7 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/rowsets.h"
 #include "server/db/sqlhelpers.h"
+#include "server/db/validators.h"
 #include "server/stock/lotsets.h"
 
 #include <QUuid>
@@ -103,14 +104,39 @@ bool CDBAccess_StockReservations::ReleaseAllOfOwners(IDatabaseConnection &db, co
     QHash<QString, QList<CDBRecord_StockReservation>> reservations;
     if (!ListReservationsOfOwners(db, ownerTable, ownerIds, reservations, error))
         return false;
-    // Each owner's in its own order, the owners in the order given, as one by one.
-    for (const QString &ownerId : ownerIds) {
-        for (const CDBRecord_StockReservation &reservation : reservations.value(ownerId)) {
-            if (!Remove(db, reservation, error))
-                return false;
+    // What removing them one by one leaves: each lot's reserved quantity down by all of its
+    // reservations (a lot that is gone left alone), then the reservations gone; each kind of
+    // row in one statement per group of rows.
+    QStringList lots;
+    QHash<QString, qint64> released;
+    QList<QStringList> gone;
+    for (const QList<CDBRecord_StockReservation> &ofOwner : std::as_const(reservations)) {
+        for (const CDBRecord_StockReservation &reservation : ofOwner) {
+            if (!released.contains(reservation.InventoryID))
+                lots.append(reservation.InventoryID);
+            released[reservation.InventoryID] += QuantityThousandths(reservation.Quantity);
+            gone.append({reservation.ID});
         }
     }
-    return true;
+    const CDBQueryResult read =
+        ReadForKeys(db, QStringLiteral("SELECT InventoryID, Reserved FROM VL_PartInventory WHERE InventoryID IN (%1)"),
+                    lots);
+    if (!read.Ok) {
+        error = read.Error;
+        return false;
+    }
+    QList<QStringList> reserved;
+    for (int row = 0; row < read.Rows.size(); ++row) {
+        const QString lot = RowText(read, row, 0);
+        reserved.append({lot, FormatFixedDecimal(QuantityThousandths(RowText(read, row, 1)) - released.value(lot),
+                                                 PartQuantityDecimals)});
+    }
+    return ExecForRows(db,
+                       QStringLiteral("UPDATE VL_PartInventory SET Reserved = R.c1 FROM (%1) R WHERE "
+                                      "VL_PartInventory.InventoryID = R.c0"),
+                       2, reserved, error)
+           && ExecForRows(db, QStringLiteral("DELETE FROM VL_StockReservations WHERE ID IN (SELECT c0 FROM (%1) R)"), 1,
+                          gone, error);
 }
 
 bool CDBAccess_StockReservations::CountByOwners(IDatabaseConnection &db, const QString &ownerTable,

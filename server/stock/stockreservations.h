@@ -40,7 +40,8 @@ public:
     static bool Remove(IDatabaseConnection &db, const CDBRecord_StockReservation &reservation, QString &error);
     static bool ReleaseAllOfOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
                                   QString &error);
-    // The same for many owners of one collection: their reservations read in one statement.
+    // The same for many owners of one collection: their reservations read, and each kind of row
+    // written, in one statement per group of rows.
     static bool ReleaseAllOfOwners(IDatabaseConnection &db, const QString &ownerTable, const QStringList &ownerIds,
                                    QString &error);
     static bool ListByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,
