@@ -19,14 +19,20 @@
 # shellcheck source=bench/headofline.sh
 source "$root/bench/headofline.sh"
 
-# One value (the first column of the first row) of a statement on the seeded database.
-sweep_sql() {
+# The first column of each row of a statement on the seeded database, a line each.
+sweep_rows() {
     if [ "$db_kind" = postgres ]; then
-        PGPASSWORD="$VELLART_TEST_PG_PASSWORD" psql -qtAX "${pg_client[@]}" -d "$db" -c "$1" | head -1
+        PGPASSWORD="$VELLART_TEST_PG_PASSWORD" psql -qtAX "${pg_client[@]}" -d "$db" -c "$1"
     else
-        sqlite3 "$db" "$1" | head -1
+        sqlite3 "$db" "$1"
     fi
 }
+
+# One value: the first column of the first row.
+sweep_sql() { sweep_rows "$1" | head -1; }
+
+# The first column of each row as a JSON list of texts.
+sweep_json_list() { sweep_rows "$1" | jq -Rsc 'split("\n") | map(select(length > 0))'; }
 
 # The record of a table with the most rows of another under it.
 sweep_most() { sweep_sql "SELECT $2 FROM $1 WHERE $2 <> '' GROUP BY $2 ORDER BY COUNT(*) DESC, $2 LIMIT 1"; }
@@ -113,7 +119,7 @@ sweep_write_kind() {
 # The requests of one route: its path with "<arg>" filled, once plain (a large page where it
 # takes a limit) and once for each search word; empty when an argument cannot be had.
 sweep_requests() {
-    local route="$1" collection item required items=() base="" query search=0 filter=0 value
+    local route="$1" collection item required items=() needed=() base="" search=0 filter=0 value optional=0
     local path="$route"
     while [[ "$path" == *"<arg>"* ]]; do
         collection="${path%%/<arg>*}"
@@ -124,29 +130,38 @@ sweep_requests() {
     done
     while read -r item required; do
         [ -n "$item" ] || continue
+        value=""
         case "$item" in
-        table) query="$(sweep_owner_query "$path")"; [ -n "$query" ] || return 0; items+=("$query") ;;
-        key) ;;
+        table) value="$(sweep_owner_query "$path")"; [ -n "$value" ] || return 0; required=required ;;
+        key | search | filter | from | group) ;;
         limit) items+=("limit=1000") ;;
-        search) search=1 ;;
-        filter) filter=1 ;;
-        year) items+=("year=2025") ;;
-        part) items+=("part=$(sweep_argument parts)") ;;
-        product) items+=("product=$(sweep_argument product-lots)") ;;
-        machine) items+=("machine=$(sweep_argument machines)") ;;
+        year) value="year=2025" ;;
+        part) value="part=$(sweep_argument parts)" ;;
+        product) value="product=$(sweep_argument product-lots)" ;;
+        machine) value="machine=$(sweep_argument machines)" ;;
         *) [ -z "$required" ] || return 0 ;;
         esac
+        [ "$item" = search ] && search=1
+        [ "$item" = filter ] && filter=1
+        [ -n "$value" ] || continue
+        items+=("$value")
+        if [ -n "$required" ]; then needed+=("$value"); else optional=1; fi
     done < <(sweep_query_items "$route")
     base="$(IFS='&'; echo "${items[*]}")"
     echo "$path${base:+?$base}"
-    local word
+    # Without the optional record (a part's lots, a machine's runs): the whole list's large page.
+    if [ "$optional" = 1 ]; then
+        base="$(IFS='&'; echo "${needed[*]}")"
+        [[ " ${items[*]} " == *" limit=1000 "* ]] && base="${base:+$base&}limit=1000"
+        echo "$path${base:+?$base}"
+    fi
+    local word name=search
+    [ "$search" = 1 ] || name=filter
     if [ "$search" = 1 ] || [ "$filter" = 1 ]; then
-        local name=search
-        [ "$search" = 1 ] || name=filter
+        # The first page of a search, as a user asks it: without the large page and the optional record.
+        base="$(IFS='&'; echo "${needed[*]}")"
         for word in "${sweep_words[@]}"; do
-            # Without the large page: the first page of a search, as a user asks it.
-            query="$(printf '%s\n' "${items[@]}" | grep -v '^limit=' | paste -sd'&')"
-            echo "$path?$name=$(jq -rn --arg w "$word" '$w | @uri')${query:+&$query}"
+            echo "$path?$name=$(jq -rn --arg w "$word" '$w | @uri')${base:+&$base}"
         done
     fi
 }
@@ -245,7 +260,8 @@ sweep_writes() {
     sweep_write_line "POST /api/jobs/$job/reserve" POST "/api/jobs/$job/reserve" '{}'
     sweep_write_line "POST /api/jobs/$job/release" POST "/api/jobs/$job/release" '{}'
     sweep_write_line "POST /api/jobs/$job/clone" POST "/api/jobs/$job/clone" '{}'
-    parts_on_list="$(sweep_get /api/reorder-list | jq -c '[.parts[]?.partId]')"
+    # Parts the list would order from a supplier, not yet on an open purchase order.
+    parts_on_list="$(sweep_get /api/reorder-list | jq -c '[.parts[]? | select(.supplierId != "" and .drafted == "0") | .partId]')"
     sweep_write_line "POST /api/reorder-list/purchase-orders (1 part)" POST /api/reorder-list/purchase-orders \
         "$(jq -c '{parts: .[0:1]}' <<<"$parts_on_list")"
     sweep_write_line "POST /api/reorder-list/purchase-orders (200 parts)" POST /api/reorder-list/purchase-orders \
@@ -255,16 +271,17 @@ sweep_writes() {
     # The order with the most lines, placed first (untimed): only a placed order is received.
     order="$(sweep_argument purchase-orders)"
     if [ -n "$order" ]; then
-        curl -sk -o /dev/null -X POST -H "Authorization: Bearer $token" -H 'Content-Type: application/json' -d '{}' \
-            "https://127.0.0.1:$server_port/api/purchase-orders/$order/place"
-        lines="$(sweep_get "/api/purchase-order-lines?table=purchaseOrders&key=$order" |
-            jq -c '[first(.[] | arrays)[] | {lineId: .id, quantity: "1"}]')"
+        status="$(curl -sk -o "$work/place.out" -w '%{http_code}' -X POST -H "Authorization: Bearer $token" \
+            -H 'Content-Type: application/json' -d '{}' "https://127.0.0.1:$server_port/api/purchase-orders/$order/place")"
+        [[ "$status" == 2* ]] || echo "  placing $order answered $status: $(head -c 300 "$work/place.out")" >&2
+        # Its lines with something outstanding, one piece of each.
+        lines="$(sweep_json_list "SELECT ID FROM VL_PurchaseOrderLines WHERE OrderID = '$order' AND CAST(Quantity AS REAL) >= CAST(COALESCE(NULLIF(Received, ''), '0') AS REAL) + 1 ORDER BY ID" |
+            jq -c 'map({lineId: ., quantity: "1"})')"
         sweep_write_line "POST /api/purchase-orders/$order/receive ($(jq length <<<"$lines") lines)" POST \
             "/api/purchase-orders/$order/receive" "{\"lines\":$lines,\"location1\":\"Bench\"}"
     fi
-    lots="$(sweep_sql "SELECT GROUP_CONCAT(InventoryID) FROM (SELECT InventoryID FROM VL_PartInventory WHERE PartID <> '$part' ORDER BY InventoryID DESC LIMIT 200) L")"
-    [ "$db_kind" = postgres ] && lots="$(sweep_sql "SELECT STRING_AGG(InventoryID, ',') FROM (SELECT InventoryID FROM VL_PartInventory WHERE PartID <> '$part' ORDER BY InventoryID DESC LIMIT 200) L")"
-    body="$(jq -Rc '{keys: split(","), cascade: true}' <<<"$lots")"
+    lots="$(sweep_json_list "SELECT InventoryID FROM VL_PartInventory WHERE PartID <> '$part' ORDER BY InventoryID DESC LIMIT 200")"
+    body="$(jq -c '{keys: ., cascade: true}' <<<"$lots")"
     sweep_write_line "POST /api/part-inventory/delete-several (200 lots)" POST /api/part-inventory/delete-several "$body"
     sweep_write_line "DELETE /api/parts/$part?cascade=true ($(sweep_sql "SELECT COUNT(*) FROM VL_PartInventory WHERE PartID = '$part'") lots)" \
         DELETE "/api/parts/$part?cascade=true"
