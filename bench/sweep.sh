@@ -217,7 +217,7 @@ run_sweep() {
         local requests=()
         mapfile -t requests < <(sweep_requests "$route")
         if [ ${#requests[@]} -eq 0 ]; then
-            echo "| GET $route | not asked: no argument found | | | | |"
+            echo "| GET $route | not asked: the seeded business has no record for it | | | | |"
             continue
         fi
         for request in "${requests[@]}"; do
