@@ -10,7 +10,8 @@
 // --beside-body with each "%n" made a number of its own): a small write behind the request.
 // With --askers N, N-1 more connections ask the same request at the same moment and again as
 // soon as each is answered, until the timed one is answered (their last answers are waited for):
-// clients asking one answer back to back. Prints one line:
+// clients asking one answer back to back. With --every-ms N the health requests go every N ms
+// (each once the one before is answered) instead of back to back. Prints one line:
 //
 //   STATUS MS HEALTH-MS BYTES HEALTH-STATUS
 //
@@ -18,7 +19,7 @@
 // request sent to the last byte of its answer (or to the connection closed without it:
 // HEALTH-STATUS 0), BYTES the size of the request's answer body.
 //
-//   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2]
+//   bench_hol --port P [--token T] [--method GET] [--body JSON] [--delay-ms 2] [--every-ms 0]
 //             [--beside-path PATH [--beside-method POST] [--beside-body JSON]] [--askers 1] PATH
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -163,8 +164,8 @@ struct BesideRequest
 class HealthProbe : public QThread
 {
 public:
-    HealthProbe(quint16 port, int delayMs, BesideRequest beside)
-        : port(port), delayMs(delayMs), beside(std::move(beside))
+    HealthProbe(quint16 port, int delayMs, int everyMs, BesideRequest beside)
+        : port(port), delayMs(delayMs), everyMs(everyMs), beside(std::move(beside))
     { }
 
     bool waitUntilConnected()
@@ -209,12 +210,16 @@ protected:
             longest = qMax(longest, clock.nsecsElapsed() - sentAt);
             lastStatus = health.reader.status;
             ++answers;
+            const qint64 nextAt = sentAt + qint64(everyMs) * 1000000;
+            if (everyMs > 0 && !stopping.loadRelaxed() && clock.nsecsElapsed() < nextAt)
+                QThread::usleep(quint64((nextAt - clock.nsecsElapsed()) / 1000));
         } while (!stopping.loadRelaxed() && lastStatus != 0);
     }
 
 private:
     const quint16 port;
     const int delayMs;
+    const int everyMs;
     const BesideRequest beside;
     QSemaphore connected;
     QSemaphore started;
@@ -242,6 +247,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption delayOption(QStringLiteral("delay-ms"),
                                          QStringLiteral("how long after the request the health request goes"),
                                          QStringLiteral("ms"), QStringLiteral("2"));
+    const QCommandLineOption everyOption(QStringLiteral("every-ms"),
+                                         QStringLiteral("the health requests every so many ms (0: back to back)"),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption besidePathOption(QStringLiteral("beside-path"),
                                               QStringLiteral("a request beside it instead of /api/health"),
                                               QStringLiteral("path"));
@@ -254,7 +262,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption askersOption(QStringLiteral("askers"),
                                           QStringLiteral("how many connections ask the request back to back"),
                                           QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({portOption, tokenOption, methodOption, bodyOption, delayOption, besidePathOption,
+    parser.addOptions({portOption, tokenOption, methodOption, bodyOption, delayOption, everyOption, besidePathOption,
                        besideMethodOption, besideBodyOption, askersOption});
     parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the request's path and query"));
     parser.addHelpOption();
@@ -282,7 +290,7 @@ int main(int argc, char *argv[])
         beside.token = token;
         beside.body = parser.value(besideBodyOption).toUtf8();
     }
-    HealthProbe health(port, parser.value(delayOption).toInt(), beside);
+    HealthProbe health(port, parser.value(delayOption).toInt(), parser.value(everyOption).toInt(), beside);
     health.start();
     if (!health.waitUntilConnected())
         return 1;

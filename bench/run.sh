@@ -20,7 +20,11 @@
 # the reorder list and the margins at once, CLIENTS and ROUNDS; see bench/askers.sh), MODE=slices
 # (each answer made in slices beside the same answer made at once, on the seeded database, by
 # bench/slices.cpp; ROUNDS (5) rounds, CASES its answers' names, WRITE_BETWEEN=1 a one-row write
-# before each making).
+# before each making), MODE=backup (POST /api/backup beside a health request every 20 ms, against
+# the sqlite3 shell's VACUUM INTO and integrity check of the same file; ROUNDS (1); see
+# bench/backup.sh), MODE=sweep (every GET route of the route table, asked once, again and after a
+# write, and the big writes, each beside a health request every 20 ms; CASES picks routes by words
+# of their paths; see bench/sweep.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,8 +46,8 @@ build="${BUILD_DIR:-$root/build-bench}"
 word="${SEARCH_WORD:-washer}"
 mode="${MODE:-default}"
 case "$mode" in
-default | head-of-line | askers | slices) ;;
-*) echo "bench: MODE is default, head-of-line, askers or slices" >&2; exit 2 ;;
+default | head-of-line | askers | slices | backup | sweep) ;;
+*) echo "bench: MODE is default, head-of-line, askers, slices, backup or sweep" >&2; exit 2 ;;
 esac
 
 # wrk belongs to the benchmark only, not to what the tests need.
@@ -326,6 +330,18 @@ if [ "$mode" = head-of-line ]; then
     # shellcheck source=bench/headofline.sh
     source "$root/bench/headofline.sh"
     run_head_of_line
+    exit 0
+fi
+if [ "$mode" = backup ]; then
+    # shellcheck source=bench/backup.sh
+    source "$root/bench/backup.sh"
+    run_backup
+    exit 0
+fi
+if [ "$mode" = sweep ]; then
+    # shellcheck source=bench/sweep.sh
+    source "$root/bench/sweep.sh"
+    run_sweep
     exit 0
 fi
 if [ "$mode" = askers ]; then

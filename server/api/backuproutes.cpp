@@ -1,6 +1,7 @@
 #include "server/api/backuproutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/httpresponse.h"
 #include "server/api/outcome.h"
 #include "server/db/backupmanager.h"
 #include "server/db/backupschedule.h"
@@ -41,18 +42,55 @@ HttpResponse putBackup(const RouteContext &context)
     return HttpResponse(status);
 }
 
-HttpResponse postBackup(const RouteContext &context)
+// The answer of a requested backup, once it has come to result (a BackupRequestResult).
+HttpResponse answerBackup(ApiServer &api, const HttpRequest &request, const ApiCaller &caller, int result,
+                          const QString &error)
 {
-    BackupManager &backups = *context.api.backupManager();
-    QString error;
-    const Outcome made = backupRequestOutcome(backups.requestBackup(who(context.caller), error));
+    const Outcome made = backupRequestOutcome(result);
     if (GuardAnswer refused =
             answerOutcome(made, error,
                           OutcomeAnswers().onErrorText(Outcome::Refused, 409).onErrorText(Outcome::Failed, 500)))
         return std::move(*refused);
-    context.api.writeAudit(context.request, context.caller, QStringLiteral("backup made"), QString(),
-                           QStringLiteral("Asked for by hand."));
-    return HttpResponse(backups.statusJson(), HttpResponse::StatusCode::Created);
+    api.writeAudit(request, caller, QStringLiteral("backup made"), QString(), QStringLiteral("Asked for by hand."));
+    BackupManager *backups = api.backupManager();
+    if (!backups)
+        return errorResponse(503, QStringLiteral("Backups are not available."));
+    return HttpResponse(backups->statusJson(), HttpResponse::StatusCode::Created);
+}
+
+// The answer of a backup made beside the thread, given once it has ended; the thread answers
+// the others meanwhile, writes too (the copy reads a state of its own).
+class BackupAnswer : public SlicedAnswer
+{
+public:
+    BackupAnswer(ApiServer &api, HttpRequest request, ApiCaller caller, std::shared_ptr<const BackupRun> run)
+        : api(api), request(std::move(request)), caller(std::move(caller)), run(std::move(run))
+    { }
+    bool next() override { return run->ended; }
+    HttpResponse take() override
+    {
+        QString error;
+        const int result = backupRunResult(*run, error);
+        return answerBackup(api, request, caller, result, error);
+    }
+    bool holdsWrites() const override { return false; }
+
+private:
+    ApiServer &api;
+    HttpRequest request;
+    ApiCaller caller;
+    std::shared_ptr<const BackupRun> run;
+};
+
+HttpResponse postBackup(const RouteContext &context)
+{
+    BackupManager &backups = *context.api.backupManager();
+    QString error;
+    std::shared_ptr<const BackupRun> run;
+    const int begun = backups.requestBackup(who(context.caller), run, error);
+    if (begun != BackupRequestResult::Begun)
+        return answerBackup(context.api, context.request, context.caller, begun, error);
+    return HttpResponse::sliced(std::make_shared<BackupAnswer>(context.api, context.request, context.caller, run));
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // attached:
 //   GET  /api/backup    how the backups stand
 //   PUT  /api/backup    the schedule                  (needs the database)
-//   POST /api/backup    a backup made now; 201        (needs the database)
+//   POST /api/backup    a backup made now; 201        (needs the database; made beside the
+//                                                     thread and answered once it has ended)
 // They sit in the api layer because the backup manager below them (server/db) may not know
 // the API.
 // Registered by ApiServer::registerBackupRoutes (server/api/backuproutes.cpp).

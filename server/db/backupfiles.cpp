@@ -175,7 +175,52 @@ QString BackupFolderProblem(const QString &folder)
     return {};
 }
 
-bool CheckBackupCopy(const QString &path, QString &error)
+void BackupStop::Stop()
+{
+    const std::lock_guard<std::mutex> locked(lock);
+    stopped = true;
+    if (watched)
+        watched->Interrupt();
+}
+
+bool BackupStop::Stopped() const
+{
+    const std::lock_guard<std::mutex> locked(lock);
+    return stopped;
+}
+
+bool BackupStop::Watch(IDatabaseConnection *connection)
+{
+    const std::lock_guard<std::mutex> locked(lock);
+    watched = stopped ? nullptr : connection;
+    return !stopped;
+}
+
+namespace {
+
+// The statement on the connection, watched by stop; a stopped backup's error says so.
+CDBQueryResult RunWatched(IDatabaseConnection &connection, const QString &sql, const QVariantList &values,
+                          BackupStop *stop)
+{
+    CDBQueryResult result;
+    if (stop && !stop->Watch(&connection)) {
+        result.Error = QLatin1String(BackupStoppedError);
+        return result;
+    }
+    result = connection.Exec(sql, values);
+    if (stop) {
+        stop->Watch(nullptr);
+        if (stop->Stopped()) {
+            result.Ok = false;
+            result.Error = QLatin1String(BackupStoppedError);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+bool CheckBackupCopy(const QString &path, QString &error, BackupStop *stop)
 {
     CDatabaseSettings settings;
     settings.Driver = QLatin1String(BackupDriver);
@@ -185,7 +230,7 @@ bool CheckBackupCopy(const QString &path, QString &error)
     std::unique_ptr<IDatabaseConnection> copy = CreateDatabaseConnection(settings);
     if (!copy->Open(error))
         return false;
-    const CDBQueryResult result = copy->Exec(QStringLiteral("PRAGMA integrity_check"), {});
+    const CDBQueryResult result = RunWatched(*copy, QStringLiteral("PRAGMA integrity_check"), {}, stop);
     const QString answer = result.Value(0, 0).toString();
     copy->Close();
     if (!result.Ok) {
@@ -200,7 +245,7 @@ bool CheckBackupCopy(const QString &path, QString &error)
 }
 
 bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QDateTime &time, BackupEntry &entry,
-                QString &error)
+                QString &error, BackupStop *stop)
 {
     if (!CheckBackupDriver(connection, error))
         return false;
@@ -224,13 +269,13 @@ bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QD
     CreatePrivateFile(workPath);
 
     const CDBQueryResult copied =
-        connection.Exec(QStringLiteral("VACUUM INTO ?"), {QDir::toNativeSeparators(workPath)});
+        RunWatched(connection, QStringLiteral("VACUUM INTO ?"), {QDir::toNativeSeparators(workPath)}, stop);
     if (!copied.Ok) {
         error = copied.Error;
         QFile::remove(workPath);
         return false;
     }
-    if (!CheckBackupCopy(workPath, error)) {
+    if (!CheckBackupCopy(workPath, error, stop)) {
         QFile::remove(workPath);
         return false;
     }
@@ -257,19 +302,19 @@ bool SameBackupFolder(const QString &a, const QString &b)
 }
 
 bool MakeBackup(IDatabaseConnection &connection, const QString &folder, const QString &fallbackFolder,
-                const QDateTime &time, BackupEntry &entry, bool &usedFallback, QString &error)
+                const QDateTime &time, BackupEntry &entry, bool &usedFallback, QString &error, BackupStop *stop)
 {
     usedFallback = false;
     error.clear();
-    if (BackupInto(connection, folder, time, entry, error)) {
+    if (BackupInto(connection, folder, time, entry, error, stop)) {
         error.clear();
         return true;
     }
-    if (fallbackFolder.trimmed().isEmpty() || SameBackupFolder(folder, fallbackFolder))
+    if (fallbackFolder.trimmed().isEmpty() || SameBackupFolder(folder, fallbackFolder) || (stop && stop->Stopped()))
         return false;
 
     QString fallbackError;
-    if (BackupInto(connection, fallbackFolder, time, entry, fallbackError)) {
+    if (BackupInto(connection, fallbackFolder, time, entry, fallbackError, stop)) {
         usedFallback = true;
         return true;
     }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <mutex>
+
 class IDatabaseConnection;
 
 // Copies of an SQLite database: making, checking, naming, listing and pruning them.
@@ -46,18 +48,41 @@ QString BackupShareAdvice(const QString &folder);
 // Empty when backups can be written into the folder; otherwise a sentence for people.
 QString BackupFolderProblem(const QString &folder);
 
+// Lets another thread cut short a backup that is being made (the functions below, given it):
+// the statement it runs is interrupted and it begins no other, so it fails and leaves no file.
+class BackupStop
+{
+public:
+    // Any thread. A statement that begins just after a stop runs on, so the stopper stops
+    // again until the backup has ended.
+    void Stop();
+    bool Stopped() const;
+    // The maker's: the connection whose statement a stop interrupts (null: none now); false,
+    // and nothing watched, once stopped.
+    bool Watch(IDatabaseConnection *connection);
+
+private:
+    mutable std::mutex lock;
+    bool stopped = false;
+    IDatabaseConnection *watched = nullptr;
+};
+
+// The error of a backup that was stopped.
+inline constexpr const char *BackupStoppedError = "it was stopped with the server";
+
 // Opens the copy on a connection of its own and runs its integrity check.
-bool CheckBackupCopy(const QString &path, QString &error);
+bool CheckBackupCopy(const QString &path, QString &error, BackupStop *stop = nullptr);
 
 // Copies the database into the folder under the name for that time. A failure leaves no
 // file behind, and an existing backup is never overwritten.
 bool BackupInto(IDatabaseConnection &connection, const QString &folder, const QDateTime &time, BackupEntry &entry,
-                QString &error);
+                QString &error, BackupStop *stop = nullptr);
 
 // BackupInto the folder, else into the fallback folder; after a fallback success the
-// error still says why the folder failed.
+// error still says why the folder failed. A stopped backup tries no fallback.
 bool MakeBackup(IDatabaseConnection &connection, const QString &folder, const QString &fallbackFolder,
-                const QDateTime &time, BackupEntry &entry, bool &usedFallback, QString &error);
+                const QDateTime &time, BackupEntry &entry, bool &usedFallback, QString &error,
+                BackupStop *stop = nullptr);
 
 // Whether two folder texts name the same folder (absolute, cleaned, ignoring case).
 bool SameBackupFolder(const QString &a, const QString &b);

@@ -4,11 +4,14 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/sqlhelpers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcBackup, "vellart.backup")
 
@@ -31,6 +34,40 @@ QDateTime newestOf(const QString &folder)
 }
 
 } // namespace
+
+// One backup being made: what it is given, and what it comes to.
+struct BackupManager::Making
+{
+    QString reason;
+    std::shared_ptr<BackupRun> run = std::make_shared<BackupRun>();
+    QString folder;
+    QString fallbackFolder;
+    QDateTime time;
+    BackupEntry entry;
+    bool usedFallback = false;
+    bool made = false;
+    QString error;
+    // Beside the thread: the reader it copies from (made here unopened; a Qt connection
+    // belongs to the thread that opens it, so the worker opens and closes it), and the thread.
+    std::unique_ptr<IDatabaseConnection> reader;
+    BackupStop stop;
+    std::unique_ptr<QThread> thread;
+    std::atomic<bool> done{false};
+
+    // On the worker's thread.
+    void makeBeside()
+    {
+        QString openError;
+        if (reader->Open(openError)) {
+            made = MakeBackup(*reader, folder, fallbackFolder, time, entry, usedFallback, error, &stop);
+        } else {
+            made = false;
+            error = openError;
+        }
+        reader.reset();
+        done = true;
+    }
+};
 
 BackupManager::BackupManager(QObject *parent) : QObject(parent)
 {
@@ -73,10 +110,23 @@ void BackupManager::start()
     firstCheck.start();
 }
 
+BackupManager::~BackupManager()
+{
+    stop();
+}
+
 void BackupManager::stop()
 {
     timer.stop();
     firstCheck.stop();
+    if (!making)
+        return;
+    // Again until the thread ends: an interrupt reaches only a statement that runs, and one
+    // may begin between two.
+    do
+        making->stop.Stop();
+    while (!making->thread->wait(QDeadlineTimer(20)));
+    madeBeside();
 }
 
 bool BackupManager::canBackUp(QString &error) const
@@ -147,7 +197,7 @@ void BackupManager::checkFolder(bool logChanges)
 void BackupManager::check()
 {
     QString error;
-    if (!canBackUp(error) || !connection->IsOpen())
+    if (making || !canBackUp(error) || !connection->IsOpen())
         return;
     BackupSettings settings;
     if (!ReadBackupSettings(*connection, settings, error))
@@ -162,46 +212,88 @@ void BackupManager::check()
     runBackup(QStringLiteral("scheduled"), error);
 }
 
-bool BackupManager::runBackup(const QString &reason, QString &error)
+std::shared_ptr<const BackupRun> BackupManager::runBackup(const QString &reason, QString &error)
 {
-    if (!connection) {
-        error = QStringLiteral("This server runs without a database.");
-        return false;
+    if (making) {
+        error = QStringLiteral("A backup is being made now: ask again once it is done.");
+        return nullptr;
     }
-    BackupEntry entry;
-    bool usedFallback = false;
-    const bool made =
-        MakeBackup(*connection, folder, fallbackFolder, QDateTime::currentDateTimeUtc(), entry, usedFallback, error);
+    auto work = std::make_unique<Making>();
+    work->reason = reason;
+    work->folder = folder;
+    work->fallbackFolder = fallbackFolder;
+    work->time = QDateTime::currentDateTimeUtc();
+    std::shared_ptr<const BackupRun> run = work->run;
+    if (!connection) {
+        work->error = QStringLiteral("This server runs without a database.");
+        endBackup(*work);
+        return run;
+    }
+    QString notCopyable;
+    if (CheckBackupDriver(*connection, notCopyable))
+        work->reader = connection->NewReaderConnection();
+    if (!work->reader) {
+        work->made =
+            MakeBackup(*connection, folder, fallbackFolder, work->time, work->entry, work->usedFallback, work->error);
+        endBackup(*work);
+        return run;
+    }
+    Making *beside = work.get();
+    work->thread.reset(QThread::create([beside] { beside->makeBeside(); }));
+    // Queued: the thread's finished signal comes from the worker.
+    connect(work->thread.get(), &QThread::finished, this, &BackupManager::madeBeside, Qt::QueuedConnection);
+    making = std::move(work);
+    making->thread->start();
+    return run;
+}
+
+void BackupManager::madeBeside()
+{
+    // A stop may have ended it already, and then another begun.
+    if (!making || !making->done)
+        return;
+    making->thread->wait();
+    const std::unique_ptr<Making> done = std::move(making);
+    endBackup(*done);
+}
+
+void BackupManager::endBackup(Making &done)
+{
+    const QString &reason = done.reason;
+    const BackupEntry &entry = done.entry;
+    QString error = done.error;
     QString ignored;
     if (canBackUp(ignored))
         checkFolder(false);
 
-    if (!made) {
+    BackupRun &run = *done.run;
+    run.ended = true;
+    run.made = done.made;
+    if (!done.made) {
+        run.error = error;
         lastError = error;
         lastFailure = QDateTime::currentDateTimeUtc();
         qCWarning(lcBackup).noquote() << QStringLiteral("database backup (%1) failed: %2").arg(reason, error);
-        return false;
+        return;
     }
 
     lastFailure = QDateTime();
-    if (usedFallback) {
+    if (done.usedFallback) {
         lastError = error;
         qCWarning(lcBackup).noquote()
             << QStringLiteral("database backup (%1) could not be written to %2: %3. It was made in %4 instead.")
-                   .arg(reason, native(folder), error, native(fallbackFolder));
-        PruneBackups(fallbackFolder, scheduleOrDefaults().keep);
+                   .arg(reason, native(done.folder), error, native(done.fallbackFolder));
+        PruneBackups(done.fallbackFolder, scheduleOrDefaults().keep);
         qCInfo(lcBackup).noquote() << QStringLiteral("database backup (%1): %2, %3 bytes")
                                           .arg(reason, native(entry.path), QString::number(entry.size));
-        error.clear();
-        return true;
+        return;
     }
 
     lastError.clear();
-    const int removed = PruneBackups(folder, scheduleOrDefaults().keep);
+    const int removed = PruneBackups(done.folder, scheduleOrDefaults().keep);
     const QString removedText = removed > 0 ? QStringLiteral("; %1 older removed").arg(removed) : QString();
     qCInfo(lcBackup).noquote() << QStringLiteral("database backup (%1): %2, %3 bytes%4")
                                       .arg(reason, native(entry.path), QString::number(entry.size), removedText);
-    return true;
 }
 
 Outcome backupRequestOutcome(int result)
@@ -221,18 +313,25 @@ Outcome backupScheduleOutcome(int result)
                              });
 }
 
-int BackupManager::requestBackup(const QString &who, QString &error)
+int backupRunResult(const BackupRun &run, QString &error)
 {
+    if (run.made)
+        return BackupRequestResult::Made;
+    error = QStringLiteral("The backup could not be made: %1").arg(run.error);
+    return BackupRequestResult::Failed;
+}
+
+int BackupManager::requestBackup(const QString &who, std::shared_ptr<const BackupRun> &run, QString &error)
+{
+    run.reset();
     if (!canBackUp(error))
         return BackupRequestResult::NotPossible;
     if (!connection->IsOpen()) {
         error = QStringLiteral("The database is not available.");
         return BackupRequestResult::NotPossible;
     }
-    if (runBackup(QStringLiteral("asked for by %1").arg(who), error))
-        return BackupRequestResult::Made;
-    error = QStringLiteral("The backup could not be made: %1").arg(error);
-    return BackupRequestResult::Failed;
+    run = runBackup(QStringLiteral("asked for by %1").arg(who), error);
+    return run ? BackupRequestResult::Begun : BackupRequestResult::NotPossible;
 }
 
 int BackupManager::setSchedule(const QJsonObject &body, const QString &who, QString &error)

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -296,12 +297,22 @@ void WordIndexHeldSqlite(sqlite3_context *context, int, sqlite3_value **)
 
 } // namespace
 
-bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
+namespace {
+
+// The SQLite connection under Qt's; null for another driver.
+sqlite3 *SqliteHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    sqlite3 *connection = nullptr;
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        connection = *static_cast<sqlite3 *const *>(handle.constData());
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
+} // namespace
+
+bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
+{
+    sqlite3 *connection = SqliteHandle(db);
     if (!connection) {
         error = QStringLiteral("the SQLite driver gives no connection handle");
         return false;
@@ -413,6 +424,10 @@ public:
                 QSqlDatabase::removeDatabase(ConnectionName);
                 return false;
             }
+            if (Settings.Driver == QLatin1String("QSQLITE")) {
+                const std::lock_guard<std::mutex> locked(InterruptLock);
+                Interruptible = SqliteHandle(db);
+            }
         }
         Connected = true;
 
@@ -467,6 +482,10 @@ public:
             return;
         // Before the connection goes: a kept query still uses it.
         Kept.clear();
+        {
+            const std::lock_guard<std::mutex> locked(InterruptLock);
+            Interruptible = nullptr;
+        }
         {
             QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
             if (db.isOpen())
@@ -529,6 +548,13 @@ public:
                 return nullptr;
         }
         return std::make_unique<CQtDatabaseConnection>(Settings);
+    }
+
+    void Interrupt() override
+    {
+        const std::lock_guard<std::mutex> locked(InterruptLock);
+        if (Interruptible)
+            sqlite3_interrupt(Interruptible);
     }
 
     QString DriverName() const override { return Settings.Driver; }
@@ -863,6 +889,10 @@ private:
     };
     std::unordered_map<QString, KeptStatement> Kept;
     quint64 Uses = 0;
+    // The SQLite connection while it is open, for Interrupt from another thread: the lock
+    // keeps it from being closed under the interrupt.
+    std::mutex InterruptLock;
+    sqlite3 *Interruptible = nullptr;
 };
 
 } // namespace

@@ -58,6 +58,10 @@ public:
     // connection could not read beside this one: an SQLite database in memory, or a file
     // without its write-ahead log (a reader would hold every commit back).
     virtual std::unique_ptr<IDatabaseConnection> NewReaderConnection() const { return nullptr; }
+    // Cuts the statement this connection runs short (it fails as interrupted); callable from
+    // any thread, also while the connection is being closed. A statement that begins after
+    // the call runs as usual. Does nothing where the driver cannot (only SQLite can).
+    virtual void Interrupt() { }
 
 private:
     // How deep the transaction guards on this connection are nested, and whether an inner

@@ -35,6 +35,17 @@ inline void AddRows(IDatabaseConnection &db, int count)
         Exec(db, QStringLiteral("INSERT INTO Rows (Label) VALUES (?)"), {QStringLiteral("row %1").arg(i)});
 }
 
+// Rows of random text with an index over it, which make a copy and its check take a
+// noticeable time (about 6 kB of file a row).
+inline void AddBallast(IDatabaseConnection &db, int rows)
+{
+    Exec(db, QStringLiteral("CREATE TABLE Ballast (ID INTEGER PRIMARY KEY, Body TEXT NOT NULL)"));
+    Exec(db, QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
+                            "INSERT INTO Ballast (Body) SELECT hex(randomblob(500)) FROM N")
+                 .arg(rows));
+    Exec(db, QStringLiteral("CREATE INDEX BallastBody ON Ballast (Body)"));
+}
+
 // A live SQLite database in a folder of its own, with the server's tables and a table of
 // rows whose number tells whether a copy holds what was written before it.
 class LiveDatabase : public ::testing::Test

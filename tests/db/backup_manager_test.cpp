@@ -1,9 +1,11 @@
 #include "backup_fixture.h"
+#include "support/logcapture.h"
 #include "support/seeding.h"
 
 #include "server/db/backupfiles.h"
 #include "server/db/backupmanager.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -16,6 +18,21 @@ using backuptest::waitFor;
 QString stampAgo(qint64 seconds)
 {
     return QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+// A backup asked for by ann, to its end: what it came to (a BackupRequestResult), with its
+// sentence.
+int backUp(BackupManager &manager, QString &error)
+{
+    std::shared_ptr<const BackupRun> run;
+    const int begun = manager.requestBackup(QStringLiteral("ann"), run, error);
+    if (begun != BackupRequestResult::Begun)
+        return begun;
+    if (!waitFor([&] { return run->ended; }, 120000)) {
+        error = QStringLiteral("the backup did not end");
+        return -1;
+    }
+    return backupRunResult(*run, error);
 }
 
 // A manager over the live database with its folder and the fallback folder beside it.
@@ -66,7 +83,7 @@ TEST_F(BackupManagerTest, RefusesWhatCannotBeBackedUp)
         refusing.setDatabase(c.connection);
         refusing.setFolder(c.folder);
         QString error;
-        EXPECT_EQ(refusing.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::NotPossible) << c.what;
+        EXPECT_EQ(backUp(refusing, error), BackupRequestResult::NotPossible) << c.what;
         EXPECT_EQ(error, c.reason) << c.what;
 
         const QJsonObject status = refusing.statusJson();
@@ -83,7 +100,7 @@ TEST_F(BackupManagerTest, RefusesWhatCannotBeBackedUp)
     wire(folder);
     db->Close();
     QString error;
-    EXPECT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::NotPossible);
+    EXPECT_EQ(backUp(manager, error), BackupRequestResult::NotPossible);
     EXPECT_EQ(error, QStringLiteral("The database is not available."));
     EXPECT_EQ(manager.setSchedule(jsonObject("{}"), QStringLiteral("ann"), error),
               BackupScheduleResult::DatabaseUnavailable);
@@ -127,8 +144,7 @@ TEST_F(BackupManagerTest, RequestedBackupsAreListedAndPrunedToKeep)
         << error.toStdString();
     for (int i = 0; i < 4; ++i) {
         addRows(1);
-        ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::Made)
-            << error.toStdString();
+        ASSERT_EQ(backUp(manager, error), BackupRequestResult::Made) << error.toStdString();
     }
     QJsonObject status = manager.statusJson();
     EXPECT_TRUE(status.value(QStringLiteral("supported")).toBool());
@@ -198,7 +214,7 @@ TEST_F(BackupManagerTest, UnwritableFolderSendsBackupsBesideTheDatabase)
     manager.stop();
 
     QString error;
-    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::Made) << error.toStdString();
+    ASSERT_EQ(backUp(manager, error), BackupRequestResult::Made) << error.toStdString();
     const QList<BackupEntry> made = ListBackups(fallback);
     ASSERT_EQ(made.size(), 1);
 
@@ -231,7 +247,7 @@ TEST_F(BackupManagerTest, FailedBackupIsRememberedAndDelaysTheNext)
     manager.setFolder(unmakeable);
     QString error;
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    EXPECT_EQ(manager.requestBackup(QStringLiteral("ann"), error), 3);
+    EXPECT_EQ(backUp(manager, error), 3);
     const QString cause = QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(unmakeable));
     EXPECT_EQ(error, QStringLiteral("The backup could not be made: ") + cause);
 
@@ -252,7 +268,7 @@ TEST_F(BackupManagerTest, FailedBackupIsRememberedAndDelaysTheNext)
     EXPECT_TRUE(ListBackups(folder).isEmpty());
 
     // A backup made by hand clears the failure.
-    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), error), BackupRequestResult::Made) << error.toStdString();
+    ASSERT_EQ(backUp(manager, error), BackupRequestResult::Made) << error.toStdString();
     const QJsonObject after = manager.statusJson();
     EXPECT_EQ(after.value(QStringLiteral("lastError")).toString(), QString());
     EXPECT_EQ(after.value(QStringLiteral("lastFailure")).toString(), QString());
@@ -312,7 +328,123 @@ TEST_F(BackupManagerTest, NoScheduledBackupWhenNotDueOrSwitchedOff)
     ASSERT_EQ(manager.setSchedule(jsonObject(R"({"periodHours": 24})"), QStringLiteral("ann"), error),
               BackupScheduleResult::Stored);
     manager.check();
+    ASSERT_TRUE(waitFor([&] { return !manager.backupRunning(); }));
     EXPECT_EQ(ListBackups(folder).size(), 1);
+}
+
+// The copy and its check run beside the thread: the thread writes meanwhile, a second backup
+// is refused while the first is made, and the copy is the state the first began with (the rows
+// written before it and a first part of those written during it, none after a gap).
+TEST_F(BackupManagerTest, ABackupIsMadeBesideTheThreadFromTheStateItBeganWith)
+{
+    ASSERT_NO_FATAL_FAILURE(backuptest::AddBallast(*db, 15000));
+    wire(folder);
+    addRows(10);
+    std::shared_ptr<const BackupRun> run;
+    QString error;
+    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), run, error), BackupRequestResult::Begun)
+        << error.toStdString();
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(run->ended) << "made on the thread";
+    EXPECT_TRUE(manager.backupRunning());
+
+    std::shared_ptr<const BackupRun> second;
+    EXPECT_EQ(manager.requestBackup(QStringLiteral("bob"), second, error), BackupRequestResult::NotPossible);
+    EXPECT_EQ(error, QStringLiteral("A backup is being made now: ask again once it is done."));
+    EXPECT_FALSE(second);
+    EXPECT_EQ(backupRequestOutcome(BackupRequestResult::NotPossible), Outcome::Refused);
+
+    int written = 0;
+    while (!run->ended) {
+        addRows(1);
+        ++written;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_TRUE(run->made) << run->error.toStdString();
+    EXPECT_FALSE(manager.backupRunning());
+    EXPECT_GE(written, 3) << "too few writes landed during the backup to judge it";
+
+    const QList<BackupEntry> made = ListBackups(folder);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(filesIn(folder), QStringList{made.at(0).name});
+    const int copied = rowsInCopy(made.at(0).path);
+    EXPECT_GE(copied, 10);
+    EXPECT_LT(copied, 10 + written) << "the copy holds writes answered after it began";
+    // Rows are numbered in the order written: a state of the database holds the first ones.
+    CDatabaseSettings settings;
+    settings.DatabaseName = made.at(0).path;
+    auto copy = CreateDatabaseConnection(settings);
+    ASSERT_TRUE(copy->Open(error)) << error.toStdString();
+    EXPECT_EQ(copy->Exec(QStringLiteral("SELECT MAX(ID) FROM Rows")).Value(0, 0).toInt(), copied);
+    EXPECT_EQ(copy->Exec(QStringLiteral("SELECT COUNT(*) FROM Ballast")).Value(0, 0).toInt(), 15000);
+    copy->Close();
+
+    // Once it has ended the next one is made.
+    EXPECT_EQ(backUp(manager, error), BackupRequestResult::Made) << error.toStdString();
+    EXPECT_EQ(ListBackups(folder).size(), 2);
+}
+
+// A stop while a backup is made cuts it short, in a moment beside the time the backup takes:
+// no file is left of it, and it ends as failed with its log line.
+TEST_F(BackupManagerTest, AStopCutsABackupShortAndLeavesNothingOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(backuptest::AddBallast(*db, 15000));
+    wire(folder);
+    QString error;
+    QElapsedTimer whole;
+    whole.start();
+    ASSERT_EQ(backUp(manager, error), BackupRequestResult::Made) << error.toStdString();
+    const qint64 wholeMs = whole.elapsed();
+    const QStringList before = filesIn(folder);
+    ASSERT_EQ(before.size(), 1);
+
+    testsupport::LogCapture log;
+    std::shared_ptr<const BackupRun> run;
+    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), run, error), BackupRequestResult::Begun);
+    // Stopped while the copy is being written.
+    ASSERT_TRUE(waitFor([&] { return filesIn(folder).size() == 2 || run->ended; }, 60000));
+    ASSERT_FALSE(run->ended) << "the backup ended before it could be stopped";
+    QElapsedTimer stopping;
+    stopping.start();
+    manager.stop();
+    const qint64 stopMs = stopping.elapsed();
+    EXPECT_LT(stopMs * 4, wholeMs) << "the stop took " << stopMs << " ms, a whole backup " << wholeMs << " ms";
+    EXPECT_TRUE(run->ended);
+    EXPECT_FALSE(run->made);
+    EXPECT_EQ(run->error, QString::fromLatin1(BackupStoppedError));
+    EXPECT_FALSE(manager.backupRunning());
+    EXPECT_EQ(filesIn(folder), before);
+    EXPECT_EQ(log.matching(QStringLiteral("database backup (asked for by ann) failed: it was stopped with the server"))
+                  .size(),
+              1)
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(manager.statusJson().value(QStringLiteral("lastError")).toString(),
+              QString::fromLatin1(BackupStoppedError));
+}
+
+// Without the write-ahead log a reader beside the thread would hold the writes back: the
+// backup is made on the thread, to its end, as the request begins it.
+TEST_F(BackupManagerTest, WithoutTheLogTheBackupIsMadeOnTheThread)
+{
+    CDatabaseSettings settings;
+    settings.DatabaseName = path(QStringLiteral("rollback.sqlite"));
+    settings.WriteAheadLog = false;
+    auto rollback = CreateDatabaseConnection(settings);
+    QString error;
+    ASSERT_TRUE(rollback->Open(error)) << error.toStdString();
+    backuptest::CreateRows(*rollback);
+    backuptest::AddRows(*rollback, 5);
+    manager.setDatabase(rollback.get());
+    manager.setFolder(folder);
+    std::shared_ptr<const BackupRun> run;
+    ASSERT_EQ(manager.requestBackup(QStringLiteral("ann"), run, error), BackupRequestResult::Begun);
+    EXPECT_TRUE(run->ended);
+    EXPECT_TRUE(run->made) << run->error.toStdString();
+    EXPECT_FALSE(manager.backupRunning());
+    const QList<BackupEntry> made = ListBackups(folder);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(rowsInCopy(made.at(0).path), 5);
+    manager.setDatabase(nullptr);
 }
 
 } // namespace
