@@ -533,17 +533,19 @@ TEST_P(PartStockRoutes, ShortWordSearchCountedInSlicesAndAWriteBehindIt)
 // (each block's count made slow here, as on a large stock).
 TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
 {
+    // Loaded in bulk: the index made once over the rows, not row by row by its triggers.
+    QString error;
+    ASSERT_TRUE(DropSearchIndexes(db(), error)) << error.toStdString();
     const CDBQueryResult filled = db().Exec(QStringLiteral(
         "INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, Location1, Location2, "
         "Location3, Location4, Notes, DateAdded) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
-        "WHERE I < 20000) SELECT 'R-' || (100000 + I), 'RP-' || (I % 500), '1', '0', '1', CASE WHEN I % 3 = 0 THEN "
+        "WHERE I < 12000) SELECT 'R-' || (100000 + I), 'RP-' || (I % 500), '1', '0', '1', CASE WHEN I % 3 = 0 THEN "
         "'Hall A' ELSE "
         "'Hall B' END, 'Rack ' || (I % 40), 'Shelf ' || (I % 7), '', '', '2026-01-01T00:00:00Z' FROM N"));
     ASSERT_TRUE(filled.Ok) << filled.Error.toStdString();
-    QString error;
     ASSERT_TRUE(BuildSearchIndexes(db(), error, nullptr)) << error.toStdString();
     const QString blockCount = QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchRows WHERE Lead >= ?");
-    constexpr int blockMs = 15;
+    constexpr int blockMs = 20;
     failing->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
         if (sql.startsWith(blockCount))
             QThread::msleep(blockMs);
@@ -581,7 +583,8 @@ TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
     EXPECT_GT(beside.json().value("total").toInt(), 0);
     EXPECT_LT(longestHealthMs, searchMs / 2) << "the search alone took " << searchMs << " ms";
 
-    // Six different searches at once: two made, four waiting; no reader opened for them.
+    // Six different searches at once (short words, counted in slices however common): two made,
+    // the others waiting; no reader opened for them.
     std::unique_ptr<IDatabaseConnection> watcher;
     const QString sessions = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()");
     const auto readers = [&]() { return watcher ? watcher->Exec(sessions).Value(0, 0).toInt() : 0; };
@@ -592,13 +595,13 @@ TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
     const int before = readers();
     SlicedMakings &makings = server.api().slicedMakings();
     std::vector<std::unique_ptr<testsupport::HttpsClient>> askers;
-    for (const char *words : {"rack%2021", "rack%2022", "rack%2023", "hall%20a%2024", "hall%20b%2025", "shelf%206"}) {
+    for (const char *words : {"ra%2021", "ra%2022", "ck%2023", "a%2024", "b%2025", "lf%206"}) {
         askers.push_back(server.httpsClient());
         ASSERT_TRUE(askers.back()->sendHead(search(words)));
     }
     int most = before;
     int waited = 0;
-    ASSERT_TRUE(testsupport::waitUntil(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
             most = qMax(most, readers());
             EXPECT_LE(makings.making(), CReadSnapshots::KeptReaders);
