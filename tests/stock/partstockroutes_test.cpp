@@ -555,6 +555,11 @@ TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
         return testsupport::apiCall("GET", QByteArray("/api/part-inventory?limit=20&search=") + words, kViewer);
     };
 
+    ASSERT_EQ(call("POST", "/api/part-inventory",
+                   jsonObject(R"({"id": "R-EXTRA", "partId": "P-1", "quantity": "1", "location2": "Rack 5"})"))
+                  .status,
+              201);
+
     // The search's own time, asked alone.
     QElapsedTimer timer;
     timer.start();
@@ -564,6 +569,26 @@ TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
     EXPECT_GT(alone.json().value("total").toInt(), 2000);
     EXPECT_EQ(alone.json().value("partInventory").toArray().size(), 20);
     EXPECT_GT(failing->count(blockCount), 1);
+    const auto ids = [](const HttpReply &reply) {
+        QStringList listed;
+        for (const QJsonValue &lot : reply.json().value("partInventory").toArray())
+            listed.append(lot.toObject().value("id").toString());
+        return listed.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(ids(alone).substr(0, 8), "R-EXTRA|");
+
+    // Kept across writes of a lot: its quantity (no searched column) leaves the count as it was,
+    // its notes are carried over on SQLite (PostgreSQL counts again, in slices).
+    const bool postgres = GetParam() == testsupport::DbBackend::Postgres;
+    for (const char *change : {R"({"quantity": "3"})", R"({"notes": "rack 5 again"})"}) {
+        SCOPED_TRACE(change);
+        ASSERT_EQ(call("PUT", "/api/part-inventory/R-EXTRA", jsonObject(change)).status, 200);
+        const int counted = failing->count(blockCount);
+        const HttpReply again = server.send(search("rack%205"));
+        EXPECT_EQ(again.json().value("total").toInt(), alone.json().value("total").toInt());
+        EXPECT_EQ(ids(again), ids(alone));
+        EXPECT_EQ(failing->count(blockCount) > counted, postgres && QByteArray(change).contains("notes"));
+    }
 
     // Health beside another such search.
     auto searcher = server.httpsClient();
