@@ -616,8 +616,12 @@ TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
     if (GetParam() == testsupport::DbBackend::Postgres) {
         watcher = db().NewReaderConnection();
         ASSERT_TRUE(watcher);
+        ASSERT_TRUE(watcher->Open(error)) << error.toStdString();
     }
     const int before = readers();
+    if (watcher) {
+        EXPECT_GT(before, CReadSnapshots::KeptReaders); // the main connection's, the kept readers and its own
+    }
     SlicedMakings &makings = server.api().slicedMakings();
     std::vector<std::unique_ptr<testsupport::HttpsClient>> askers;
     for (const char *words : {"ra%2021", "ra%2022", "ck%2023", "a%2024", "b%2025", "lf%206"}) {
