@@ -38,6 +38,11 @@ hol_cases=(
     # Every search row counted at a million parts: the count made in slices, the health beside it is the bound.
     "GET /api/part-inventory?search=m6 x 20|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|health 200|"
     "GET /api/part-inventory?search=m6 x 20 (a write behind it)|lot|GET|/api/part-inventory?search=m6%20x%2020&limit=32|health 200 (100 on PostgreSQL)||write"
+    # Words most lots hold (every lot is on a rack): counted in slices, the health beside it is the bound.
+    "GET /api/part-inventory?search=Rack 5|lot|GET|/api/part-inventory?search=Rack%205&limit=20|health 200 (100 on PostgreSQL)|"
+    "GET /api/part-inventory?search=Rack 17|lot|GET|/api/part-inventory?search=Rack%2017&limit=20|health 200 (100 on PostgreSQL)|"
+    "GET /api/part-inventory?search=Rack|lot|GET|/api/part-inventory?search=Rack&limit=20|health 200 (100 on PostgreSQL)|"
+    "GET /api/part-inventory?search=Hall A|lot|GET|/api/part-inventory?search=Hall%20A&limit=20|health 200 (100 on PostgreSQL)|"
     "GET /api/part-inventory?search=x q z|lot|GET|/api/part-inventory?search=x%20q%20z&limit=32|200 (100 on PostgreSQL)|"
     "GET /api/part-inventory?search=q z|lot|GET|/api/part-inventory?search=q%20z&limit=32|200 (100 on PostgreSQL)|"
     "GET /api/stock-count?search=a&limit=1000|lot|GET|/api/stock-count?search=a&limit=1000|-|"

@@ -371,8 +371,11 @@ bool TrigramPage(const SearchRequest &search, CDBQueryResult &result, int &total
         KeepSearchCount(versioned, count.Value(0, 0).toInt());
     }
     if (versionKnown && walked && KeptSearchCount(versioned, total)) {
+        // A page whose keys were kept (a count made in slices read them) is read by them.
+        QStringList keptKeys;
         const bool walk = TrigramQuery(lowered).isEmpty() || versioned.Rows <= 0
-                          || qint64(total) * total >= qint64(pageSize) * versioned.Rows;
+                          || qint64(total) * total >= qint64(pageSize) * versioned.Rows
+                          || KeptSearchKeys(versioned, orderBy, qMin(pageSize, total), keptKeys);
         if (total == 0) {
             result = db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE 0 = 1 AND %3").arg(columns, table, filter.mid(7)),
                              binds);

@@ -21,7 +21,7 @@ bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QStrin
                    CDBQueryResult &result, int &total, QString &error);
 
 // A search whose count is not kept and is made by adding up the counts of the blocks of the
-// list that may hold its matches (words of one or two characters over a large table): made a
+// list that may hold its matches (words many rows hold, over a large table): made a
 // few blocks at a time, each step bounded in time, and kept as SearchRecords keeps it with the
 // keys of its first page (limit rows); the search itself then answers with them at once.
 // Nothing may write meanwhile.

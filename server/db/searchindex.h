@@ -136,7 +136,7 @@ struct CSearchNarrowing
     // columns, whose count is kept per piece of text (then Condition stays empty).
     QString ExactCount;
     // PostgreSQL (SearchTextNarrowing, PostgresSearchVersion): ExactCount's bound values, for
-    // short words, whose count is read there or counted in the blocks that hold one of them.
+    // words counted by their pieces: read there or counted in the blocks that hold one of them.
     QVariantList ExactCountBinds;
     // When the search lists its rows in the table's declared order and the index still keeps
     // that order: the table joined to the rows Condition keeps (bound: Binds), for a FROM
@@ -175,11 +175,11 @@ struct CSearchNarrowing
     // WalkFrom.
     QString WalkBlocks;
     QString WalkPiece;
-    // Several words of one or two characters (both databases): the table of the rows' search
-    // rows (RowKey: the row's key, Lead: its WalkLead value) and a condition on them (bound:
-    // WalkMatchesBinds) that holds exactly where the words' own conditions do. ExactCount counts
-    // them in the blocks that hold WalkPiece, from WalkFrom, and a walk reads only the rows of a
-    // block whose search rows it keeps. Empty otherwise.
+    // Several words, or a word of three or more characters, counted by their pieces (both
+    // databases): the table of the rows' search rows (RowKey: the row's key, Lead: its WalkLead
+    // value) and a condition on them (bound: WalkMatchesBinds) that holds exactly where the words'
+    // own conditions do. ExactCount counts them in the blocks that hold WalkPiece, from WalkFrom,
+    // and a walk reads only the rows of a block whose search rows it keeps. Empty otherwise.
     QString WalkMatchesTable;
     QString WalkMatchesCondition;
     QVariantList WalkMatchesBinds;

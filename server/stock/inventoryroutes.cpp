@@ -178,17 +178,12 @@ HttpResponse listLots(const RouteContext &context)
         int limit = 0;
         if (readListQuery(context, search, limit)) {
             // Most searches answer at once; one whose count is made in slices reads a state of
-            // its own, where it is asked again.
+            // its own, where it is asked again, taken in its turn as every such answer's is.
             CSearchCountSlices probe;
             if (!CDBAccess_PartInventory::BeginSearchCount(db, search, limit, probe))
                 return searchedLots(db, search, limit);
-            GuardAnswer refused;
-            std::shared_ptr<CReadSnapshot> snapshot = context.snapshot(refused);
-            if (!snapshot)
-                return std::move(*refused);
-            return HttpResponse::sliced(std::make_shared<BodySlices<LotSearchCount>>(
-                std::move(snapshot), lotsNotReadAnswers(), [](const LotSearchCount &lots) { return lots.Page(); },
-                search, limit));
+            return snapshotSlices<BodySlices<LotSearchCount>>(
+                context, lotsNotReadAnswers(), [](const LotSearchCount &lots) { return lots.Page(); }, search, limit);
         }
         // The whole list (its first thousand lots) is kept per version of the lots: several
         // people looking at the stock between two changes read it once.

@@ -1223,10 +1223,18 @@ TEST_P(SearchIndex, LotSearchCountsMadeInStepsGiveThePlainStatementsAnswers)
         EXPECT_FALSE(begin(again, search));
         same(search);
     }
-    for (const char *each : {"m6", "washer", "hall 20"}) {
+    for (const char *each : {"m6", "washer"}) {
         SCOPED_TRACE(each);
         CSearchCountSlices count;
         EXPECT_FALSE(begin(count, QLatin1String(each)));
+    }
+    // "hall" is in every lot: SQLite's trigram look-up of 6,000 lots is quick enough, PostgreSQL
+    // counts it in the blocks of "20" as any search of pieces.
+    {
+        CSearchCountSlices count;
+        EXPECT_EQ(begin(count, QStringLiteral("hall 20")), Postgres());
+        stepsToEnd(count);
+        same(QStringLiteral("hall 20"));
     }
 
     CSearchCountSlices count;
@@ -1237,6 +1245,80 @@ TEST_P(SearchIndex, LotSearchCountsMadeInStepsGiveThePlainStatementsAnswers)
     ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = 'm6 x 20' WHERE InventoryID = 'F-5998'")));
     stepsToEnd(count);
     same(search);
+}
+
+// Words most lots hold (a place such as "Rack 5", on every shelf of a hall, or a word of their
+// parts' names) are counted in steps in the blocks of the list that hold their rarest piece,
+// whatever their length, and their first page read beside the count: the page and total are the
+// plain statement's, before and after writes. A word no lot holds answers at once; one few lots
+// hold is looked up in SQLite's word index at once (PostgreSQL counts it in its few blocks). After
+// a write of one lot SQLite carries the count over it, so the next search answers at once.
+TEST_P(SearchIndex, BroadLotWordsCountedInStepsGiveThePlainStatementsAnswers)
+{
+    const QString numbers = QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE "
+                                           "I < %1) ");
+    ASSERT_TRUE(Exec(numbers.arg(300)
+                     + QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) SELECT "
+                                      "'RP-' || I, 'Bracket ' || I, '', '', '2024-01-01T00:00:00Z' FROM N")));
+    ASSERT_TRUE(Exec(
+        numbers.arg(12000)
+        + QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                         "Quantity, Reserved, UnitCost, Notes, DateAdded) SELECT 'R-' || I, 'RP-' || (1 + I % 300), "
+                         "CASE WHEN I % 3 = 0 THEN 'Hall A' ELSE 'Hall B' END, 'Rack ' || (I % 40), 'Shelf ' || "
+                         "(I % 7), '1', '0', '0.00', CASE WHEN I % 97 = 0 THEN 'spare washer' ELSE '' END, "
+                         "'2024-01-01T00:00:00Z' FROM N")));
+    QString error;
+    ASSERT_TRUE(BuildSearchIndexes(*Db, error, nullptr)) << error.toStdString();
+    ASSERT_TRUE(CreateSecondaryIndexes(*Db, error)) << error.toStdString();
+    if (Postgres()) {
+        ASSERT_TRUE(Exec(QStringLiteral("ANALYZE VL_PartInventory")));
+    }
+    enum class Steps { Both, PostgresOnly, None };
+    const struct
+    {
+        const char *search;
+        Steps steps;
+    } cases[] = {
+        {"rack 5", Steps::Both},         {"Rack 17", Steps::Both},    {"rack", Steps::Both},
+        {"HALL a", Steps::Both},         {"bracket 12", Steps::Both}, {"5 shelf rack", Steps::Both},
+        {"washer", Steps::PostgresOnly}, {"rack zzz", Steps::None},   {"qq", Steps::None},
+    };
+    const auto same = [&](const QString &search) {
+        for (const int limit : {3, 1000}) {
+            SCOPED_TRACE(search.toStdString() + " limit " + std::to_string(limit));
+            EXPECT_EQ(Answer(Lots.table, search, limit, Lots).toStdString(),
+                      Answers({{search, limit}}, false, Lots).constFirst().toStdString());
+        }
+    };
+    // Each search as the route makes it: its count in steps where it begins them, then its page.
+    const auto check = [&](const char *step, bool carried) {
+        SCOPED_TRACE(step);
+        for (const auto &each : cases) {
+            SCOPED_TRACE(each.search);
+            const QString search = QLatin1String(each.search);
+            CSearchCountSlices count;
+            const bool begun = count.Begin(*Db, Lots.columns, Lots.table, Lots.searchColumns, Lots.orderBy, search, 3);
+            const bool inSteps = each.steps == Steps::Both || (each.steps == Steps::PostgresOnly && Postgres());
+            EXPECT_EQ(begun, inSteps && !carried);
+            int steps = 0;
+            while (!count.Done() && steps < 100000) {
+                QString stepError;
+                EXPECT_TRUE(count.Step(0, stepError)) << stepError.toStdString();
+                ++steps;
+            }
+            if (begun && each.steps == Steps::Both) {
+                EXPECT_GT(steps, 1);
+            }
+            same(search);
+        }
+    };
+    check("as made", false);
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_PartInventory SET Notes = 'rack 5 hall a bracket 12', Location2 = "
+                                    "'Rack 17' WHERE InventoryID = 'R-4000'")));
+    check("one lot changed", !Postgres());
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Strut' WHERE PartID = 'RP-12'")));
+    ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM VL_PartInventory WHERE InventoryID LIKE 'R-5%'")));
+    check("a part renamed and lots deleted", false);
 }
 
 // The search mask: the same from the C++ helper and from the database's function (SQLite's,

@@ -8,15 +8,19 @@
 #include "support/testserver.h"
 #include "support/testsupport.h"
 
+#include "server/api/slicedmakings.h"
+#include "server/db/readsnapshot.h"
 #include "server/db/searchindex.h"
 #include "server/db/transaction.h"
 #include "server/stock/stockreservations.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 #include <map>
@@ -519,6 +523,130 @@ TEST_P(PartStockRoutes, ShortWordSearchCountedInSlicesAndAWriteBehindIt)
                            + testsupport::FailingConnection::injectedError())
                   .size(),
               1);
+}
+
+// Searches of words most lots hold ("Rack 5": a place on every shelf of a hall) are counted in
+// slices over a state of their own, taken through the same door as every answer made in slices:
+// many at once are made as many at a time as readers are kept, the rest waiting their turn, and
+// open no reader connection beyond those (counted on PostgreSQL). A health request sent beside
+// one waits about a slice, not the search: judged against the same search's own time in this run
+// (each block's count made slow here, as on a large stock).
+TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
+{
+    // Loaded in bulk: the index made once over the rows, not row by row by its triggers.
+    QString error;
+    ASSERT_TRUE(DropSearchIndexes(db(), error)) << error.toStdString();
+    const CDBQueryResult filled = db().Exec(QStringLiteral(
+        "INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, Location1, Location2, "
+        "Location3, Location4, Notes, DateAdded) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+        "WHERE I < 12000) SELECT 'R-' || (100000 + I), 'RP-' || (I % 500), '1', '0', '1', CASE WHEN I % 3 = 0 THEN "
+        "'Hall A' ELSE "
+        "'Hall B' END, 'Rack ' || (I % 40), 'Shelf ' || (I % 7), '', '', '2026-01-01T00:00:00Z' FROM N"));
+    ASSERT_TRUE(filled.Ok) << filled.Error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(db(), error, nullptr)) << error.toStdString();
+    const QString blockCount = QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchRows WHERE Lead >= ?");
+    constexpr int blockMs = 20;
+    failing->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+        if (sql.startsWith(blockCount))
+            QThread::msleep(blockMs);
+        return std::nullopt;
+    };
+    const auto search = [](const char *words) {
+        return testsupport::apiCall("GET", QByteArray("/api/part-inventory?limit=20&search=") + words, kViewer);
+    };
+
+    ASSERT_EQ(call("POST", "/api/part-inventory",
+                   jsonObject(R"({"id": "R-EXTRA", "partId": "P-1", "quantity": "1", "location2": "Rack 5"})"))
+                  .status,
+              201);
+
+    // The search's own time, asked alone.
+    QElapsedTimer timer;
+    timer.start();
+    const HttpReply alone = server.send(search("rack%205"));
+    const qint64 searchMs = timer.elapsed();
+    ASSERT_EQ(alone.status, 200) << alone.body.toStdString();
+    EXPECT_GT(alone.json().value("total").toInt(), 2000);
+    EXPECT_EQ(alone.json().value("partInventory").toArray().size(), 20);
+    EXPECT_GT(failing->count(blockCount), 1);
+    const auto ids = [](const HttpReply &reply) {
+        QStringList listed;
+        for (const QJsonValue &lot : reply.json().value("partInventory").toArray())
+            listed.append(lot.toObject().value("id").toString());
+        return listed.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(ids(alone).substr(0, 8), "R-EXTRA|");
+
+    // Kept across writes of a lot: its quantity (no searched column) leaves the count as it was,
+    // its notes are carried over on SQLite (PostgreSQL counts again, in slices).
+    const bool postgres = GetParam() == testsupport::DbBackend::Postgres;
+    for (const char *change : {R"({"quantity": "3"})", R"({"notes": "rack 5 again"})"}) {
+        SCOPED_TRACE(change);
+        ASSERT_EQ(call("PUT", "/api/part-inventory/R-EXTRA", jsonObject(change)).status, 200);
+        const int counted = failing->count(blockCount);
+        const HttpReply again = server.send(search("rack%205"));
+        EXPECT_EQ(again.json().value("total").toInt(), alone.json().value("total").toInt());
+        EXPECT_EQ(ids(again), ids(alone));
+        EXPECT_EQ(failing->count(blockCount) > counted, postgres && QByteArray(change).contains("notes"));
+    }
+
+    // Health beside another such search.
+    auto searcher = server.httpsClient();
+    auto prober = server.httpsClient();
+    ASSERT_TRUE(searcher->connectToServer()) << searcher->lastError().toStdString();
+    ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
+    ASSERT_TRUE(searcher->sendHead(search("rack%2017")));
+    qint64 longestHealthMs = 0;
+    for (int probe = 0; probe < 8; ++probe) {
+        timer.restart();
+        const HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
+        longestHealthMs = qMax(longestHealthMs, timer.elapsed());
+        EXPECT_EQ(health.status, 200);
+    }
+    const HttpReply beside = searcher->readReply();
+    ASSERT_EQ(beside.status, 200) << beside.body.toStdString();
+    EXPECT_GT(beside.json().value("total").toInt(), 0);
+    EXPECT_LT(longestHealthMs, searchMs / 2) << "the search alone took " << searchMs << " ms";
+
+    // Six different searches at once (short words, counted in slices however common): two made,
+    // the others waiting; no reader opened for them.
+    std::unique_ptr<IDatabaseConnection> watcher;
+    const QString sessions = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()");
+    const auto readers = [&]() { return watcher ? watcher->Exec(sessions).Value(0, 0).toInt() : 0; };
+    if (GetParam() == testsupport::DbBackend::Postgres) {
+        watcher = db().NewReaderConnection();
+        ASSERT_TRUE(watcher);
+        ASSERT_TRUE(watcher->Open(error)) << error.toStdString();
+    }
+    const int before = readers();
+    if (watcher) {
+        EXPECT_GT(before, CReadSnapshots::KeptReaders); // the main connection's, the kept readers and its own
+    }
+    SlicedMakings &makings = server.api().slicedMakings();
+    std::vector<std::unique_ptr<testsupport::HttpsClient>> askers;
+    for (const char *words : {"ra%2021", "ra%2022", "ck%2023", "a%2024", "b%2025", "lf%206"}) {
+        askers.push_back(server.httpsClient());
+        ASSERT_TRUE(askers.back()->sendHead(search(words)));
+    }
+    int most = before;
+    int waited = 0;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            most = qMax(most, readers());
+            EXPECT_LE(makings.making(), CReadSnapshots::KeptReaders);
+            waited = qMax(waited, makings.waiting());
+            return waited >= 2;
+        },
+        30000));
+    for (const auto &asker : askers) {
+        const HttpReply found = asker->readReply();
+        EXPECT_EQ(found.status, 200) << found.body.toStdString();
+        EXPECT_GT(found.json().value("total").toInt(), 0);
+        most = qMax(most, readers());
+    }
+    EXPECT_EQ(most, before);
+    EXPECT_EQ(makings.making(), 0);
+    EXPECT_EQ(makings.waiting(), 0);
 }
 
 TEST_P(PartStockRoutes, DeletingSeveralLots)

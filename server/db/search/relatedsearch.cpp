@@ -57,80 +57,136 @@ void RelatedNarrowing(const CDatabaseSearchedTable &searched, const QStringList 
 }
 
 // Whether a search of a table that counts its related columns' pieces names every own and
-// related column, for words (lower case, at most as many as a search takes) of one or two
-// characters each: then every match holds each word as a piece of its folded text.
-bool ShortRelatedWords(const CDatabaseSearchedTable &searched, const QStringList &columns, const QStringList &words)
+// related column, for words (lower case, at most as many as a search takes) without a NUL: then
+// every match holds each word in its folded text, and with it each piece of one or two
+// characters of the word (WordPieces).
+bool PieceCountedWords(const CDatabaseSearchedTable &searched, const QStringList &columns, const QStringList &words)
 {
-    constexpr qsizetype MaxShortWords = 8;
-    if (words.isEmpty() || words.size() > MaxShortWords || !CountsRelatedPieces(searched))
+    constexpr qsizetype MaxWords = 8;
+    if (words.isEmpty() || words.size() > MaxWords || !CountsRelatedPieces(searched))
         return false;
     QStringList named = columns;
     named.removeDuplicates();
     bool every = named.size() == searched.Columns.size() + searched.Related.size();
     for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
         every = every && named.contains(relation.Expression);
-    for (const QString &word : words) {
-        const qsizetype characters = word.toUcs4().size();
-        every = every && characters >= 1 && characters <= 2 && !word.contains(QChar(0));
-    }
+    for (const QString &word : words)
+        every = every && !word.isEmpty() && !word.contains(QChar(0));
     return every;
 }
 
+namespace {
+
+// Words of one or two characters are counted pieces themselves.
+bool IsShortWord(const QString &word)
+{
+    const qsizetype characters = word.toUcs4().size();
+    return characters >= 1 && characters <= 2;
+}
+
+// The pieces every row holding word holds and the piece counts name: the word itself where it
+// is one or two characters long, else each two characters in a row of it.
+QStringList WordPieces(const QString &word)
+{
+    if (IsShortWord(word))
+        return {word};
+    const QList<uint> characters = word.toUcs4();
+    QStringList pieces;
+    for (qsizetype i = 0; i + 1 < characters.size(); ++i)
+        pieces.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + i), 2));
+    pieces.removeDuplicates();
+    return pieces;
+}
+
+// About how many rows a trigram look-up of the long words reads: each three characters in a row
+// are held by no more rows than either of their pieces of two (rows: each piece's count).
+qint64 TrigramRowsBound(const QStringList &words, const QHash<QString, qint64> &rows)
+{
+    qint64 bound = 0;
+    for (const QString &word : words) {
+        if (IsShortWord(word))
+            continue;
+        const QList<uint> characters = word.toUcs4();
+        for (qsizetype i = 0; i + 2 < characters.size(); ++i) {
+            const auto piece = [&](qsizetype at) {
+                return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + at), 2);
+            };
+            bound += qMin(rows.value(piece(i), 0), rows.value(piece(i + 1), 0));
+        }
+    }
+    return bound;
+}
+
+} // namespace
+
 // The count and walk of such words through the piece counts (countBinds: ExactCount's bound
-// values). One word: its count is read, and where blocksKept a walk reads only the blocks
-// that hold it, from its First. More (blocksKept only, else they are counted over the rows):
-// the rarest piece bounds the matches. One that no row holds means none (its count, 0, is
+// values). One word of one or two characters: its count is read, and where blocksKept a walk
+// reads only the blocks that hold it, from its First. Any other (blocksKept only): the rarest
+// piece of the words bounds the matches. One that no row holds means none (its count, 0, is
 // read); otherwise the walk reads the rarest piece's blocks, from the greatest of the pieces'
 // First (a match's lead value is no less than any), and the matches are counted in those
-// blocks alone, among their search rows.
-void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &searched, const QStringList &words,
-                         bool blocksKept, CSearchNarrowing &out, QVariantList &countBinds)
+// blocks alone, among their search rows. With a word of three or more characters, false and
+// out as it was where the pieces are not read or blocks not kept, or where a trigram look-up
+// of the long words reads at most trigramRowsAtMost rows (0: never): that is narrowed by the
+// word index instead.
+bool ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &searched, const QStringList &words,
+                         bool blocksKept, qint64 trigramRowsAtMost, CSearchNarrowing &out, QVariantList &countBinds)
 {
+    bool longWords = false;
+    for (const QString &word : words)
+        longWords = longWords || !IsShortWord(word);
     const QString grams = GramsTableName(searched.Table);
     const QString pieceCount = QStringLiteral("SELECT COALESCE((SELECT Rows FROM %1 WHERE Gram = ?), 0)").arg(grams);
-    if (words.size() == 1) {
+    const bool oneShortWord = words.size() == 1 && !longWords;
+    if (oneShortWord) {
         out.ExactCount = pieceCount;
         countBinds = {words.constFirst()};
     }
     const QString lead = LeadTerm(searched);
     if (!blocksKept || lead.isEmpty())
-        return;
+        return !longWords;
     QStringList distinct = words;
     distinct.removeDuplicates();
-    const QVariantList named(distinct.cbegin(), distinct.cend());
-    const QString marks = QStringList(distinct.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    QStringList pieces;
+    for (const QString &word : std::as_const(distinct))
+        pieces += WordPieces(word);
+    pieces.removeDuplicates();
+    const QVariantList named(pieces.cbegin(), pieces.cend());
+    const QString marks = QStringList(pieces.size(), QStringLiteral("?")).join(QStringLiteral(", "));
     // The greatest First compared in the database: the lead values sort as its list does (a
     // piece whose First is not known bounds nothing).
-    const CDBQueryResult pieces =
+    const CDBQueryResult read =
         db.Exec(QStringLiteral("SELECT Gram, Rows, (SELECT MAX(First) FROM %1 WHERE Gram IN (%2)) FROM %1 WHERE Gram "
                                "IN (%2)")
                     .arg(grams, marks),
                 named + named);
-    if (!pieces.Ok)
-        return;
+    if (!read.Ok)
+        return !longWords;
     QHash<QString, qint64> rows;
     QVariant from;
-    for (int row = 0; row < pieces.Rows.size(); ++row) {
-        rows.insert(pieces.Value(row, 0).toString(), pieces.Value(row, 1).toLongLong());
-        from = pieces.Value(row, 2);
+    for (int row = 0; row < read.Rows.size(); ++row) {
+        rows.insert(read.Value(row, 0).toString(), read.Value(row, 1).toLongLong());
+        from = read.Value(row, 2);
     }
+    if (longWords && trigramRowsAtMost > 0 && TrigramRowsBound(distinct, rows) <= trigramRowsAtMost)
+        return false;
     // The first of the fewest rows, a piece no row holds counting none.
     QString rarer;
     qint64 fewest = 0;
-    for (const QString &piece : std::as_const(distinct)) {
+    for (const QString &piece : std::as_const(pieces)) {
         const qint64 count = rows.value(piece, 0);
         if (rarer.isEmpty() || count < fewest) {
             rarer = piece;
             fewest = count;
         }
     }
-    if (words.size() > 1 && fewest <= 0) {
+    if (!oneShortWord && fewest <= 0) {
         out.ExactCount = pieceCount;
         countBinds = {rarer};
-        return;
+        return true;
     }
     if (from.isNull())
-        return;
+        return !longWords;
     out.WalkLead = lead;
     out.WalkFrom = from;
     out.WalkPiece = rarer;
@@ -138,14 +194,14 @@ void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &
     out.WalkBlocks = QStringLiteral("SELECT G.Block, (SELECT MIN(FromLead) FROM %1 WHERE FromLead > G.Block) FROM %2 "
                                     "G WHERE G.Gram = ? ORDER BY G.Block LIMIT ? OFFSET ?")
                          .arg(BlocksTableName(searched.Table), BlockGramsTableName(searched.Table));
-    if (words.size() == 1)
-        return;
-    // Several: the matches are counted among the search rows of those blocks from WalkFrom (each
-    // read through their index by its range of lead values: the last one has no end, and a range
-    // with an OR in it would not bound that read), by their masks first: a word of one character
-    // the mask has a bit for is decided by it, any other is looked for in the rows' text too.
-    // That holds exactly where the words' own conditions do, so the walk reads only the rows of a
-    // block whose search rows it keeps.
+    if (oneShortWord)
+        return true;
+    // Several, or longer: the matches are counted among the search rows of those blocks from
+    // WalkFrom (each read through their index by its range of lead values: the last one has no
+    // end, and a range with an OR in it would not bound that read), by their masks first: a word
+    // of one character the mask has a bit for is decided by it, any other is looked for in the
+    // rows' text too. That holds exactly where the words' own conditions do, so the walk reads
+    // only the rows of a block whose search rows it keeps.
     qint64 mask = 0;
     QString condition = QStringLiteral("(Mask & ?) = ?");
     QVariantList patterns;
@@ -167,7 +223,7 @@ void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &
         out.ExactCount = QStringLiteral("SELECT COALESCE(SUM(Rows), 0) FROM %1 WHERE (Mask & ?) = ?")
                              .arg(MasksTableName(searched.Table));
         countBinds = {mask, mask};
-        return;
+        return true;
     }
     out.ExactCount =
         QStringLiteral("WITH SearchBlocks AS (SELECT CASE WHEN G.Block < ? THEN ? ELSE G.Block END AS Low, (SELECT "
@@ -179,6 +235,24 @@ void ShortWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &
             .arg(BlocksTableName(searched.Table), BlockGramsTableName(searched.Table), out.WalkMatchesTable, condition);
     countBinds = QVariantList{from, from, rarer} + out.WalkMatchesBinds + out.WalkMatchesBinds;
     out.CountsByBlocks = true;
+    return true;
+}
+
+// SQLite: the narrowing of a search that names related columns. Words whose trigram look-up
+// reads many rows (a place such as "Rack 5" that most lots hold) are counted in the blocks of
+// the list that hold their rarest piece, which is made in slices (CSearchCountSlices), and
+// their page walks those blocks; others are looked up in the word indexes (RelatedNarrowing).
+void RelatedWordsNarrowing(IDatabaseConnection &db, const CDatabaseSearchedTable &searched, const QStringList &columns,
+                           const QList<const CDatabaseRelatedSearchColumn *> &related, const QStringList &words,
+                           CSearchNarrowing &out)
+{
+    // About what a step of a sliced answer reads in its time.
+    constexpr qint64 TrigramRowsAtMost = 16 * BlockRows;
+    if (PieceCountedWords(searched, columns, words)
+        && ShortWordsNarrowing(db, searched, words, true, TrigramRowsAtMost, out, out.Binds))
+        return;
+    if (!TrigramQuery(words).isEmpty())
+        RelatedNarrowing(searched, columns, related, words, out);
 }
 
 } // namespace searchindex
@@ -227,15 +301,16 @@ bool PostgresSearchVersion(IDatabaseConnection &db, const QString &table, const 
                                "to_regclass(?)"),
                 {table.toLower()});
     out.Rows = rows.Ok ? rows.Value(0, 0).toLongLong() : 0;
-    // One or two words of one or two characters in every own and related column of a table that
-    // counts its related columns' pieces: counted through them.
-    if (searched->OrderBy.isEmpty() && ShortRelatedWords(*searched, columns, words)
+    // Words in every own and related column of a table that counts its related columns' pieces:
+    // counted through them, in the blocks that hold the rarest piece (the trigram indexes read
+    // every row a common word such as "rack" is in, in one statement).
+    if (searched->OrderBy.isEmpty() && PieceCountedWords(*searched, columns, words)
         && HasRelation(db, GramsTableName(table).toLower(), false))
         ShortWordsNarrowing(db, *searched, words,
                             PostgresKeepsBlocks(*searched)
                                 && HasRelation(db, BlockGramsTableName(table).toLower(), false)
                                 && HasRelation(db, RowsTableName(table).toLower(), false),
-                            out, out.ExactCountBinds);
+                            0, out, out.ExactCountBinds);
     return true;
 }
 

@@ -163,13 +163,7 @@ bool SearchIndexNarrowing(IDatabaseConnection &db, const QString &table, const Q
             // The count depends on the related rows as well: their version is part of its own.
             out.Version = qint64(quint64(out.Version) * 1000003u ^ quint64(relatedIndex.Value(0, 1).toLongLong()));
         }
-        if (!query.isEmpty()) {
-            RelatedNarrowing(*searched, columns, related, words, out);
-        } else if (ShortRelatedWords(*searched, columns, words)) {
-            // One or two words of one or two characters in every own and related column: the
-            // piece counts hold the rows that have each in either.
-            ShortWordsNarrowing(db, *searched, words, true, out, out.Binds);
-        }
+        RelatedWordsNarrowing(db, *searched, columns, related, words, out);
         return true;
     }
     // No word long enough: nothing to narrow by, but the count is kept all the same. One word of

@@ -476,7 +476,7 @@ QStringList PostgresTextStatements(const CDatabaseSearchedTable &searched)
 }
 
 // PostgreSQL, for a table without a list order (so without a text table): only the version of
-// its rows, which statement triggers change once per transaction that writes its key or
+// its rows, which statement triggers change once per transaction that changes its key or
 // searched columns (a lot's quantity is neither), so searches keep their totals.
 QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
 {
@@ -489,25 +489,37 @@ QStringList PostgresVersionStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("CREATE TABLE %1 (Version BIGINT NOT NULL, ChangedIn BIGINT)").arg(order),
         QStringLiteral("INSERT INTO %1 (Version) VALUES (CAST(random() * 9007199254740991 AS BIGINT))").arg(order),
     };
+    // A change of a record writes all its columns: an update whose rows keep those columns as they
+    // were (a lot's quantity changed) leaves the version, and every count kept for it, alone. (A
+    // trigger that reads the rows it wrote takes no column list.)
+    const QString columns = indexed.join(QStringLiteral(", "));
+    const QString unchanged =
+        QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
+                       "(SELECT %1 FROM SearchNew EXCEPT ALL SELECT %1 FROM SearchOld) THEN RETURN NULL; END IF; ")
+            .arg(columns);
     const struct
     {
         const char *event;
         QString when;
+        QString first;
     } triggers[] = {
-        {"Insert", QStringLiteral("INSERT")},
-        {"Update", QStringLiteral("UPDATE OF ") + indexed.join(QStringLiteral(", "))},
-        {"Delete", QStringLiteral("DELETE")},
+        {"Insert", QStringLiteral("INSERT"), QString()},
+        {"Update", QStringLiteral("UPDATE ON %1 REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew").arg(table),
+         unchanged},
+        {"Delete", QStringLiteral("DELETE"), QString()},
     };
     for (const auto &trigger : triggers) {
         const QString event = QLatin1String(trigger.event);
         const QString function = KeepFunctionName(searched, event);
+        const QString on = trigger.first.isEmpty() ? trigger.when + QStringLiteral(" ON ") + table : trigger.when;
         statements += {
             QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(IndexName(table), event, table),
             QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(function),
-            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %3 AS $$BEGIN %2; RETURN NULL; END$$")
-                .arg(function, PostgresVersionChange(searched), PostgresTriggerOptions),
-            QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %4 FOR EACH STATEMENT EXECUTE FUNCTION %5()")
-                .arg(IndexName(table), event, trigger.when, table, function),
+            QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %3 AS $$BEGIN %4%2; RETURN NULL; "
+                           "END$$")
+                .arg(function, PostgresVersionChange(searched), PostgresTriggerOptions, trigger.first),
+            QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 FOR EACH STATEMENT EXECUTE FUNCTION %4()")
+                .arg(IndexName(table), event, on, function),
         };
     }
     return statements;

@@ -1192,9 +1192,9 @@ DROP TRIGGER IF EXISTS VL_PartInventory_Search_Update ON VL_PartInventory
 --
 DROP FUNCTION IF EXISTS VL_PartInventory_SearchKeep_Update()
 --
-CREATE FUNCTION VL_PartInventory_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN UPDATE VL_PartInventory_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+CREATE FUNCTION VL_PartInventory_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN IF NOT EXISTS (SELECT InventoryID, PartID, Location1, Location2, Location3, Location4, Notes FROM SearchOld EXCEPT ALL SELECT InventoryID, PartID, Location1, Location2, Location3, Location4, Notes FROM SearchNew) AND NOT EXISTS (SELECT InventoryID, PartID, Location1, Location2, Location3, Location4, Notes FROM SearchNew EXCEPT ALL SELECT InventoryID, PartID, Location1, Location2, Location3, Location4, Notes FROM SearchOld) THEN RETURN NULL; END IF; UPDATE VL_PartInventory_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
 --
-CREATE TRIGGER VL_PartInventory_Search_Update AFTER UPDATE OF InventoryID, PartID, Location1, Location2, Location3, Location4, Notes ON VL_PartInventory FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchKeep_Update()
+CREATE TRIGGER VL_PartInventory_Search_Update AFTER UPDATE ON VL_PartInventory REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PartInventory_SearchKeep_Update()
 --
 DROP TRIGGER IF EXISTS VL_PartInventory_Search_Delete ON VL_PartInventory
 --
@@ -1318,9 +1318,9 @@ DROP TRIGGER IF EXISTS VL_AssemblyTemplates_Search_Update ON VL_AssemblyTemplate
 --
 DROP FUNCTION IF EXISTS VL_AssemblyTemplates_SearchKeep_Update()
 --
-CREATE FUNCTION VL_AssemblyTemplates_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN UPDATE VL_AssemblyTemplates_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+CREATE FUNCTION VL_AssemblyTemplates_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN IF NOT EXISTS (SELECT ID, Name, Description, PartID FROM SearchOld EXCEPT ALL SELECT ID, Name, Description, PartID FROM SearchNew) AND NOT EXISTS (SELECT ID, Name, Description, PartID FROM SearchNew EXCEPT ALL SELECT ID, Name, Description, PartID FROM SearchOld) THEN RETURN NULL; END IF; UPDATE VL_AssemblyTemplates_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
 --
-CREATE TRIGGER VL_AssemblyTemplates_Search_Update AFTER UPDATE OF ID, Name, Description, PartID ON VL_AssemblyTemplates FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchKeep_Update()
+CREATE TRIGGER VL_AssemblyTemplates_Search_Update AFTER UPDATE ON VL_AssemblyTemplates REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_AssemblyTemplates_SearchKeep_Update()
 --
 DROP TRIGGER IF EXISTS VL_AssemblyTemplates_Search_Delete ON VL_AssemblyTemplates
 --
@@ -1444,9 +1444,9 @@ DROP TRIGGER IF EXISTS VL_Assemblies_Search_Update ON VL_Assemblies
 --
 DROP FUNCTION IF EXISTS VL_Assemblies_SearchKeep_Update()
 --
-CREATE FUNCTION VL_Assemblies_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN UPDATE VL_Assemblies_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+CREATE FUNCTION VL_Assemblies_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN IF NOT EXISTS (SELECT ID, Name, Status, Notes FROM SearchOld EXCEPT ALL SELECT ID, Name, Status, Notes FROM SearchNew) AND NOT EXISTS (SELECT ID, Name, Status, Notes FROM SearchNew EXCEPT ALL SELECT ID, Name, Status, Notes FROM SearchOld) THEN RETURN NULL; END IF; UPDATE VL_Assemblies_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
 --
-CREATE TRIGGER VL_Assemblies_Search_Update AFTER UPDATE OF ID, Name, Status, Notes ON VL_Assemblies FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchKeep_Update()
+CREATE TRIGGER VL_Assemblies_Search_Update AFTER UPDATE ON VL_Assemblies REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_Assemblies_SearchKeep_Update()
 --
 DROP TRIGGER IF EXISTS VL_Assemblies_Search_Delete ON VL_Assemblies
 --
@@ -1904,9 +1904,9 @@ DROP TRIGGER IF EXISTS VL_CustomerOrders_Search_Update ON VL_CustomerOrders
 --
 DROP FUNCTION IF EXISTS VL_CustomerOrders_SearchKeep_Update()
 --
-CREATE FUNCTION VL_CustomerOrders_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN UPDATE VL_CustomerOrders_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+CREATE FUNCTION VL_CustomerOrders_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN IF NOT EXISTS (SELECT ID, Name, Status, Notes FROM SearchOld EXCEPT ALL SELECT ID, Name, Status, Notes FROM SearchNew) AND NOT EXISTS (SELECT ID, Name, Status, Notes FROM SearchNew EXCEPT ALL SELECT ID, Name, Status, Notes FROM SearchOld) THEN RETURN NULL; END IF; UPDATE VL_CustomerOrders_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
 --
-CREATE TRIGGER VL_CustomerOrders_Search_Update AFTER UPDATE OF ID, Name, Status, Notes ON VL_CustomerOrders FOR EACH STATEMENT EXECUTE FUNCTION VL_CustomerOrders_SearchKeep_Update()
+CREATE TRIGGER VL_CustomerOrders_Search_Update AFTER UPDATE ON VL_CustomerOrders REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_CustomerOrders_SearchKeep_Update()
 --
 DROP TRIGGER IF EXISTS VL_CustomerOrders_Search_Delete ON VL_CustomerOrders
 --
@@ -1948,9 +1948,9 @@ DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Update ON VL_PurchaseOrders
 --
 DROP FUNCTION IF EXISTS VL_PurchaseOrders_SearchKeep_Update()
 --
-CREATE FUNCTION VL_PurchaseOrders_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN UPDATE VL_PurchaseOrders_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
+CREATE FUNCTION VL_PurchaseOrders_SearchKeep_Update() RETURNS trigger LANGUAGE plpgsql SET jit = off AS $$BEGIN IF NOT EXISTS (SELECT ID, Name, Status, Notes FROM SearchOld EXCEPT ALL SELECT ID, Name, Status, Notes FROM SearchNew) AND NOT EXISTS (SELECT ID, Name, Status, Notes FROM SearchNew EXCEPT ALL SELECT ID, Name, Status, Notes FROM SearchOld) THEN RETURN NULL; END IF; UPDATE VL_PurchaseOrders_SearchOrder SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE ChangedIn IS DISTINCT FROM txid_current(); RETURN NULL; END$$
 --
-CREATE TRIGGER VL_PurchaseOrders_Search_Update AFTER UPDATE OF ID, Name, Status, Notes ON VL_PurchaseOrders FOR EACH STATEMENT EXECUTE FUNCTION VL_PurchaseOrders_SearchKeep_Update()
+CREATE TRIGGER VL_PurchaseOrders_Search_Update AFTER UPDATE ON VL_PurchaseOrders REFERENCING OLD TABLE AS SearchOld NEW TABLE AS SearchNew FOR EACH STATEMENT EXECUTE FUNCTION VL_PurchaseOrders_SearchKeep_Update()
 --
 DROP TRIGGER IF EXISTS VL_PurchaseOrders_Search_Delete ON VL_PurchaseOrders
 --
