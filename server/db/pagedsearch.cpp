@@ -641,6 +641,11 @@ struct CSearchCountSlices::State
     // PostgreSQL's text table, whose key is not the list's order: its order values, by which the
     // first page's keys are kept as the least of those seen so far.
     QStringList ScanSorts;
+    // Search rows of a related column's table, which hold no order values: the first page's keys
+    // are kept as the first of those seen so far in the table's own order (ScanTable, its key
+    // column ScanTableKey).
+    QString ScanTable;
+    QString ScanTableKey;
 };
 
 CSearchCountSlices::CSearchCountSlices() = default;
@@ -771,6 +776,7 @@ bool CSearchCountSlices::BeginOverRows(IDatabaseConnection &db, const QString &c
             return false;
         from = searchindex::RowsTableName(table);
         condition = WordsInTexts({QStringLiteral("Text")}, words.Patterns, binds);
+        keys = true;
     } else if (words.Indexed) {
         narrowing = words.Narrowing;
         if (related) {
@@ -780,6 +786,7 @@ bool CSearchCountSlices::BeginOverRows(IDatabaseConnection &db, const QString &c
                 return false;
             from = searchindex::RowsTableName(table);
             condition = WordsInTexts({QStringLiteral("Text")}, words.Patterns, binds);
+            keys = true;
         } else {
             // Own columns: the index counts long words alone, and one short word by its piece.
             QStringList own = searchColumns;
@@ -822,6 +829,10 @@ bool CSearchCountSlices::BeginOverRows(IDatabaseConnection &db, const QString &c
     state->ScanBinds = binds;
     state->ScanKeys = keys;
     state->ScanSorts = narrowing.SortColumns;
+    if (from == searchindex::RowsTableName(table)) {
+        state->ScanTable = table;
+        state->ScanTableKey = searched->KeyColumn;
+    }
     state->OrderBy = orderBy;
     state->PageSize = ClampPageSize(limit);
     return true;
@@ -853,8 +864,37 @@ bool CSearchCountSlices::Step(int ms, QString &error)
             }
             const qint64 matches = counted.Value(0, 2).toLongLong();
             state->Total += matches;
+            const bool byTable = !state->ScanTable.isEmpty();
+            if (state->ScanKeys && matches > 0 && byTable) {
+                // Every match of these rows and the first kept: the first of them in the table's order.
+                const CDBQueryResult found = state->Db.Exec(
+                    QStringLiteral("SELECT RowKey FROM (%1) AS ScanRows WHERE %2").arg(rows, state->ScanCondition),
+                    rowBinds + state->ScanBinds);
+                if (!found.Ok) {
+                    error = found.Error;
+                    return false;
+                }
+                QStringList seen = state->PageKeys;
+                for (const QVariantList &row : found.Rows)
+                    seen.append(row.value(0).toString());
+                const QString listed = state->Db.DriverName() == QLatin1String("QPSQL")
+                                           ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+                                           : QStringLiteral("SELECT value FROM json_each(?)");
+                const CDBQueryResult first = state->Db.Exec(
+                    state->Db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %4")
+                                             .arg(state->ScanTableKey, state->ScanTable, listed, state->OrderBy),
+                                         state->PageSize),
+                    {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))});
+                if (!first.Ok) {
+                    error = first.Error;
+                    return false;
+                }
+                state->PageKeys.clear();
+                for (const QVariantList &row : first.Rows)
+                    state->PageKeys.append(row.value(0).toString());
+            }
             const bool sorted = !state->ScanSorts.isEmpty();
-            if (state->ScanKeys && matches > 0 && (sorted || state->PageKeys.size() < state->PageSize)) {
+            if (state->ScanKeys && matches > 0 && !byTable && (sorted || state->PageKeys.size() < state->PageSize)) {
                 const QString order = sorted ? state->ScanSorts.join(QStringLiteral(", ")) : state->ScanCursor;
                 const CDBQueryResult found =
                     state->Db.Exec(state->Db.LimitQuery(QStringLiteral(
