@@ -477,18 +477,18 @@ bool IndexedPage(const SearchRequest &search, const CSearchNarrowing &narrowing,
             KeepSearchCount(narrowing, total);
     }
 
-    if (narrowed && total > 0 && !narrowing.OrderedRows.isEmpty()) {
-        // The first keys kept beside the count (a count made in slices took them): read by key,
-        // where the index's candidates could be many before the page is full.
-        QStringList keys;
-        const CDatabaseSearchedTable *searched = FindSearchedTable(table);
-        if (searched && KeptSearchKeys(narrowing, orderBy, qMin(pageSize, total), keys)) {
-            result = ReadByKeys(db, columns, *searched, keys, filter, binds, orderBy, pageSize);
-            if (result.Ok && result.Rows.size() == keys.size()) {
-                TakeKeyColumn(result);
-                return true;
-            }
+    // The first keys kept beside the count (a count made in slices took them): read by key, where
+    // the index's candidates could be many before the page is full, or many to sort.
+    QStringList keys;
+    const CDatabaseSearchedTable *keyed = indexed ? FindSearchedTable(table) : nullptr;
+    if (keyed && total > 0 && KeptSearchKeys(narrowing, orderBy, qMin(pageSize, total), keys)) {
+        result = ReadByKeys(db, columns, *keyed, keys, filter, binds, orderBy, pageSize);
+        if (result.Ok && result.Rows.size() == keys.size()) {
+            TakeKeyColumn(result);
+            return true;
         }
+    }
+    if (narrowed && total > 0 && !narrowing.OrderedRows.isEmpty()) {
         // The index's matches come in list order; the words' conditions still decide, and the
         // page ends when it has its rows.
         const QString page = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY SearchCandidates.CandidateRow")
