@@ -384,7 +384,9 @@ bool TrigramPage(const SearchRequest &search, CDBQueryResult &result, int &total
                 error = result.Error;
             return result.Ok;
         }
-        if (walk)
+        // A count made in slices kept its first keys beside it: the walk reads them.
+        QStringList keys;
+        if (walk || KeptSearchKeys(versioned, orderBy, qMin(pageSize, total), keys))
             return WalkedPage(db, versioned, *walked, columns, filter, binds, orderBy, qMin(pageSize, total), result,
                               error);
     }
