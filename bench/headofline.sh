@@ -26,6 +26,11 @@ hol_cases=(
     "GET /api/parts (1000 rows)|part|GET|/api/parts|-|"
     "GET /api/parts?search=washer&limit=32|part|GET|/api/parts?search=washer&limit=32|-|"
     "GET /api/parts?search=w&limit=32|part|GET|/api/parts?search=w&limit=32|200 (100 on PostgreSQL)|"
+    # Two common words count every part: the count made in slices over the search rows (carried over
+    # the write of one part on SQLite), the health beside it is the bound.
+    "GET /api/parts?search=pack of 10|part|GET|/api/parts?search=pack%20of%2010&limit=32|health 200 (100 on PostgreSQL)|"
+    "GET /api/parts?search=x 10|part|GET|/api/parts?search=x%2010&limit=32|health 200 (100 on PostgreSQL)|"
+    "GET /api/assemblies?search=Bracket|part|GET|/api/assemblies?search=Bracket&limit=32|health 200 (100 on PostgreSQL)|"
     "PUT /api/parts/<id> (a new name)|none|PUT|/api/parts/P-000011 /api/parts/P-000012 /api/parts/P-000013|20 on PostgreSQL|part-name"
     "POST /api/parts/consequences (500 parts)|part|POST|/api/parts/consequences|200|consequences"
     "GET /api/part-promotion/candidates|part|GET|/api/part-promotion/candidates|-|"

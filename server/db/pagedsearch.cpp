@@ -2,6 +2,7 @@
 
 #include "server/db/databaseconnection.h"
 #include "server/db/search/carriedsearch.h"
+#include "server/db/search/searchtables.h"
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
@@ -302,8 +303,11 @@ bool FoldedTextPage(const SearchRequest &search, const CSearchNarrowing &folded,
         kept = true;
     }
     // Words too short for a trigram: the index finds nothing faster than reading every
-    // text row, so with the total kept the page walks the list instead.
-    if (kept && total > 0 && TrigramQuery(lowered).isEmpty())
+    // text row, so with the total kept the page walks the list instead; so does one whose first
+    // keys were kept beside its count (made in slices), which reads them.
+    QStringList keys;
+    if (kept && total > 0
+        && (TrigramQuery(lowered).isEmpty() || KeptSearchKeys(folded, orderBy, qMin(pageSize, total), keys)))
         return WalkedPage(db, folded, *searched, columns, filter, binds, orderBy, qMin(pageSize, total), result, error);
     QStringList aliases;
     QStringList values;
@@ -383,7 +387,9 @@ bool TrigramPage(const SearchRequest &search, CDBQueryResult &result, int &total
                 error = result.Error;
             return result.Ok;
         }
-        if (walk)
+        // A count made in slices kept its first keys beside it: the walk reads them.
+        QStringList keys;
+        if (walk || KeptSearchKeys(versioned, orderBy, qMin(pageSize, total), keys))
             return WalkedPage(db, versioned, *walked, columns, filter, binds, orderBy, qMin(pageSize, total), result,
                               error);
     }
@@ -476,6 +482,17 @@ bool IndexedPage(const SearchRequest &search, const CSearchNarrowing &narrowing,
             KeepSearchCount(narrowing, total);
     }
 
+    // The first keys kept beside the count (a count made in slices took them): read by key, where
+    // the index's candidates could be many before the page is full, or many to sort.
+    QStringList keys;
+    const CDatabaseSearchedTable *keyed = indexed ? FindSearchedTable(table) : nullptr;
+    if (keyed && total > 0 && KeptSearchKeys(narrowing, orderBy, qMin(pageSize, total), keys)) {
+        result = ReadByKeys(db, columns, *keyed, keys, filter, binds, orderBy, pageSize);
+        if (result.Ok && result.Rows.size() == keys.size()) {
+            TakeKeyColumn(result);
+            return true;
+        }
+    }
     if (narrowed && total > 0 && !narrowing.OrderedRows.isEmpty()) {
         // The index's matches come in list order; the words' conditions still decide, and the
         // page ends when it has its rows.
@@ -616,6 +633,24 @@ struct CSearchCountSlices::State
     QVariantList Binds;
     int PageSize = 1;
     QStringList PageKeys;
+    // A count over the search rows (ScanFrom, in the order of ScanCursor: ScanAfter the last value
+    // read, invalid before the first), by a condition on them (bound: ScanBinds); ScanKeys where
+    // that order is the list's, so that the first page's keys are taken beside.
+    QString ScanFrom;
+    QString ScanCursor;
+    QString ScanCondition;
+    QVariantList ScanBinds;
+    QVariant ScanAfter;
+    bool ScanEnded = false;
+    bool ScanKeys = false;
+    // PostgreSQL's text table, whose key is not the list's order: its order values, by which the
+    // first page's keys are kept as the least of those seen so far.
+    QStringList ScanSorts;
+    // Search rows of a related column's table, which hold no order values: the first page's keys
+    // are kept as the first of those seen so far in the table's own order (ScanTable, its key
+    // column ScanTableKey).
+    QString ScanTable;
+    QString ScanTableKey;
 };
 
 CSearchCountSlices::CSearchCountSlices() = default;
@@ -672,10 +707,248 @@ bool CSearchCountSlices::Begin(IDatabaseConnection &db, const QString &columns, 
     return true;
 }
 
+namespace {
+
+// The search rows a count over them reads in one step: a few milliseconds of LIKE on their text.
+constexpr int ScanChunk = 4096;
+
+// Whether columns name every own and related column of searched, which its search rows hold.
+bool NamesEveryColumn(const CDatabaseSearchedTable &searched, const QStringList &columns)
+{
+    QStringList named = columns;
+    named.removeDuplicates();
+    bool every = named.size() == searched.Columns.size() + searched.Related.size();
+    for (const CDatabaseRelatedSearchColumn &relation : searched.Related)
+        every = every && named.contains(relation.Expression);
+    return every;
+}
+
+// For each word, that one of texts holds it (texts: the columns of search rows holding the
+// searched columns folded as the words' own conditions fold them), bound: binds.
+QString WordsInTexts(const QStringList &texts, const QStringList &patterns, QVariantList &binds)
+{
+    QStringList groups;
+    for (const QString &pattern : patterns) {
+        QStringList conditions;
+        for (const QString &text : texts) {
+            conditions.append(QStringLiteral("%1 LIKE ? ESCAPE '!'").arg(text));
+            binds.append(pattern);
+        }
+        groups.append(QLatin1Char('(') + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    return groups.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+bool CSearchCountSlices::BeginOverRows(IDatabaseConnection &db, const QString &columns, const QString &table,
+                                       const QStringList &searchColumns, const QString &orderBy, const QString &search,
+                                       int limit)
+{
+    if (Begin(db, columns, table, searchColumns, orderBy, search, limit))
+        return true;
+    state.reset();
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    SearchWords words = ReadSearchWords(db, table, searchColumns, orderBy, search);
+    if (!searched || words.Filter.isEmpty())
+        return false;
+    for (const QString &word : std::as_const(words.Lowered)) {
+        // LIKE ends its pattern at a NUL, the folded texts are cut there: the plain statement's.
+        if (word.contains(QChar(0)))
+            return false;
+    }
+    const bool related = !searched->Related.isEmpty() && NamesEveryColumn(*searched, searchColumns);
+    CSearchNarrowing narrowing;
+    std::optional<CCarriedSearch> carried;
+    QString from;
+    QString cursor = QStringLiteral("RowKey");
+    QString condition;
+    QVariantList binds;
+    bool keys = false;
+    if (SearchTextNarrowing(db, table, searchColumns, orderBy, words.Patterns, narrowing)) {
+        // PostgreSQL, every column of a table with a text table: its folded text. A count read
+        // from the piece counts is read at once.
+        if (!narrowing.ExactCount.isEmpty())
+            return false;
+        from = narrowing.TextTable;
+        condition = narrowing.Condition;
+        binds = narrowing.Binds;
+        keys = !narrowing.SortColumns.isEmpty();
+    } else if (HasTrigramIndexes(db, table)) {
+        if (!related || !PostgresSearchVersion(db, table, searchColumns, words.Lowered, narrowing)
+            || !narrowing.ExactCount.isEmpty()
+            || !searchindex::HasRelation(db, searchindex::RowsTableName(table).toLower(), false))
+            return false;
+        from = searchindex::RowsTableName(table);
+        condition = WordsInTexts({QStringLiteral("Text")}, words.Patterns, binds);
+        keys = true;
+    } else if (words.Indexed) {
+        narrowing = words.Narrowing;
+        if (related) {
+            // A word looked up in the index (short ones alone are counted through the pieces).
+            if (narrowing.Condition.isEmpty()
+                || !searchindex::HasRelation(db, searchindex::RowsTableName(table).toLower(), false))
+                return false;
+            from = searchindex::RowsTableName(table);
+            condition = WordsInTexts({QStringLiteral("Text")}, words.Patterns, binds);
+            keys = true;
+        } else {
+            // Own columns: the index counts long words alone, and one short word by its piece.
+            QStringList own = searchColumns;
+            own.removeDuplicates();
+            for (const QString &column : std::as_const(own)) {
+                if (!searched->Columns.contains(column))
+                    return false;
+            }
+            if (!narrowing.ExactCount.isEmpty())
+                return false;
+            from = searchindex::TextTableName(table);
+            cursor = QStringLiteral("RowID");
+            condition = WordsInTexts(own, words.Patterns, binds);
+            // Its RowIDs follow the list order where the page reads them in it.
+            keys = !narrowing.OrderedRows.isEmpty() || !narrowing.OrderedText.isEmpty();
+        }
+        carried.emplace(db, table, searchColumns, orderBy);
+    } else {
+        return false;
+    }
+    int total = 0;
+    if (narrowing.CountKey.isEmpty() || KeptSearchCount(narrowing, total))
+        return false;
+    if (carried) {
+        carried->Start();
+        if (carried->Carry(narrowing, words.Filter, words.Binds, total)) {
+            carried->Finish(narrowing);
+            return false;
+        }
+    }
+    const CDBQueryResult few =
+        db.Exec(QStringLiteral("SELECT COUNT(*) FROM (%1) AS ScanRows")
+                    .arg(db.LimitQuery(QStringLiteral("SELECT 1 AS One FROM %1").arg(from), ScanChunk + 1)));
+    if (!few.Ok || few.Value(0, 0).toInt() <= ScanChunk)
+        return false;
+    state = std::make_unique<State>(db, narrowing, std::move(carried), QList<QVariantList>());
+    state->ScanFrom = from;
+    state->ScanCursor = cursor;
+    state->ScanCondition = condition;
+    state->ScanBinds = binds;
+    state->ScanKeys = keys;
+    state->ScanSorts = narrowing.SortColumns;
+    if (from == searchindex::RowsTableName(table)) {
+        state->ScanTable = table;
+        state->ScanTableKey = searched->KeyColumn;
+    }
+    state->OrderBy = orderBy;
+    state->PageSize = ClampPageSize(limit);
+    return true;
+}
+
 bool CSearchCountSlices::Step(int ms, QString &error)
 {
     if (!state || Done())
         return true;
+    if (!state->ScanFrom.isEmpty()) {
+        // The next rows in the cursor's order: their matches counted, and while the first page
+        // is short, their keys taken.
+        const auto scanUnit = [&]() {
+            const bool after = state->ScanAfter.isValid();
+            const QString rows = state->Db.LimitQuery(
+                QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
+                    .arg(state->ScanFrom, after ? QStringLiteral(" WHERE %1 > ?").arg(state->ScanCursor) : QString(),
+                         state->ScanCursor),
+                ScanChunk);
+            const QVariantList rowBinds = after ? QVariantList{state->ScanAfter} : QVariantList();
+            const CDBQueryResult counted = state->Db.Exec(
+                QStringLiteral("SELECT COUNT(*), MAX(%1), COALESCE(SUM(CASE WHEN %2 THEN 1 ELSE 0 END), 0) FROM (%3) "
+                               "AS ScanRows")
+                    .arg(state->ScanCursor, state->ScanCondition, rows),
+                state->ScanBinds + rowBinds);
+            if (!counted.Ok) {
+                error = counted.Error;
+                return false;
+            }
+            const qint64 matches = counted.Value(0, 2).toLongLong();
+            state->Total += matches;
+            const bool byTable = !state->ScanTable.isEmpty();
+            if (state->ScanKeys && matches > 0 && byTable) {
+                // Every match of these rows and the first kept: the first of them in the table's order.
+                const CDBQueryResult found = state->Db.Exec(
+                    QStringLiteral("SELECT RowKey FROM (%1) AS ScanRows WHERE %2").arg(rows, state->ScanCondition),
+                    rowBinds + state->ScanBinds);
+                if (!found.Ok) {
+                    error = found.Error;
+                    return false;
+                }
+                QStringList seen = state->PageKeys;
+                for (const QVariantList &row : found.Rows)
+                    seen.append(row.value(0).toString());
+                const QString listed = state->Db.DriverName() == QLatin1String("QPSQL")
+                                           ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+                                           : QStringLiteral("SELECT value FROM json_each(?)");
+                const CDBQueryResult first = state->Db.Exec(
+                    state->Db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %4")
+                                             .arg(state->ScanTableKey, state->ScanTable, listed, state->OrderBy),
+                                         state->PageSize),
+                    {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))});
+                if (!first.Ok) {
+                    error = first.Error;
+                    return false;
+                }
+                state->PageKeys.clear();
+                for (const QVariantList &row : first.Rows)
+                    state->PageKeys.append(row.value(0).toString());
+            }
+            const bool sorted = !state->ScanSorts.isEmpty();
+            if (state->ScanKeys && matches > 0 && !byTable && (sorted || state->PageKeys.size() < state->PageSize)) {
+                const QString order = sorted ? state->ScanSorts.join(QStringLiteral(", ")) : state->ScanCursor;
+                const CDBQueryResult found =
+                    state->Db.Exec(state->Db.LimitQuery(QStringLiteral(
+                                                            "SELECT RowKey FROM (%1) AS ScanRows WHERE %2 ORDER BY %3")
+                                                            .arg(rows, state->ScanCondition, order),
+                                                        state->PageSize - int(sorted ? 0 : state->PageKeys.size())),
+                                   rowBinds + state->ScanBinds);
+                if (!found.Ok) {
+                    error = found.Error;
+                    return false;
+                }
+                QStringList seen = state->PageKeys;
+                for (const QVariantList &row : found.Rows)
+                    seen.append(row.value(0).toString());
+                if (sorted && !state->PageKeys.isEmpty()) {
+                    // The first of those kept and these, in the list's order.
+                    const CDBQueryResult first = state->Db.Exec(
+                        state->Db.LimitQuery(QStringLiteral("SELECT RowKey FROM %1 WHERE RowKey IN (SELECT "
+                                                            "json_array_elements_text(CAST(? AS json))) ORDER BY %2")
+                                                 .arg(state->ScanFrom, order),
+                                             state->PageSize),
+                        {QString::fromUtf8(
+                            QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))});
+                    if (!first.Ok) {
+                        error = first.Error;
+                        return false;
+                    }
+                    seen.clear();
+                    for (const QVariantList &row : first.Rows)
+                        seen.append(row.value(0).toString());
+                }
+                state->PageKeys = seen;
+            }
+            state->ScanEnded = counted.Value(0, 0).toInt() < ScanChunk;
+            state->ScanAfter = counted.Value(0, 1);
+            return true;
+        };
+        if (!state->ScanEnded && !RunUnitsFor(ms, scanUnit, [&] { return state->ScanEnded; }))
+            return false;
+        if (state->ScanEnded) {
+            state->Kept = true;
+            KeepSearchCount(state->Narrowing, int(state->Total));
+            if (state->ScanKeys && state->Total > 0)
+                KeepSearchKeys(state->Narrowing, state->OrderBy, state->PageKeys);
+            if (state->Carried)
+                state->Carried->Finish(state->Narrowing);
+        }
+        return true;
+    }
     const CSearchNarrowing &narrowing = state->Narrowing;
     // The same sum as the narrowing's ExactCount: each block's search rows from WalkFrom that
     // the words' conditions keep; a block (its count and its rows of the page) is a unit.

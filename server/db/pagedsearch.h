@@ -37,6 +37,14 @@ public:
     // answers at once (the count kept or carried, or made otherwise), or on a failed read.
     bool Begin(IDatabaseConnection &db, const QString &columns, const QString &table, const QStringList &searchColumns,
                const QString &orderBy, const QString &search, int limit);
+    // The same, and also for a search whose count would otherwise be made by one statement over
+    // many rows (a word not looked up in the index beside others, a related column's word) where
+    // the table's search rows hold every column it names: then they are counted a few thousand
+    // at a time in the order of their own key, by the words' conditions on their folded text
+    // (where that order is the list's, the first page's keys are taken beside). A table of
+    // fewer such rows than one step reads answers at once.
+    bool BeginOverRows(IDatabaseConnection &db, const QString &columns, const QString &table,
+                       const QStringList &searchColumns, const QString &orderBy, const QString &search, int limit);
     // Counts blocks for about ms milliseconds (at least one), and reads the first page's rows
     // of those blocks as the page would walk them until it has them, so that the page then
     // reads its rows by key; false with the database's error text.

@@ -287,6 +287,7 @@ const QStringList &VersionedTables()
 const QString PartNamesVersion = QStringLiteral("VL_Parts_Names");
 const QString PartStockVersion = QStringLiteral("VL_PartInventory_Stock");
 const QString PartLotTextsVersion = QStringLiteral("VL_PartInventory_Texts");
+const QString PartTextsVersion = QStringLiteral("VL_Parts_Texts");
 
 const QList<CVersionedColumns> &VersionedColumnSets()
 {
@@ -304,6 +305,10 @@ const QList<CVersionedColumns> &VersionedColumnSets()
          {QStringLiteral("InventoryID"), QStringLiteral("PartID"), QStringLiteral("Location1"),
           QStringLiteral("Location2"), QStringLiteral("Location3"), QStringLiteral("Location4"),
           QStringLiteral("Notes"), QStringLiteral("DateAdded")}},
+        {PartTextsVersion,
+         QStringLiteral("VL_Parts"),
+         {QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("Description"),
+          QStringLiteral("PartNumber")}},
     };
     return sets;
 }

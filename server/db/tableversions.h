@@ -41,6 +41,9 @@ extern const QString PartStockVersion;
 // The part lots' keys and what a lot search reads and lists them by (their parts, places, notes
 // and dates): left by stock movements.
 extern const QString PartLotTextsVersion;
+// The parts' keys and what a part search reads and lists them by (their names, descriptions and
+// numbers): left by stock movements, which rewrite a part's average cost.
+extern const QString PartTextsVersion;
 
 // The schema step: the versions table, a row for each table and the triggers that change it.
 // A table done before keeps its version.

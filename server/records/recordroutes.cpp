@@ -1,6 +1,7 @@
 #include "server/records/recordroutes.h"
 
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/deletekeys.h"
 #include "server/api/outcome.h"
 #include "server/db/databaseconnection.h"
@@ -89,6 +90,17 @@ int readOneRecord(IDatabaseConnection &db, const QString &id, QString &error)
 using RecordListWriter = int (*)(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search,
                                  int limit, QByteArray &body, QString &error);
 using RecordReader = int (*)(IDatabaseConnection &db, const QString &id, QString &error);
+// Begins the count of a search of the type's records made in slices: true when it is made so.
+using RecordSearchCountBegin = bool (*)(IDatabaseConnection &db, const QString &search, int limit,
+                                        CSearchCountSlices &count);
+
+template <typename A>
+bool beginRecordSearchCount(IDatabaseConnection &db, const QString &search, int limit, CSearchCountSlices &count)
+{
+    using Table = typename A::Described;
+    return count.BeginOverRows(db, Table::Fields().Columns, Table::Fields().Table, Table::SearchColumns(),
+                               Table::ListOrder(), search, limit);
+}
 // DeleteWithDependents of the type's access, with the steps to run (null: all): CascadeResult's
 // codes.
 using RecordCascade = int (*)(IDatabaseConnection &db, const QString &ownerTable, const QString &id,
@@ -111,25 +123,72 @@ QString ApiServer::rightsAreaOf(const QString &jsonKey)
 
 namespace {
 
+OutcomeAnswers listAnswers(const QString &singularName)
+{
+    return OutcomeAnswers(lcRecords, QStringLiteral("listing %1 records").arg(singularName),
+                          QStringLiteral("the records could not be read"));
+}
+
+// The list's answer of writeList on db.
+HttpResponse writtenList(IDatabaseConnection &db, const QString &jsonKey, const QString &singularName,
+                         RecordListWriter writeList, bool paged, const QString &search, int limit)
+{
+    QByteArray body;
+    QString error;
+    const Outcome listed = dbOutcome(writeList(db, jsonKey, paged, search, limit, body, error));
+    if (GuardAnswer failed = answerOutcome(listed, error, listAnswers(singularName)))
+        return std::move(*failed);
+    return HttpResponse(QByteArrayLiteral("application/json"), body);
+}
+
+// A search whose count is made over many rows: counted in slices from a state of its own, other
+// requests answered between them; the page then reads that count in the same state. The count
+// begins in the first slice, not in the request's own turn.
+class RecordSearchCount
+{
+public:
+    RecordSearchCount(IDatabaseConnection &db, QString search, int limit, RecordSearchCountBegin begin)
+        : db(db), search(std::move(search)), limit(limit), begin(begin)
+    { }
+    bool Step(int ms, QString &error)
+    {
+        if (begun)
+            return count.Step(ms, error);
+        // Where it answers at once after all (a failed read), the page makes its count itself.
+        begun = true;
+        begin(db, search, limit, count);
+        return true;
+    }
+    bool Done() const { return begun && count.Done(); }
+
+    IDatabaseConnection &db;
+    const QString search;
+    const int limit;
+
+private:
+    RecordSearchCountBegin begin;
+    bool begun = false;
+    CSearchCountSlices count;
+};
+
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
 HttpResponse listRecords(const RouteContext &context, const QString &jsonKey, const QString &singularName,
-                         RecordListWriter writeList)
+                         RecordListWriter writeList, RecordSearchCountBegin beginCount)
 {
     IDatabaseConnection &db = context.database();
 
     QString search;
     int limit = DefaultListLimit;
     const bool paged = readListQuery(context, search, limit);
-
-    QByteArray body;
-    QString error;
-    const Outcome listed = dbOutcome(writeList(db, jsonKey, paged, search, limit, body, error));
-    if (GuardAnswer failed =
-            answerOutcome(listed, error,
-                          OutcomeAnswers(lcRecords, QStringLiteral("listing %1 records").arg(singularName),
-                                         QStringLiteral("the records could not be read"))))
-        return std::move(*failed);
-    return HttpResponse(QByteArrayLiteral("application/json"), body);
+    CSearchCountSlices probe;
+    if (!paged || !beginCount(db, search, limit, probe))
+        return writtenList(db, jsonKey, singularName, writeList, paged, search, limit);
+    return snapshotSlices<BodySlices<RecordSearchCount>>(
+        context, listAnswers(singularName),
+        [jsonKey, singularName, writeList](RecordSearchCount &work) {
+            return writtenList(work.db, jsonKey, singularName, writeList, true, work.search, work.limit);
+        },
+        search, limit, beginCount);
 }
 
 } // namespace
@@ -678,10 +737,10 @@ void addRecordDeleteRoutes(ApiServer &api, const QString &path, const QString &j
 }
 
 ApiServer::GuardedHandler recordListHandler(const QString &jsonKey, const QString &singularName,
-                                            RecordListWriter writeList)
+                                            RecordListWriter writeList, RecordSearchCountBegin beginCount)
 {
-    return [jsonKey, singularName, writeList](const RouteContext &context) {
-        return listRecords(context, jsonKey, singularName, writeList);
+    return [jsonKey, singularName, writeList, beginCount](const RouteContext &context) {
+        return listRecords(context, jsonKey, singularName, writeList, beginCount);
     };
 }
 
@@ -695,7 +754,7 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
 
     addRoute(path, Method::Get,
              RouteAccess::right(jsonKey, PermissionVerb::Read).readingQuery(listQueryItems()).withDatabase(),
-             recordListHandler(jsonKey, singularName, &writeListAnswer<R, A>));
+             recordListHandler(jsonKey, singularName, &writeListAnswer<R, A>, &beginRecordSearchCount<A>));
     // Writes read their bodies before the database: see addRecordCommand and updateRecordCommand.
     addCommand(*this, path, Method::Post,
                readingRecord<R>(RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(), path),

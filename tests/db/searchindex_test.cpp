@@ -13,6 +13,7 @@
 #include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
+#include "server/production/assembly.h"
 #include "server/stock/partlot.h"
 
 #include "support/failingconnection.h"
@@ -1319,6 +1320,112 @@ TEST_P(SearchIndex, BroadLotWordsCountedInStepsGiveThePlainStatementsAnswers)
     ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts SET Name = 'Strut' WHERE PartID = 'RP-12'")));
     ASSERT_TRUE(Exec(QStringLiteral("DELETE FROM VL_PartInventory WHERE InventoryID LIKE 'R-5%'")));
     check("a part renamed and lots deleted", false);
+}
+
+// A part or assembly search whose count reads many rows (a short word beside a long one, short
+// words alone, a word of an assembly's part name) is counted over the search rows a few thousand
+// at a time, and gives the page and total of the plain statement; counted once, the next asks
+// answer at once. On SQLite a write of one part carries the kept count over it; a write of many
+// parts makes it count again.
+TEST_P(SearchIndex, PartAndAssemblyCountsMadeOverTheSearchRowsGiveThePlainStatementsAnswers)
+{
+    const QString numbers = Postgres() ? QStringLiteral("SELECT g AS I FROM generate_series(1, 6000) g")
+                                       : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM "
+                                                        "N WHERE I < 6000) SELECT I FROM N");
+    Begin();
+    Exec(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) SELECT 'SP-' || I, "
+                        "CASE WHEN I % 3 = 0 THEN 'Flat bracket M' ELSE 'Hex bolt M' END || (I % 20) || ' x ' || "
+                        "(I % 7 * 10), 'bolt for frames, pack of ' || (10 * (I % 20 + 1)), 'PN-' || I, "
+                        "'2024-01-01T00:00:00Z' FROM (%1) AS S")
+             .arg(numbers));
+    Exec(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
+                        "BuiltLotID, Notes, DateAdded, DateBuilt) SELECT 'AS-' || I, CASE WHEN I % 5 = 0 THEN "
+                        "'Bracket ' || I ELSE 'Run ' || I END, 'T', 'SP-' || (I % 6000 + 1), '1', 'Planned', '', '', "
+                        "'', '2024-01-01T00:00:00Z', '' FROM (%1) AS S")
+             .arg(numbers));
+    Commit();
+    const Searched assemblies = {QStringLiteral("VL_Assemblies"), QStringLiteral("VL_AssembliesUnindexed"),
+                                 QStringLiteral("ID, Name, Status, Notes"), CDBTable_Assemblies::SearchColumns(),
+                                 CDBTable_Assemblies::ListOrder()};
+    ASSERT_TRUE(Exec(QStringLiteral("CREATE VIEW VL_AssembliesUnindexed AS SELECT * FROM VL_Assemblies")));
+    if (Postgres()) {
+        ASSERT_TRUE(Exec(QStringLiteral("ANALYZE")));
+    }
+    const auto begin = [&](CSearchCountSlices &count, const Searched &searched, const QString &search) {
+        return count.BeginOverRows(*Db, searched.columns, searched.table, searched.searchColumns, searched.orderBy,
+                                   search, 2);
+    };
+    const auto stepsToEnd = [&](CSearchCountSlices &count) {
+        int steps = 0;
+        while (!count.Done()) {
+            QString stepError;
+            EXPECT_TRUE(count.Step(0, stepError)) << stepError.toStdString();
+            if (++steps > 1000)
+                break;
+        }
+        return steps;
+    };
+    const auto same = [&](const Searched &searched, const QString &search) {
+        for (const int limit : {2, 1000}) {
+            SCOPED_TRACE(search.toStdString() + " limit " + std::to_string(limit));
+            const QString plain = Answers({{search, limit}}, false, searched).constFirst();
+            EXPECT_FALSE(plain.startsWith(QLatin1String("error")));
+            EXPECT_EQ(Answers({{search, limit}}, true, searched).constFirst().toStdString(), plain.toStdString());
+        }
+    };
+    // Counted in steps (true), or at once (false): SQLite's index counts long words of a part
+    // alone, both count one short word by its piece, and the same words in other cases have their
+    // count kept.
+    const struct
+    {
+        const Searched &searched;
+        const char *search;
+        bool inSteps;
+    } cases[] = {
+        {Parts, "pack of 10", true},
+        {Parts, "Pack OF 10", false},
+        {Parts, "x 10", true},
+        {Parts, "bracket m1 x 20", true},
+        {Parts, "zz of 10", true},
+        {Parts, "pack", Postgres()},
+        {Parts, "m1", false},
+        {assemblies, "bracket", true},
+        {assemblies, "bracket 1", true},
+        {assemblies, "hex run 1", true},
+        {assemblies, "zzz", true},
+        {assemblies, "b", false},
+    };
+    const auto countAll = [&](bool carried) {
+        for (const auto &each : cases) {
+            const QString search = QLatin1String(each.search);
+            SCOPED_TRACE(search.toStdString());
+            CSearchCountSlices count;
+            const bool parts = &each.searched == &Parts;
+            // A kept count carried over a write of one part: answered at once.
+            const bool inSteps = each.inSteps && !(carried && parts);
+            ASSERT_EQ(begin(count, each.searched, search), inSteps);
+            if (inSteps) {
+                EXPECT_GT(stepsToEnd(count), 1);
+                CSearchCountSlices again;
+                EXPECT_FALSE(begin(again, each.searched, search));
+            }
+            same(each.searched, search);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(countAll(false));
+    // One part renamed, one added, one deleted: each carried over where the database keeps the
+    // parts' changes (SQLite), counted again in steps elsewhere.
+    for (const char *write : {"UPDATE VL_Parts SET Name = 'Pack of 10 x 10 bracket' WHERE PartID = 'SP-4'",
+                              "INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded) VALUES "
+                              "('SP-0', 'Bracket M1 x 20', 'pack of 10', '', '2024-01-01T00:00:00Z')",
+                              "DELETE FROM VL_Parts WHERE PartID = 'SP-10'"}) {
+        SCOPED_TRACE(write);
+        ASSERT_TRUE(Exec(QLatin1String(write)));
+        ASSERT_NO_FATAL_FAILURE(countAll(!Postgres()));
+    }
+    // Many parts at once: counted again.
+    ASSERT_TRUE(Exec(QStringLiteral("UPDATE VL_Parts SET Description = 'pack of 100' WHERE PartID LIKE 'SP-1%'")));
+    ASSERT_NO_FATAL_FAILURE(countAll(false));
 }
 
 // The search mask: the same from the C++ helper and from the database's function (SQLite's,

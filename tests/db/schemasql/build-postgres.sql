@@ -2098,5 +2098,19 @@ DROP TRIGGER IF EXISTS VL_TableVersions_VL_PartInventory_Texts_Update ON VL_Part
 --
 CREATE TRIGGER VL_TableVersions_VL_PartInventory_Texts_Update AFTER UPDATE OF InventoryID, PartID, Location1, Location2, Location3, Location4, Notes, DateAdded ON VL_PartInventory FOR EACH ROW WHEN (old.InventoryID IS DISTINCT FROM new.InventoryID OR old.PartID IS DISTINCT FROM new.PartID OR old.Location1 IS DISTINCT FROM new.Location1 OR old.Location2 IS DISTINCT FROM new.Location2 OR old.Location3 IS DISTINCT FROM new.Location3 OR old.Location4 IS DISTINCT FROM new.Location4 OR old.Notes IS DISTINCT FROM new.Notes OR old.DateAdded IS DISTINCT FROM new.DateAdded) EXECUTE FUNCTION VL_TableVersions_VL_PartInventory_Texts_Row()
 --
+INSERT INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts_Texts', CAST(random() * 9007199254740991 AS BIGINT)) ON CONFLICT (TableName) DO NOTHING
+--
+CREATE OR REPLACE FUNCTION VL_TableVersions_VL_Parts_Texts_Row() RETURNS trigger LANGUAGE plpgsql AS $$DECLARE WasVersion BIGINT; Repeated BOOLEAN; NewVersion BIGINT; NewStep BIGINT; BEGIN SELECT Version, ChangedIn IS NOT DISTINCT FROM txid_current() INTO WasVersion, Repeated FROM VL_TableVersions WHERE TableName = 'VL_Parts_Texts' FOR UPDATE; IF Repeated THEN UPDATE VL_TableChangeLog SET RowKey = NULL WHERE TableName = 'VL_Parts_Texts' AND ToVersion = (SELECT Version FROM VL_TableVersions WHERE TableName = 'VL_Parts_Texts'); RETURN NULL; END IF; NewVersion := CAST(random() * 9007199254740991 AS BIGINT); UPDATE VL_TableVersions SET Version = NewVersion, ChangedIn = txid_current() WHERE TableName = 'VL_Parts_Texts'; INSERT INTO VL_TableChangeLog (TableName, FromVersion, ToVersion, RowKey, OldRow) VALUES ('VL_Parts_Texts', WasVersion, NewVersion, NEW.PartID, CAST(json_build_array(OLD.PartID, OLD.Name, OLD.Description, OLD.PartNumber) AS TEXT)) RETURNING Step INTO NewStep; DELETE FROM VL_TableChangeLog WHERE TableName = 'VL_Parts_Texts' AND Step <= NewStep - 192; RETURN NULL; END$$
+--
+CREATE OR REPLACE FUNCTION VL_TableVersions_VL_Parts_Texts_Rows() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN UPDATE VL_TableVersions SET Version = CAST(random() * 9007199254740991 AS BIGINT), ChangedIn = txid_current() WHERE TableName = 'VL_Parts_Texts' AND ChangedIn IS DISTINCT FROM txid_current(); UPDATE VL_TableChangeLog SET RowKey = NULL WHERE TableName = 'VL_Parts_Texts' AND ToVersion = (SELECT Version FROM VL_TableVersions WHERE TableName = 'VL_Parts_Texts'); RETURN NULL; END$$
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Texts ON VL_Parts
+--
+CREATE TRIGGER VL_TableVersions_VL_Parts_Texts AFTER INSERT OR DELETE OR TRUNCATE ON VL_Parts FOR EACH STATEMENT EXECUTE FUNCTION VL_TableVersions_VL_Parts_Texts_Rows()
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Texts_Update ON VL_Parts
+--
+CREATE TRIGGER VL_TableVersions_VL_Parts_Texts_Update AFTER UPDATE OF PartID, Name, Description, PartNumber ON VL_Parts FOR EACH ROW WHEN (old.PartID IS DISTINCT FROM new.PartID OR old.Name IS DISTINCT FROM new.Name OR old.Description IS DISTINCT FROM new.Description OR old.PartNumber IS DISTINCT FROM new.PartNumber) EXECUTE FUNCTION VL_TableVersions_VL_Parts_Texts_Row()
+--
 DROP TABLE IF EXISTS VL_TableChanges
 --

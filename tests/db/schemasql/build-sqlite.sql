@@ -2524,5 +2524,25 @@ CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartInventory_Texts_RowRemoved 
 --
 CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_PartInventory_Texts_RowChanged AFTER UPDATE OF InventoryID, PartID, Location1, Location2, Location3, Location4, Notes, DateAdded ON VL_PartInventory WHEN old.InventoryID IS NOT new.InventoryID OR old.PartID IS NOT new.PartID OR old.Location1 IS NOT new.Location1 OR old.Location2 IS NOT new.Location2 OR old.Location3 IS NOT new.Location3 OR old.Location4 IS NOT new.Location4 OR old.Notes IS NOT new.Notes OR old.DateAdded IS NOT new.DateAdded BEGIN INSERT INTO VL_TableChangeLog (TableName, FromVersion, ToVersion, RowKey, OldRow) SELECT 'VL_PartInventory_Texts', Version, random(), new.InventoryID, json_array(old.InventoryID, old.PartID, old.Location1, old.Location2, old.Location3, old.Location4, old.Notes, old.DateAdded) FROM VL_TableVersions WHERE TableName = 'VL_PartInventory_Texts'; UPDATE VL_TableVersions SET Version = (SELECT ToVersion FROM VL_TableChangeLog WHERE Step = last_insert_rowid()) WHERE TableName = 'VL_PartInventory_Texts'; DELETE FROM VL_TableChangeLog WHERE Step <= last_insert_rowid() - 192; END
 --
+INSERT OR IGNORE INTO VL_TableVersions (TableName, Version) VALUES ('VL_Parts_Texts', random())
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Texts_INSERT
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Texts_DELETE
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Texts_UPDATE
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Texts_Added
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Texts_Removed
+--
+DROP TRIGGER IF EXISTS VL_TableVersions_VL_Parts_Texts_Changed
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Texts_RowAdded AFTER INSERT ON VL_Parts BEGIN INSERT INTO VL_TableChangeLog (TableName, FromVersion, ToVersion, RowKey, OldRow) SELECT 'VL_Parts_Texts', Version, random(), new.PartID, NULL FROM VL_TableVersions WHERE TableName = 'VL_Parts_Texts'; UPDATE VL_TableVersions SET Version = (SELECT ToVersion FROM VL_TableChangeLog WHERE Step = last_insert_rowid()) WHERE TableName = 'VL_Parts_Texts'; DELETE FROM VL_TableChangeLog WHERE Step <= last_insert_rowid() - 192; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Texts_RowRemoved AFTER DELETE ON VL_Parts BEGIN INSERT INTO VL_TableChangeLog (TableName, FromVersion, ToVersion, RowKey, OldRow) SELECT 'VL_Parts_Texts', Version, random(), old.PartID, json_array(old.PartID, old.Name, old.Description, old.PartNumber) FROM VL_TableVersions WHERE TableName = 'VL_Parts_Texts'; UPDATE VL_TableVersions SET Version = (SELECT ToVersion FROM VL_TableChangeLog WHERE Step = last_insert_rowid()) WHERE TableName = 'VL_Parts_Texts'; DELETE FROM VL_TableChangeLog WHERE Step <= last_insert_rowid() - 192; END
+--
+CREATE TRIGGER IF NOT EXISTS VL_TableVersions_VL_Parts_Texts_RowChanged AFTER UPDATE OF PartID, Name, Description, PartNumber ON VL_Parts WHEN old.PartID IS NOT new.PartID OR old.Name IS NOT new.Name OR old.Description IS NOT new.Description OR old.PartNumber IS NOT new.PartNumber BEGIN INSERT INTO VL_TableChangeLog (TableName, FromVersion, ToVersion, RowKey, OldRow) SELECT 'VL_Parts_Texts', Version, random(), new.PartID, json_array(old.PartID, old.Name, old.Description, old.PartNumber) FROM VL_TableVersions WHERE TableName = 'VL_Parts_Texts'; UPDATE VL_TableVersions SET Version = (SELECT ToVersion FROM VL_TableChangeLog WHERE Step = last_insert_rowid()) WHERE TableName = 'VL_Parts_Texts'; DELETE FROM VL_TableChangeLog WHERE Step <= last_insert_rowid() - 192; END
+--
 DROP TABLE IF EXISTS VL_TableChanges
 --
