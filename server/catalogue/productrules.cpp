@@ -11,9 +11,13 @@
 #include "server/db/amounts.h"
 #include "server/db/results.h"
 #include "server/db/sqlhelpers.h"
+#include "shared/jsontext.h"
 
 #include <QHash>
+#include <QLatin1StringView>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace CatalogueRule;
 
@@ -191,7 +195,11 @@ QJsonObject decoratePartLine(IDatabaseConnection &db, QJsonObject json, const QS
     return json;
 }
 
-void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const QStringList &partIds)
+namespace {
+
+// The name, number and unit of the parts named, in one statement; none when it fails, as if
+// no part could be read.
+QHash<QString, CDBRecord_Part> readNamedParts(IDatabaseConnection &db, const QStringList &partIds)
 {
     QHash<QString, CDBRecord_Part> parts;
     QStringList distinct = partIds;
@@ -210,6 +218,14 @@ void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const
     // As a line whose part cannot be read alone: its keys are there, empty.
     if (!read)
         parts.clear();
+    return parts;
+}
+
+} // namespace
+
+void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const QStringList &partIds)
+{
+    const QHash<QString, CDBRecord_Part> parts = readNamedParts(db, partIds);
     const CDBRecord_Part unread;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto part = parts.constFind(partIds.at(i));
@@ -217,21 +233,44 @@ void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const
     }
 }
 
-QJsonArray decoratePartLines(IDatabaseConnection &db, const QList<CDBRecord_ProductPart> &lines)
+void writePartLines(IDatabaseConnection &db, const QList<CDBRecord_ProductPart> &lines, CJsonText &json)
 {
-    QList<QJsonObject> rows;
     QStringList partIds;
-    rows.reserve(lines.size());
     partIds.reserve(lines.size());
-    for (const CDBRecord_ProductPart &line : lines) {
-        rows.append(line.ToJson());
+    for (const CDBRecord_ProductPart &line : lines)
         partIds.append(line.PartID);
+    const QHash<QString, CDBRecord_Part> parts = readNamedParts(db, partIds);
+
+    // The line's own keys and InsertPartKeys' in one sorted order, found once: a member of the
+    // line, or of its part.
+    struct Member
+    {
+        QByteArray key;
+        QString CDBRecord_ProductPart::*line = nullptr;
+        QString CDBRecord_Part::*part = nullptr;
+    };
+    static const QList<Member> members = [] {
+        QList<Member> sorted;
+        for (const auto &[key, member] : CDBRecord_ProductPart::Fields().SortedJsonTexts())
+            sorted.append({key, member, nullptr});
+        sorted.append({QByteArrayLiteral("partName"), nullptr, &CDBRecord_Part::Name});
+        sorted.append({QByteArrayLiteral("partNumber"), nullptr, &CDBRecord_Part::PartNumber});
+        sorted.append({QByteArrayLiteral("unit"), nullptr, &CDBRecord_Part::Unit});
+        std::sort(sorted.begin(), sorted.end(), [](const Member &a, const Member &b) { return a.key < b.key; });
+        return sorted;
+    }();
+    const CDBRecord_Part unread;
+    json.reserve(lines.size() * 256);
+    for (const CDBRecord_ProductPart &line : lines) {
+        const auto found = parts.constFind(line.PartID);
+        const CDBRecord_Part &part = found == parts.cend() ? unread : *found;
+        json.beginObject();
+        for (const Member &member : members) {
+            json.key(QLatin1StringView(member.key));
+            json.string(member.line ? line.*member.line : part.*member.part);
+        }
+        json.endObject();
     }
-    decoratePartLines(db, rows, partIds);
-    QJsonArray decorated;
-    for (QJsonObject &row : rows)
-        decorated.append(std::move(row));
-    return decorated;
 }
 
 QJsonObject decorateProductComponent(IDatabaseConnection &db, const CDBRecord_ProductComponent &line)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class CJsonText;
 class IDatabaseConnection;
 struct CDBRecord_ProductComponent;
 struct CDBRecord_ProductPart;
@@ -44,8 +45,9 @@ QJsonObject decoratePartLine(IDatabaseConnection &db, QJsonObject json, const QS
 // The same keys for many lines at once: lines[i] gets those of partIds[i], the parts read in
 // one statement. A failed read shows every part as one that cannot be read.
 void decoratePartLines(IDatabaseConnection &db, QList<QJsonObject> &lines, const QStringList &partIds);
-// The lines of a bill, each as decoratePartLine shows it, their parts read in one statement.
-QJsonArray decoratePartLines(IDatabaseConnection &db, const QList<CDBRecord_ProductPart> &lines);
+// The lines of a bill written as JSON text, each byte for byte as decoratePartLine shows it,
+// their parts read in one statement: a bill of thousands of lines makes no JSON objects.
+void writePartLines(IDatabaseConnection &db, const QList<CDBRecord_ProductPart> &lines, CJsonText &json);
 
 // "componentName" and "componentPartNumber"; "variant" becomes the variant's attributes as
 // they are now, when it can still be read.

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -499,6 +501,20 @@ public:
             return false;
         out = read;
         return true;
+    }
+
+    // The text members ToJson writes with their keys, in the order a QJsonObject keeps them:
+    // for writing the same object as JSON text without making it (a type whose JSON has
+    // flags or numbers too writes those itself).
+    QList<QPair<QByteArray, QString R::*>> SortedJsonTexts() const
+    {
+        QList<QPair<QByteArray, QString R::*>> sorted;
+        for (const CDBField<R> &field : Fields) {
+            if (field.Has(DBFieldUse::JsonOut) && field.Text)
+                sorted.append({field.Key.toLatin1(), field.Text});
+        }
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return sorted;
     }
 
     QJsonObject ToJson(const R &record) const

@@ -61,10 +61,10 @@ COwnedHooks<CDBRecord_ProductPart> OwnedHooksFor(const CDBRecord_ProductPart *)
     COwnedHooks<CDBRecord_ProductPart> hooks;
     hooks.Validate = validateProductPart;
     hooks.DecorateRow = OwnedWhateverMayBeViewed<CDBRecord_ProductPart>(decoratePartLine);
-    // A bill of thousands of lines reads its parts in one statement, not one each.
-    hooks.DecorateRows = [](IDatabaseConnection &db, const QList<CDBRecord_ProductPart> &lines, const CMayView &) {
-        return decoratePartLines(db, lines);
-    };
+    // A bill of thousands of lines reads its parts in one statement, not one each, and is
+    // written as text.
+    hooks.WriteRows = [](IDatabaseConnection &db, const QList<CDBRecord_ProductPart> &lines, const CMayView &,
+                         CJsonText &json) { writePartLines(db, lines, json); };
     return hooks;
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class CJsonText;
 struct CDBRecord_Address;
 struct CDBRecord_Contact;
 struct CDBRecord_ProductPart;
@@ -61,6 +62,11 @@ struct COwnedHooks
     // The rows of a list, in its order, each as DecorateRow makes it: for a type whose rows
     // name other records, read once for all of them. Empty: DecorateRow row by row.
     std::function<QJsonArray(IDatabaseConnection &db, const QList<R> &records, const CMayView &mayView)> DecorateRows;
+    // In place of DecorateRows, the same rows written as JSON text, byte for byte: for a type
+    // whose lists run to thousands of rows (no JSON objects made). A type with it has no
+    // DecorateList.
+    std::function<void(IDatabaseConnection &db, const QList<R> &records, const CMayView &mayView, CJsonText &json)>
+        WriteRows;
     // Adds or replaces keys of a list answer (rows of other areas only where mayView allows).
     std::function<void(IDatabaseConnection &db, const QString &table, const QString &key, QJsonObject &answer,
                        const CMayView &mayView)>

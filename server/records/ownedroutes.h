@@ -50,10 +50,12 @@
 #include "server/records/collections.h"
 #include "server/records/ownedhooks.h"
 #include "server/records/recordlog.h"
+#include "shared/jsontext.h"
 
 #include "server/api/httpresponse.h"
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLatin1StringView>
 #include <QList>
 #include <QUrlQuery>
 
@@ -236,6 +238,18 @@ CommandRoute<OwnedListWork<R>> OwnedRoutes<R, A>::listCommand(const Shared &rout
     route.done = [routes](const RouteContext &context, Work &work) {
         IDatabaseConnection &db = context.database();
         const CMayView mayView = mayViewOf(context.caller);
+        if (routes->hooks.WriteRows) {
+            // The answer's one key and its rows, as the object below would be written.
+            CJsonText json;
+            json.beginObject();
+            const QByteArray key = routes->jsonKey.toLatin1();
+            json.key(QLatin1StringView(key));
+            json.beginArray();
+            routes->hooks.WriteRows(db, work.records, mayView, json);
+            json.endArray();
+            json.endObject();
+            return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+        }
         QJsonArray rows;
         if (routes->hooks.DecorateRows) {
             rows = routes->hooks.DecorateRows(db, work.records, mayView);

@@ -76,15 +76,7 @@ QJsonObject CDBRecord_PartInventory::ToJson() const
 QList<QPair<QLatin1StringView, QString>> CDBRecord_PartInventory::JsonMembers() const
 {
     // ToJson's keys in the order a QJsonObject keeps them, found once.
-    static const QList<QPair<QByteArray, QString CDBRecord_PartInventory::*>> keys = [] {
-        QList<QPair<QByteArray, QString CDBRecord_PartInventory::*>> sorted;
-        for (const CDBField<CDBRecord_PartInventory> &field : Fields().Fields) {
-            if (field.Has(DBFieldUse::JsonOut) && field.Text)
-                sorted.append({field.Key.toLatin1(), field.Text});
-        }
-        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        return sorted;
-    }();
+    static const QList<QPair<QByteArray, QString CDBRecord_PartInventory::*>> keys = Fields().SortedJsonTexts();
     static const QByteArray reserved = KeyReserved.toLatin1();
     QList<QPair<QLatin1StringView, QString>> members;
     members.reserve(keys.size());

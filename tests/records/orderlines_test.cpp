@@ -527,6 +527,9 @@ TEST_P(OrderLinesTest, AListShowsEachLineAsItsOwnAnswerReadingWhatTheyNameOnce)
     run(QStringLiteral("DELETE FROM VL_ProductVariants WHERE ID = 'V-BLUE'"));
     run(QStringLiteral("DELETE FROM VL_Products WHERE ID = 'PR3'"));
     run(QStringLiteral("DELETE FROM VL_Parts WHERE PartID = 'P3'"));
+    // A name that JSON must escape, and text beyond ASCII, on a part the lines name.
+    run(QStringLiteral("UPDATE VL_Parts SET Name = ? WHERE PartID = 'P2'"),
+        {QStringLiteral("M\u00fctter \"6\"\\ \u00e9\t\u20ac \U0001F529")});
 
     const struct
     {
@@ -554,10 +557,20 @@ TEST_P(OrderLinesTest, AListShowsEachLineAsItsOwnAnswerReadingWhatTheyNameOnce)
             alone.insert(id, jsonText(changed.json()));
         }
         const qsizetype first = faulty->statements.size();
-        const QJsonArray rows = listed(list.path, list.table, list.order, list.key);
+        const HttpReply reply = get(list.path + "?table=" + list.table.toUtf8() + "&key=" + list.order.toUtf8(), token);
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        const QJsonArray rows = reply.json().value(QLatin1String(list.key)).toArray();
         ASSERT_EQ(rows.size(), list.lines);
         for (const QJsonValue &row : rows)
             EXPECT_EQ(jsonText(row.toObject()), alone.value(text(row.toObject(), "id")));
+        // The whole answer, byte for byte, holds the lines' own answers in the list's order
+        // (beside what else the list adds).
+        QJsonArray ownAnswers;
+        for (const QJsonValue &row : rows)
+            ownAnswers.append(QJsonDocument::fromJson(alone.value(text(row.toObject(), "id"))).object());
+        QJsonObject expected = reply.json();
+        expected.insert(QLatin1String(list.key), ownAnswers);
+        EXPECT_EQ(reply.body, jsonText(expected));
         for (const QString &table : named) {
             int reads = 0;
             for (qsizetype i = first; i < faulty->statements.size(); ++i)

@@ -264,6 +264,17 @@ TEST_P(PurchaseRoutes, ADeliveryMakesNewLotsWithTheirHistoryAndCompletesTheOrder
     EXPECT_EQ(value(QStringLiteral("SELECT Kind || ' ' || Note FROM VL_ProductStockMovements WHERE InventoryID = ?"),
                     {pieces.Value(0, 3)}),
               QStringLiteral("received Received on purchase order Spring stock"));
+    // The lot search finds the new lot by what the receipt wrote: its places and its notes, by
+    // a long word and by short ones.
+    for (const char *words : {"spring%20stock", "shelf%20a%20bay%202", "a%202"}) {
+        SCOPED_TRACE(words);
+        const HttpReply found = server.send("GET", QByteArray("/api/part-inventory?search=") + words, PurchaseAdminKey);
+        ASSERT_EQ(found.status, 200) << found.body.constData();
+        const QJsonArray rows = found.json().value(QStringLiteral("partInventory")).toArray();
+        ASSERT_EQ(rows.size(), 1) << found.body.constData();
+        EXPECT_EQ(rows.at(0).toObject().value(QStringLiteral("id")).toString(), lot.Value(0, 5).toString());
+        EXPECT_EQ(found.json().value(QStringLiteral("total")).toInt(), 1);
+    }
 
     // The last lines complete the order.
     const HttpReply rest = receive({delivered("L-WIRE", "2.500"), delivered("L-BOLT", "6"), delivered("L-WID", "3")});
