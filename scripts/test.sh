@@ -2,7 +2,8 @@
 # Installs, builds and runs every check CI has:
 # - the front door's own bounds (memory, latency, many connections), which are the product's
 #   and mean nothing under the sanitizers: the program and its front-door tests built plain
-#   (clang, warnings as errors) into build-test/, and those tests run there; the benchmark's
+#   (clang, warnings as errors) into build-test/, and those tests run there, on SQLite and on a
+#   PostgreSQL server of their own (scripts/with-postgres.sh); the benchmark's
 #   programs are built there too;
 # - beside those tests, in the idle scheduling class, one build with AddressSanitizer and
 #   UndefinedBehaviorSanitizer and warnings as errors (the server, every test and the fuzz
@@ -37,7 +38,7 @@ rm -f build-test/frontdoor.done
 (
     status=0
     tests_started=$SECONDS
-    (cd build-test/tests && ./tests_frontdoor >../frontdoor.log 2>&1) || status=$?
+    (cd build-test/tests && ../../scripts/with-postgres.sh ./tests_frontdoor >../frontdoor.log 2>&1) || status=$?
     cat build-test/frontdoor.log
     # As in the suite, a test that failed gets a second try: a latency probe may miss its
     # moment once on a busy machine; a bound that the server really misses fails again. Only
@@ -47,7 +48,7 @@ rm -f build-test/frontdoor.done
     if [ "$status" -ne 0 ] && [ -n "$failed" ] && grep -q '^\[==========\] .* ran\.' build-test/frontdoor.log; then
         echo "== the front door's tests that failed, once more: $failed"
         status=0
-        (cd build-test/tests && ./tests_frontdoor --gtest_filter="$failed") || status=$?
+        (cd build-test/tests && ../../scripts/with-postgres.sh ./tests_frontdoor --gtest_filter="$failed") || status=$?
     fi
     touch build-test/frontdoor.done
     echo "== plain front door tests: $((SECONDS - tests_started)) s, exit $status"
