@@ -1,6 +1,8 @@
 #include "server/production/assembly.h"
 
 #include "server/db/amounts.h"
+#include "server/db/rowsets.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tabledescription.h"
 #include "server/db/writeunit.h"
@@ -193,4 +195,17 @@ bool CDBAccess_Assemblies::PlannedOutputs(IDatabaseConnection &db, QHash<QString
             out[part.partId] += part.quantity * builds;
     }
     return true;
+}
+
+bool CDBAccess_Assemblies::WriteStatuses(IDatabaseConnection &db, const QList<QStringList> &states, QString &error)
+{
+    return WriteWithWordIndexHeld(
+        db, QStringLiteral("VL_Assemblies"),
+        [&] {
+            return ExecForRows(db,
+                               QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1 FROM (%1) R WHERE "
+                                              "VL_Assemblies.ID = R.c0"),
+                               2, states, error);
+        },
+        error);
 }

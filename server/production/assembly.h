@@ -180,6 +180,9 @@ public:
     // without machine time or waste of its own. Inside the caller's transaction; false with
     // "bringing the costs of job %1 up to date: %2".
     static bool UpdateJobShares(IDatabaseConnection &db, const QString &jobId, QString &error);
+    // Each row of `states` (an assembly's ID, its new status) in one statement, the word index
+    // held back until the end: a job's reserve and release set hundreds at once.
+    static bool WriteStatuses(IDatabaseConnection &db, const QList<QStringList> &states, QString &error);
     static int ListForJob(IDatabaseConnection &db, const QString &jobId, QList<Record> &out, QString &error);
     // The job's assemblies stay, in no job.
     static int DetachFromJob(IDatabaseConnection &db, const QString &jobId, QString &error);

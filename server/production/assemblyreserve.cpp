@@ -337,17 +337,8 @@ int CDBAccess_Jobs::Release(IDatabaseConnection &db, const QString &id, QString 
         if (reserved.isEmpty())
             return RefuseState(error, QStringLiteral(
                                           "There is nothing to release: no assembly of the job has parts reserved."));
-        const bool written =
-            CDBAccess_StockReservations::ReleaseAllOfOwners(db, TableKey::Assemblies, reserved, error)
-            && WriteWithWordIndexHeld(
-                db, QStringLiteral("VL_Assemblies"),
-                [&] {
-                    return ExecForRows(db,
-                                       QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1 FROM (%1) R WHERE "
-                                                      "VL_Assemblies.ID = R.c0"),
-                                       2, states, error);
-                },
-                error);
+        const bool written = CDBAccess_StockReservations::ReleaseAllOfOwners(db, TableKey::Assemblies, reserved, error)
+                             && CDBAccess_Assemblies::WriteStatuses(db, states, error);
         return written ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
     });
 }

@@ -196,15 +196,7 @@ bool CJobReserve::Write(const QList<CDBRecord_Assembly> &planned, QString &error
                           QStringLiteral("UPDATE VL_PartInventory SET Reserved = R.c1 FROM (%1) R WHERE "
                                          "VL_PartInventory.InventoryID = R.c0"),
                           2, reserved, error)
-           && WriteWithWordIndexHeld(
-               db, QStringLiteral("VL_Assemblies"),
-               [&] {
-                   return ExecForRows(db,
-                                      QStringLiteral("UPDATE VL_Assemblies SET Status = R.c1 FROM (%1) R WHERE "
-                                                     "VL_Assemblies.ID = R.c0"),
-                                      2, states, error);
-               },
-               error);
+           && CDBAccess_Assemblies::WriteStatuses(db, states, error);
 }
 
 int CJobReserve::Run(const QList<CDBRecord_Assembly> &planned, QString &error, QString &refusedName)
