@@ -581,6 +581,23 @@ SearchWords ReadSearchWords(IDatabaseConnection &db, const QString &table, const
     return out;
 }
 
+// True when the search's count is known without counting: kept, or a count kept before one
+// row's change brought up to date with it at once.
+bool CountKnownAlready(const CSearchNarrowing &narrowing, std::optional<CCarriedSearch> &carried,
+                       const SearchWords &words)
+{
+    int total = 0;
+    if (KeptSearchCount(narrowing, total))
+        return true;
+    if (!carried)
+        return false;
+    carried->Start();
+    if (!carried->Carry(narrowing, words.Filter, words.Binds, total))
+        return false;
+    carried->Finish(narrowing);
+    return true;
+}
+
 } // namespace
 
 bool SearchRecords(IDatabaseConnection &db, const QString &columns, const QString &table,
@@ -677,17 +694,8 @@ bool CSearchCountSlices::Begin(IDatabaseConnection &db, const QString &columns, 
     } else {
         return false;
     }
-    int total = 0;
-    if (!narrowing.CountsByBlocks || narrowing.CountKey.isEmpty() || KeptSearchCount(narrowing, total))
+    if (!narrowing.CountsByBlocks || narrowing.CountKey.isEmpty() || CountKnownAlready(narrowing, carried, words))
         return false;
-    if (carried) {
-        // A count made before one row's change is brought up to date with it at once.
-        carried->Start();
-        if (carried->Carry(narrowing, words.Filter, words.Binds, total)) {
-            carried->Finish(narrowing);
-            return false;
-        }
-    }
     const CDBQueryResult blocks =
         db.Exec(narrowing.WalkBlocks, QVariantList{narrowing.WalkPiece, std::numeric_limits<int>::max(), 0});
     if (!blocks.Ok)
@@ -812,16 +820,8 @@ bool CSearchCountSlices::BeginOverRows(IDatabaseConnection &db, const QString &c
     } else {
         return false;
     }
-    int total = 0;
-    if (narrowing.CountKey.isEmpty() || KeptSearchCount(narrowing, total))
+    if (narrowing.CountKey.isEmpty() || CountKnownAlready(narrowing, carried, words))
         return false;
-    if (carried) {
-        carried->Start();
-        if (carried->Carry(narrowing, words.Filter, words.Binds, total)) {
-            carried->Finish(narrowing);
-            return false;
-        }
-    }
     const CDBQueryResult few =
         db.Exec(QStringLiteral("SELECT COUNT(*) FROM (%1) AS ScanRows")
                     .arg(db.LimitQuery(QStringLiteral("SELECT 1 AS One FROM %1").arg(from), ScanChunk + 1)));

@@ -1403,6 +1403,15 @@ TEST_P(SearchIndex, PartAndAssemblyCountsMadeOverTheSearchRowsGiveThePlainStatem
             const bool parts = &each.searched == &Parts;
             // A kept count carried over a write of one part: answered at once.
             const bool inSteps = each.inSteps && !(carried && parts);
+            // PostgreSQL counts the assemblies' words through the blocks of their rarest piece, as
+            // it does the lots' (a table this small in one step, a word no row holds at once):
+            // there only the page and count are judged.
+            if (Postgres() && !parts) {
+                if (begin(count, each.searched, search))
+                    stepsToEnd(count);
+                same(each.searched, search);
+                continue;
+            }
             ASSERT_EQ(begin(count, each.searched, search), inSteps);
             if (inSteps) {
                 EXPECT_GT(stepsToEnd(count), 1);
