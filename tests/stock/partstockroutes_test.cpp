@@ -611,7 +611,8 @@ TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
     // Six different searches at once (short words, counted in slices however common): two made,
     // the others waiting; no reader opened for them.
     std::unique_ptr<IDatabaseConnection> watcher;
-    const QString sessions = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()");
+    const QString sessions = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                            "AND backend_type = 'client backend'");
     const auto readers = [&]() { return watcher ? watcher->Exec(sessions).Value(0, 0).toInt() : 0; };
     if (GetParam() == testsupport::DbBackend::Postgres) {
         watcher = db().NewReaderConnection();
