@@ -114,6 +114,11 @@ protected:
 
 TEST_P(JobStepsHeld, AHealthRequestBesideAStepOfABigJobWaitsNotMuchLongerThanBesideItsView)
 {
+#ifdef VELLART_SANITIZED
+    // The steps and the view weigh differently when only our code is instrumented: the ratio is
+    // the product's, which a plain build shows.
+    GTEST_SKIP() << "the instrumented program's speed says nothing of the product's";
+#endif
     // The baseline: the view of the same job, the slowest of three.
     qint64 view = 0;
     for (int round = 0; round < 3; ++round)
