@@ -848,153 +848,160 @@ bool CSearchCountSlices::Step(int ms, QString &error)
     if (!state || Done())
         return true;
     if (!state->ScanFrom.isEmpty()) {
-        // The next rows in the cursor's order: their matches counted, and while the first page
-        // is short, their keys taken.
-        const auto scanUnit = [&]() {
-            const bool after = state->ScanAfter.isValid();
-            const QString rows = state->Db.LimitQuery(
-                QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
-                    .arg(state->ScanFrom, after ? QStringLiteral(" WHERE %1 > ?").arg(state->ScanCursor) : QString(),
-                         state->ScanCursor),
-                ScanChunk);
-            const QVariantList rowBinds = after ? QVariantList{state->ScanAfter} : QVariantList();
-            const CDBQueryResult counted = state->Db.Exec(
-                QStringLiteral("SELECT COUNT(*), MAX(%1), COALESCE(SUM(CASE WHEN %2 THEN 1 ELSE 0 END), 0) FROM (%3) "
-                               "AS ScanRows")
-                    .arg(state->ScanCursor, state->ScanCondition, rows),
-                state->ScanBinds + rowBinds);
-            if (!counted.Ok) {
-                error = counted.Error;
-                return false;
-            }
-            const qint64 matches = counted.Value(0, 2).toLongLong();
-            state->Total += matches;
-            const bool byTable = !state->ScanTable.isEmpty();
-            if (state->ScanKeys && matches > 0 && byTable) {
-                // Every match of these rows and the first kept: the first of them in the table's order.
-                const CDBQueryResult found = state->Db.Exec(
-                    QStringLiteral("SELECT RowKey FROM (%1) AS ScanRows WHERE %2").arg(rows, state->ScanCondition),
-                    rowBinds + state->ScanBinds);
-                if (!found.Ok) {
-                    error = found.Error;
-                    return false;
-                }
-                QStringList seen = state->PageKeys;
-                for (const QVariantList &row : found.Rows)
-                    seen.append(row.value(0).toString());
-                const QString listed = state->Db.DriverName() == QLatin1String("QPSQL")
-                                           ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
-                                           : QStringLiteral("SELECT value FROM json_each(?)");
-                const CDBQueryResult first = state->Db.Exec(
-                    state->Db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %4")
-                                             .arg(state->ScanTableKey, state->ScanTable, listed, state->OrderBy),
-                                         state->PageSize),
-                    {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))});
-                if (!first.Ok) {
-                    error = first.Error;
-                    return false;
-                }
-                state->PageKeys.clear();
-                for (const QVariantList &row : first.Rows)
-                    state->PageKeys.append(row.value(0).toString());
-            }
-            const bool sorted = !state->ScanSorts.isEmpty();
-            if (state->ScanKeys && matches > 0 && !byTable && (sorted || state->PageKeys.size() < state->PageSize)) {
-                const QString order = sorted ? state->ScanSorts.join(QStringLiteral(", ")) : state->ScanCursor;
-                const CDBQueryResult found =
-                    state->Db.Exec(state->Db.LimitQuery(QStringLiteral(
-                                                            "SELECT RowKey FROM (%1) AS ScanRows WHERE %2 ORDER BY %3")
-                                                            .arg(rows, state->ScanCondition, order),
-                                                        state->PageSize - int(sorted ? 0 : state->PageKeys.size())),
-                                   rowBinds + state->ScanBinds);
-                if (!found.Ok) {
-                    error = found.Error;
-                    return false;
-                }
-                QStringList seen = state->PageKeys;
-                for (const QVariantList &row : found.Rows)
-                    seen.append(row.value(0).toString());
-                if (sorted && !state->PageKeys.isEmpty()) {
-                    // The first of those kept and these, in the list's order.
-                    const CDBQueryResult first = state->Db.Exec(
-                        state->Db.LimitQuery(QStringLiteral("SELECT RowKey FROM %1 WHERE RowKey IN (SELECT "
-                                                            "json_array_elements_text(CAST(? AS json))) ORDER BY %2")
-                                                 .arg(state->ScanFrom, order),
-                                             state->PageSize),
-                        {QString::fromUtf8(
-                            QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))});
-                    if (!first.Ok) {
-                        error = first.Error;
-                        return false;
-                    }
-                    seen.clear();
-                    for (const QVariantList &row : first.Rows)
-                        seen.append(row.value(0).toString());
-                }
-                state->PageKeys = seen;
-            }
-            state->ScanEnded = counted.Value(0, 0).toInt() < ScanChunk;
-            state->ScanAfter = counted.Value(0, 1);
-            return true;
-        };
-        if (!state->ScanEnded && !RunUnitsFor(ms, scanUnit, [&] { return state->ScanEnded; }))
+        if (!state->ScanEnded
+            && !RunUnitsFor(
+                ms, [&] { return ScanRows(error); }, [&] { return state->ScanEnded; }))
             return false;
-        if (state->ScanEnded) {
-            state->Kept = true;
-            KeepSearchCount(state->Narrowing, int(state->Total));
-            if (state->ScanKeys && state->Total > 0)
-                KeepSearchKeys(state->Narrowing, state->OrderBy, state->PageKeys);
-            if (state->Carried)
-                state->Carried->Finish(state->Narrowing);
-        }
+        if (state->ScanEnded)
+            Keep(state->ScanKeys);
         return true;
     }
-    const CSearchNarrowing &narrowing = state->Narrowing;
-    // The same sum as the narrowing's ExactCount: each block's search rows from WalkFrom that
-    // the words' conditions keep; a block (its count and its rows of the page) is a unit.
-    const auto countBlock = [&]() {
-        const QVariantList &block = state->Blocks.at(state->Next);
-        const QVariant to = block.value(1);
-        QVariantList binds = {block.value(0), narrowing.WalkFrom};
-        if (!to.isNull())
-            binds.append(to);
-        const QString statement =
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Lead >= ? AND Lead >= ?%2 AND %3")
-                .arg(narrowing.WalkMatchesTable, to.isNull() ? QString() : QStringLiteral(" AND Lead < ?"),
-                     narrowing.WalkMatchesCondition);
-        const CDBQueryResult count = state->Db.Exec(statement, binds + narrowing.WalkMatchesBinds);
-        if (!count.Ok) {
-            error = count.Error;
-            return false;
-        }
-        const qint64 inBlock = count.Value(0, 0).toLongLong();
-        state->Total += inBlock;
-        if (state->Page && inBlock > 0 && state->PageKeys.size() < state->PageSize) {
-            std::optional<CDBQueryResult> rows =
-                ReadPageBlock(state->Db, narrowing, *state->Page, state->Columns, state->Filter, state->Binds,
-                              state->OrderBy, block, state->PageSize - int(state->PageKeys.size()));
-            if (rows && !rows->Ok) {
-                error = rows->Error;
-                return false;
-            }
-            if (rows)
-                state->PageKeys += TakeKeyColumn(*rows);
-        }
-        ++state->Next;
-        return true;
-    };
     if (state->Next < state->Blocks.size()
-        && !RunUnitsFor(ms, countBlock, [&] { return state->Next >= state->Blocks.size(); }))
+        && !RunUnitsFor(
+            ms, [&] { return CountBlock(error); }, [&] { return state->Next >= state->Blocks.size(); }))
         return false;
-    if (state->Next >= state->Blocks.size()) {
-        state->Kept = true;
-        KeepSearchCount(narrowing, int(state->Total));
-        if (state->Page && state->Total > 0)
-            KeepSearchKeys(narrowing, state->OrderBy, state->PageKeys);
-        if (state->Carried)
-            state->Carried->Finish(narrowing);
-    }
+    if (state->Next >= state->Blocks.size())
+        Keep(state->Page != nullptr);
     return true;
+}
+
+// The next rows in the cursor's order: their matches counted, and while the first page is
+// short, their keys taken.
+bool CSearchCountSlices::ScanRows(QString &error)
+{
+    const bool after = state->ScanAfter.isValid();
+    const QString rows =
+        state->Db.LimitQuery(QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
+                                 .arg(state->ScanFrom,
+                                      after ? QStringLiteral(" WHERE %1 > ?").arg(state->ScanCursor) : QString(),
+                                      state->ScanCursor),
+                             ScanChunk);
+    const QVariantList rowBinds = after ? QVariantList{state->ScanAfter} : QVariantList();
+    const CDBQueryResult counted =
+        state->Db.Exec(QStringLiteral(
+                           "SELECT COUNT(*), MAX(%1), COALESCE(SUM(CASE WHEN %2 THEN 1 ELSE 0 END), 0) FROM (%3) "
+                           "AS ScanRows")
+                           .arg(state->ScanCursor, state->ScanCondition, rows),
+                       state->ScanBinds + rowBinds);
+    if (!counted.Ok) {
+        error = counted.Error;
+        return false;
+    }
+    const qint64 matches = counted.Value(0, 2).toLongLong();
+    state->Total += matches;
+    const bool byTable = !state->ScanTable.isEmpty();
+    if (state->ScanKeys && matches > 0 && byTable) {
+        // Every match of these rows and the first kept: the first of them in the table's order.
+        const CDBQueryResult found = state->Db.Exec(
+            QStringLiteral("SELECT RowKey FROM (%1) AS ScanRows WHERE %2").arg(rows, state->ScanCondition),
+            rowBinds + state->ScanBinds);
+        if (!found.Ok) {
+            error = found.Error;
+            return false;
+        }
+        QStringList seen = state->PageKeys;
+        for (const QVariantList &row : found.Rows)
+            seen.append(row.value(0).toString());
+        const QString listed = state->Db.DriverName() == QLatin1String("QPSQL")
+                                   ? QStringLiteral("SELECT json_array_elements_text(CAST(? AS json))")
+                                   : QStringLiteral("SELECT value FROM json_each(?)");
+        const CDBQueryResult first =
+            state->Db.Exec(state->Db.LimitQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %4")
+                                                    .arg(state->ScanTableKey, state->ScanTable, listed, state->OrderBy),
+                                                state->PageSize),
+                           {QString::fromUtf8(
+                               QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))});
+        if (!first.Ok) {
+            error = first.Error;
+            return false;
+        }
+        state->PageKeys.clear();
+        for (const QVariantList &row : first.Rows)
+            state->PageKeys.append(row.value(0).toString());
+    }
+    const bool sorted = !state->ScanSorts.isEmpty();
+    if (state->ScanKeys && matches > 0 && !byTable && (sorted || state->PageKeys.size() < state->PageSize)) {
+        const QString order = sorted ? state->ScanSorts.join(QStringLiteral(", ")) : state->ScanCursor;
+        const CDBQueryResult found =
+            state->Db.Exec(state->Db.LimitQuery(QStringLiteral(
+                                                    "SELECT RowKey FROM (%1) AS ScanRows WHERE %2 ORDER BY %3")
+                                                    .arg(rows, state->ScanCondition, order),
+                                                state->PageSize - int(sorted ? 0 : state->PageKeys.size())),
+                           rowBinds + state->ScanBinds);
+        if (!found.Ok) {
+            error = found.Error;
+            return false;
+        }
+        QStringList seen = state->PageKeys;
+        for (const QVariantList &row : found.Rows)
+            seen.append(row.value(0).toString());
+        if (sorted && !state->PageKeys.isEmpty()) {
+            // The first of those kept and these, in the list's order.
+            const CDBQueryResult first = state->Db.Exec(
+                state->Db.LimitQuery(QStringLiteral("SELECT RowKey FROM %1 WHERE RowKey IN (SELECT "
+                                                    "json_array_elements_text(CAST(? AS json))) ORDER BY %2")
+                                         .arg(state->ScanFrom, order),
+                                     state->PageSize),
+                {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(seen)).toJson(QJsonDocument::Compact))});
+            if (!first.Ok) {
+                error = first.Error;
+                return false;
+            }
+            seen.clear();
+            for (const QVariantList &row : first.Rows)
+                seen.append(row.value(0).toString());
+        }
+        state->PageKeys = seen;
+    }
+    state->ScanEnded = counted.Value(0, 0).toInt() < ScanChunk;
+    state->ScanAfter = counted.Value(0, 1);
+    return true;
+}
+
+// The same sum as the narrowing's ExactCount: each block's search rows from WalkFrom that the
+// words' conditions keep; a block (its count and its rows of the page) is a unit.
+bool CSearchCountSlices::CountBlock(QString &error)
+{
+    const CSearchNarrowing &narrowing = state->Narrowing;
+    const QVariantList &block = state->Blocks.at(state->Next);
+    const QVariant to = block.value(1);
+    QVariantList binds = {block.value(0), narrowing.WalkFrom};
+    if (!to.isNull())
+        binds.append(to);
+    const QString statement =
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Lead >= ? AND Lead >= ?%2 AND %3")
+            .arg(narrowing.WalkMatchesTable, to.isNull() ? QString() : QStringLiteral(" AND Lead < ?"),
+                 narrowing.WalkMatchesCondition);
+    const CDBQueryResult count = state->Db.Exec(statement, binds + narrowing.WalkMatchesBinds);
+    if (!count.Ok) {
+        error = count.Error;
+        return false;
+    }
+    const qint64 inBlock = count.Value(0, 0).toLongLong();
+    state->Total += inBlock;
+    if (state->Page && inBlock > 0 && state->PageKeys.size() < state->PageSize) {
+        std::optional<CDBQueryResult> rows =
+            ReadPageBlock(state->Db, narrowing, *state->Page, state->Columns, state->Filter, state->Binds,
+                          state->OrderBy, block, state->PageSize - int(state->PageKeys.size()));
+        if (rows && !rows->Ok) {
+            error = rows->Error;
+            return false;
+        }
+        if (rows)
+            state->PageKeys += TakeKeyColumn(*rows);
+    }
+    ++state->Next;
+    return true;
+}
+
+void CSearchCountSlices::Keep(bool withKeys)
+{
+    state->Kept = true;
+    KeepSearchCount(state->Narrowing, int(state->Total));
+    if (withKeys && state->Total > 0)
+        KeepSearchKeys(state->Narrowing, state->OrderBy, state->PageKeys);
+    if (state->Carried)
+        state->Carried->Finish(state->Narrowing);
 }
 
 bool CSearchCountSlices::Done() const

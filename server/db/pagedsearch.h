@@ -53,6 +53,12 @@ public:
     bool Done() const;
 
 private:
+    // One unit of a step: the next rows of the scan, or the next block, counted.
+    bool ScanRows(QString &error);
+    bool CountBlock(QString &error);
+    // The count and the first page's keys kept once the last unit is done.
+    void Keep(bool withKeys);
+
     struct State;
     std::unique_ptr<State> state;
 };
