@@ -7,6 +7,11 @@
 
 namespace {
 
+// The pack costs of a supplier's lines: (part ID, part's pack quantity and price, line's).
+const QString SupplierLineCostsSql =
+    QStringLiteral("SELECT L.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice "
+                   "FROM VL_PartSuppliers L JOIN VL_Parts P ON P.PartID = L.PartID WHERE L.SupplierID = ?");
+
 const QString WriteMainSupplierSql = QStringLiteral("UPDATE VL_Parts SET SupplierID = ? WHERE PartID = ?");
 
 bool WriteMainSupplier(IDatabaseConnection &db, const QString &partId, const QString &supplierId, QString &error)
@@ -176,9 +181,20 @@ bool CDBAccess_PartSuppliers::PackUnitCostsOfSupplier(IDatabaseConnection &db, c
     costs.clear();
     if (supplierId.isEmpty())
         return true;
-    return ReadPackCosts(
-        db.Exec(QStringLiteral("SELECT L.PartID, P.PackQuantity, P.PackPrice, L.PackQuantity, L.PackPrice "
-                               "FROM VL_PartSuppliers L JOIN VL_Parts P ON P.PartID = L.PartID WHERE L.SupplierID = ?"),
-                {BindText(supplierId)}),
-        costs, error);
+    return ReadPackCosts(db.Exec(SupplierLineCostsSql, {BindText(supplierId)}), costs, error);
+}
+
+bool CDBAccess_PartSuppliers::PackUnitCostOfPart(IDatabaseConnection &db, const QString &supplierId,
+                                                 const QString &partId, CPackCost &cost, QString &error)
+{
+    cost = CPackCost();
+    if (supplierId.isEmpty())
+        return true;
+    PackCostsByPart costs;
+    if (!ReadPackCosts(db.Exec(SupplierLineCostsSql + QStringLiteral(" AND L.PartID = ?"),
+                               {BindText(supplierId), BindText(partId)}),
+                       costs, error))
+        return false;
+    cost = costs.value(partId);
+    return true;
 }

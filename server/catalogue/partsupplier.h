@@ -105,4 +105,7 @@ public:
     // The pack cost of every part the supplier has a line on, through that line.
     static bool PackUnitCostsOfSupplier(IDatabaseConnection &db, const QString &supplierId, PackCostsByPart &costs,
                                         QString &error);
+    // The same for one part: its line of the supplier alone is read, not the supplier's every line.
+    static bool PackUnitCostOfPart(IDatabaseConnection &db, const QString &supplierId, const QString &partId,
+                                   CPackCost &cost, QString &error);
 };

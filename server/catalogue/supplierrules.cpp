@@ -202,10 +202,9 @@ QJsonObject decoratePartSupplier(IDatabaseConnection &db, const CDBRecord_PartSu
     json.insert(QStringLiteral("preferred"), preferred);
     json.insert(QStringLiteral("preferredText"), preferred ? QStringLiteral("Preferred") : QString());
 
-    PackCostsByPart offers;
+    CPackCost offer;
     QString error;
-    if (CDBAccess_PartSuppliers::PackUnitCostsOfSupplier(db, line.SupplierID, offers, error)) {
-        const CPackCost offer = offers.value(line.OwnerID);
+    if (CDBAccess_PartSuppliers::PackUnitCostOfPart(db, line.SupplierID, line.OwnerID, offer, error)) {
         json.insert(QStringLiteral("buyQuantity"), offer.PackQuantity);
         json.insert(QStringLiteral("buyUnitCost"), offer.PackUnitCost);
     }
