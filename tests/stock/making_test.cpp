@@ -1099,5 +1099,17 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
             found.append(candidate.ID);
         EXPECT_EQ(int(total), expectedTotal) << filter.toStdString();
         EXPECT_EQ(found, expected) << filter.toStdString();
+        // Made in slices (each step of no time: one read), the same rows and total.
+        CPromotionMatchSlices slices(*db, filter);
+        int steps = 0;
+        while (!slices.Done() && steps++ < 100)
+            ASSERT_TRUE(slices.Step(0, error)) << error.toStdString();
+        ASSERT_TRUE(slices.Done());
+        EXPECT_GT(steps, 2); // the products, then more than one batch of the parts
+        found.clear();
+        for (const PromotionCandidate &candidate : std::as_const(slices.Rows))
+            found.append(candidate.ID);
+        EXPECT_EQ(int(slices.Total), expectedTotal) << filter.toStdString();
+        EXPECT_EQ(found, expected) << filter.toStdString();
     }
 }
