@@ -10,6 +10,7 @@
 #include "server/db/rightsareas.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tableversions.h"
+#include "server/stock/inventoryroutes.h"
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 #include "shared/jsontext.h"
@@ -63,7 +64,19 @@ HttpResponse keptListAnswer(const RouteContext &, KeptListWork &work)
     return HttpResponse(QByteArrayLiteral("application/json"), work.answer);
 }
 
-Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QString &error)
+OutcomeAnswers sheetNotReadAnswers()
+{
+    return OutcomeAnswers(lcApi, QStringLiteral("reading the stock to count"), CountNotRead);
+}
+
+// The key of a sheet kept per version of the lots and the texts it shows.
+QString sheetKey(const KeptListWork &work)
+{
+    return KeptAnswerKey::Of(KeptAnswerKey::StockCount,
+                             {QString::number(work.products ? 1 : 0), QString::number(work.limit), work.search});
+}
+
+Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QString &)
 {
     if (!readListQuery(context, work.search, work.limit)) {
         work.search.clear();
@@ -75,19 +88,22 @@ Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QSt
     // A sheet of a thousand lots takes tens of milliseconds to read and write out: kept per
     // version of the lots and the texts it shows, so a sheet asked for again (the next person
     // walking the shelves, a reload) costs nothing until the stock changes.
-    CKeptAnswer kept(context.database(),
-                     KeptAnswerKey::Of(KeptAnswerKey::StockCount, {QString::number(work.products ? 1 : 0),
-                                                                   QString::number(work.limit), work.search}),
-                     StockCountSheetTables());
+    const CKeptAnswer kept(context.database(), sheetKey(work), StockCountSheetTables());
     const QVariant known = kept.Kept();
-    if (known.isValid()) {
+    if (known.isValid())
         work.answer = known.toByteArray();
-        return Outcome::Done;
-    }
+    return Outcome::Done;
+}
+
+// The sheet read on db (the main connection, or the state the lots' count was made in) and kept.
+HttpResponse stockCountSheet(IDatabaseConnection &db, const KeptListWork &work)
+{
+    CKeptAnswer kept(db, sheetKey(work), StockCountSheetTables());
     QList<StockCountRow> rows;
     unsigned int total = 0;
-    if (!ListStockCountSheet(context.database(), work.search, work.limit, rows, total, error, work.products))
-        return Outcome::Failed;
+    QString error;
+    if (!ListStockCountSheet(db, work.search, work.limit, rows, total, error, work.products))
+        return std::move(*answerOutcome(Outcome::Failed, error, sheetNotReadAnswers()));
     // Written straight as text, keys in sorted order: a sheet of a thousand lots cost more to
     // build as objects than to read.
     CJsonText json;
@@ -103,9 +119,19 @@ Outcome readStockCountSheet(const RouteContext &context, KeptListWork &work, QSt
     json.key(QLatin1StringView("total"));
     json.integer(qint64(total));
     json.endObject();
-    work.answer = json.take();
-    kept.Keep(work.answer, work.answer.size());
-    return Outcome::Done;
+    const QByteArray answer = json.take();
+    kept.Keep(answer, answer.size());
+    return HttpResponse(QByteArrayLiteral("application/json"), answer);
+}
+
+// The kept sheet, else the sheet read through the door of the lot search: a search whose lots'
+// count is made in slices reads the whole sheet in the state that count was made in.
+HttpResponse stockCountAnswer(const RouteContext &context, KeptListWork &work)
+{
+    if (!work.answer.isEmpty())
+        return keptListAnswer(context, work);
+    return answerLotSearch(context, work.search, work.limit, sheetNotReadAnswers(),
+                           [work](IDatabaseConnection &db, const QString &, int) { return stockCountSheet(db, work); });
 }
 
 Outcome readMakeList(const RouteContext &context, KeptListWork &work, QString &error)
@@ -122,10 +148,8 @@ void addStockCountSheetRoute(ApiServer &api, const QString &path, const RouteAcc
         return permitEach(context, {RightsArea::PartInventory, RightsArea::Parts});
     };
     route.execute = readStockCountSheet;
-    route.answers = [](const RouteContext &, const KeptListWork &) {
-        return OutcomeAnswers(lcApi, QStringLiteral("reading the stock to count"), CountNotRead);
-    };
-    route.done = keptListAnswer;
+    route.answers = [](const RouteContext &, const KeptListWork &) { return sheetNotReadAnswers(); };
+    route.done = stockCountAnswer;
     addCommand(api, path, HttpMethod::Get, access.readingQuery(listQueryItems()), std::move(route));
 }
 

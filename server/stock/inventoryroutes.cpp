@@ -137,10 +137,9 @@ HttpResponse searchedLots(IDatabaseConnection &db, const QString &search, int li
     return HttpResponse(QByteArrayLiteral("application/json"), lotListText(found, true, limit, total));
 }
 
-// A search of the lots whose count is made block by block over a large stock: counted in
-// slices from a state of its own (BodySlices), other requests answered between them; the page
-// then reads that count in the same state. The count begins in the first slice, not in the
-// request's own turn.
+// The count of a search of the lots made block by block over a large stock: counted in slices
+// from a state of its own (BodySlices), other requests answered between them; the page then reads
+// that count in the same state. The count begins in the first slice, not in the request's own turn.
 class LotSearchCount
 {
 public:
@@ -156,12 +155,12 @@ public:
         return true;
     }
     bool Done() const { return begun && count.Done(); }
-    HttpResponse Page() const { return searchedLots(db, search, limit); }
+
+    IDatabaseConnection &db;
+    const QString search;
+    const int limit;
 
 private:
-    IDatabaseConnection &db;
-    QString search;
-    int limit = 0;
     bool begun = false;
     CSearchCountSlices count;
 };
@@ -177,13 +176,7 @@ HttpResponse listLots(const RouteContext &context)
         QString search;
         int limit = 0;
         if (readListQuery(context, search, limit)) {
-            // Most searches answer at once; one whose count is made in slices reads a state of
-            // its own, where it is asked again, taken in its turn as every such answer's is.
-            CSearchCountSlices probe;
-            if (!CDBAccess_PartInventory::BeginSearchCount(db, search, limit, probe))
-                return searchedLots(db, search, limit);
-            return snapshotSlices<BodySlices<LotSearchCount>>(
-                context, lotsNotReadAnswers(), [](const LotSearchCount &lots) { return lots.Page(); }, search, limit);
+            return answerLotSearch(context, search, limit, lotsNotReadAnswers(), searchedLots);
         }
         // The whole list (its first thousand lots) is kept per version of the lots: several
         // people looking at the stock between two changes read it once.
@@ -517,6 +510,20 @@ CommandRoute<LocationNamesBody> putLocationNamesCommand()
 }
 
 } // namespace
+
+HttpResponse answerLotSearch(const RouteContext &context, const QString &search, int limit,
+                             const OutcomeAnswers &failed, LotSearchPage page)
+{
+    // Most searches answer at once; one whose count is made in slices reads a state of its own,
+    // where it is asked again, taken in its turn as every such answer's is.
+    CSearchCountSlices probe;
+    if (!CDBAccess_PartInventory::BeginSearchCount(context.database(), search, limit, probe))
+        return page(context.database(), search, limit);
+    return snapshotSlices<BodySlices<LotSearchCount>>(
+        context, failed,
+        [page = std::move(page)](LotSearchCount &lots) { return page(lots.db, lots.search, lots.limit); }, search,
+        limit);
+}
 
 QList<RouteInput> AddedLotMovementKeys(QList<RouteInput> keys, const QString &firstKind)
 {

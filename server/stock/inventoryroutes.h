@@ -1,6 +1,9 @@
 #pragma once
 
 #include "server/api/apiserver.h"
+#include "server/api/outcome.h"
+
+#include <functional>
 
 // The part-stock routes, in this order (area "partInventory" unless said otherwise):
 //   GET    /api/part-inventory                  lots: all (at most 1000), a page with ?search=&limit=,
@@ -21,3 +24,13 @@
 // do: in an add, whose row is always of firstKind, and in a change.
 QList<RouteInput> AddedLotMovementKeys(QList<RouteInput> keys, const QString &firstKind);
 QList<RouteInput> ChangedLotMovementKeys(QList<RouteInput> keys);
+
+// The page of a search of the part lots, read on db (the main connection, or the state its count
+// was made in).
+using LotSearchPage = std::function<HttpResponse(IDatabaseConnection &db, const QString &search, int limit)>;
+// The answer of a search of the part lots: its page at once where the lots' count of the search is
+// kept or made at once; else the count made in slices over a state of the database of its own,
+// taken through SlicedMakings as every answer made in slices is, and the page then read in that
+// state. A count that fails is answered as failed says of Outcome::Failed.
+HttpResponse answerLotSearch(const RouteContext &context, const QString &search, int limit,
+                             const OutcomeAnswers &failed, LotSearchPage page);

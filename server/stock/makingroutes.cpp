@@ -220,74 +220,110 @@ struct KeptPromotionMatches
     unsigned int total = 0;
 };
 
-HttpResponse getPromotionCandidates(const RouteContext &context)
+OutcomeAnswers candidatesNotReadAnswers()
 {
-    const QString filter = context.query(KeyFilter);
-    const QString refusal = PromotionFilterRefusal(filter);
-    if (!refusal.isEmpty())
-        return errorResponse(400, refusal);
-    // Read over every part: kept per version of the parts, their lots and the products.
-    CKeptAnswer kept(context.database(), KeptAnswerKey::Of(KeptAnswerKey::PromotionCandidates, {filter}),
-                     CDBAccess_ProductInventory::PromotionCandidatesTables());
-    const QVariant known = kept.Kept();
-    if (known.isValid())
-        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
-    // The matching itself reads every part once; it is kept through the writes that leave the
-    // parts' names and the products as they were (a stock movement, which changes the parts'
-    // average costs and their lots), and only the free stock of the rows answered is read again.
-    CKeptAnswer keptMatches(context.database(), KeptAnswerKey::Of(KeptAnswerKey::PromotionMatches, {filter}),
-                            CDBAccess_ProductInventory::PromotionMatchesTables());
-    KeptPromotionMatches matches = keptMatches.Kept().value<KeptPromotionMatches>();
-    QString error;
-    const auto failed =
-        [&error] {
-            qCWarning(lcMaking).noquote()
-                << QStringLiteral("reading the parts that can be made products failed: %1").arg(error);
-            return errorResponse(500, QStringLiteral("The parts could not be read."));
-        };
-    const bool unkept = !matches.valid;
-    if (!matches.valid) {
-        // After one part's change (a rename) the matches kept before are brought up to date
-        // with that part alone; the whole matching reads every part.
-        QVariant before;
-        QString partId;
-        QVariantList oldRow;
-        if (keptMatches.KeptBeforeOneRow(PartNamesVersion, before, partId, oldRow)) {
-            matches = before.value<KeptPromotionMatches>();
-            QString unpatched;
-            matches.valid =
-                matches.valid
-                && CDBAccess_ProductInventory::PatchPromotionMatches(context.database(), filter, partId, oldRow,
-                                                                     matches.rows, matches.total, unpatched);
-        }
-    }
-    if (!matches.valid) {
-        if (!CDBAccess_ProductInventory::PromotionMatches(context.database(), filter, matches.rows, matches.total,
-                                                          error))
-            return failed();
-        matches.valid = true;
-    }
-    if (unkept) {
+    return OutcomeAnswers(lcMaking, QStringLiteral("reading the parts that can be made products"),
+                          QStringLiteral("The parts could not be read."));
+}
+
+// The answer of the parts matches holds (kept as they are in keptMatches, when given), with their
+// free stock read on db; kept as the answer of its filter.
+HttpResponse candidatesAnswer(IDatabaseConnection &db, const QString &filter, const KeptPromotionMatches &matches,
+                              CKeptAnswer &kept, CKeptAnswer *keptMatches)
+{
+    if (keptMatches) {
         qsizetype bytes = 0;
         for (const PromotionCandidate &candidate : std::as_const(matches.rows))
             bytes += 96
                      + 2
                            * (candidate.ID.size() + candidate.Name.size() + candidate.PartNumber.size()
                               + candidate.Unit.size());
-        keptMatches.Keep(QVariant::fromValue(matches), bytes);
+        keptMatches->Keep(QVariant::fromValue(matches), bytes);
     }
     QList<PromotionCandidate> candidates = matches.rows;
-    const unsigned int total = matches.total;
-    if (!CDBAccess_ProductInventory::AddPromotionFreeStock(context.database(), candidates, error))
-        return failed();
+    QString error;
+    if (!CDBAccess_ProductInventory::AddPromotionFreeStock(db, candidates, error))
+        return std::move(*answerOutcome(Outcome::Failed, error, candidatesNotReadAnswers()));
     QJsonArray rows;
     for (const PromotionCandidate &candidate : candidates)
         rows.append(candidate.ToJson());
     HttpResponse answer(QJsonObject{{QStringLiteral("filter"), filter},
                                     {QStringLiteral("candidates"), rows},
-                                    {QStringLiteral("total"), qint64(total)}});
+                                    {QStringLiteral("total"), qint64(matches.total)}});
     kept.Keep(answer.data(), answer.data().size());
     return answer;
+}
+
+QString candidatesKey(const QString &filter)
+{
+    return KeptAnswerKey::Of(KeptAnswerKey::PromotionCandidates, {filter});
+}
+
+QString matchesKey(const QString &filter)
+{
+    return KeptAnswerKey::Of(KeptAnswerKey::PromotionMatches, {filter});
+}
+
+// The parts a filter matches, made in slices over a state of their own.
+struct PromotionMatchWork : CPromotionMatchSlices
+{
+    PromotionMatchWork(IDatabaseConnection &db, const QString &filter)
+        : CPromotionMatchSlices(db, filter), db(db), filter(filter)
+    { }
+    HttpResponse Answer()
+    {
+        CKeptAnswer kept(db, candidatesKey(filter), CDBAccess_ProductInventory::PromotionCandidatesTables());
+        CKeptAnswer keptMatches(db, matchesKey(filter), CDBAccess_ProductInventory::PromotionMatchesTables());
+        return candidatesAnswer(db, filter, KeptPromotionMatches{true, Rows, Total}, kept, &keptMatches);
+    }
+
+    IDatabaseConnection &db;
+    const QString filter;
+};
+
+HttpResponse getPromotionCandidates(const RouteContext &context)
+{
+    const QString filter = context.query(KeyFilter);
+    const QString refusal = PromotionFilterRefusal(filter);
+    if (!refusal.isEmpty())
+        return errorResponse(400, refusal);
+    IDatabaseConnection &db = context.database();
+    // Read over every part: kept per version of the parts, their lots and the products.
+    CKeptAnswer kept(db, candidatesKey(filter), CDBAccess_ProductInventory::PromotionCandidatesTables());
+    const QVariant known = kept.Kept();
+    if (known.isValid())
+        return HttpResponse(QByteArrayLiteral("application/json"), known.toByteArray());
+    // The matching itself reads every part once; it is kept through the writes that leave the
+    // parts' names and the products as they were (a stock movement, which changes the parts'
+    // average costs and their lots), and only the free stock of the rows answered is read again.
+    CKeptAnswer keptMatches(db, matchesKey(filter), CDBAccess_ProductInventory::PromotionMatchesTables());
+    KeptPromotionMatches matches = keptMatches.Kept().value<KeptPromotionMatches>();
+    if (matches.valid)
+        return candidatesAnswer(db, filter, matches, kept, nullptr);
+    // After one part's change (a rename) the matches kept before are brought up to date with
+    // that part alone.
+    QVariant before;
+    QString partId;
+    QVariantList oldRow;
+    if (keptMatches.KeptBeforeOneRow(PartNamesVersion, before, partId, oldRow)) {
+        matches = before.value<KeptPromotionMatches>();
+        QString unpatched;
+        matches.valid = matches.valid
+                        && CDBAccess_ProductInventory::PatchPromotionMatches(db, filter, partId, oldRow, matches.rows,
+                                                                             matches.total, unpatched);
+        if (matches.valid)
+            return candidatesAnswer(db, filter, matches, kept, &keptMatches);
+    }
+    // The whole matching reads every part: on PostgreSQL, where its count and its page take
+    // longer than a turn may, it walks them in slices over a state of its own.
+    if (db.DriverName() == QLatin1String("QPSQL"))
+        return snapshotSlices<BodySlices<PromotionMatchWork>>(
+            context, candidatesNotReadAnswers(), [](PromotionMatchWork &work) { return work.Answer(); }, filter);
+    QString error;
+    if (!CDBAccess_ProductInventory::PromotionMatches(db, filter, matches.rows, matches.total, error))
+        return std::move(*answerOutcome(Outcome::Failed, error, candidatesNotReadAnswers()));
+    matches.valid = true;
+    return candidatesAnswer(db, filter, matches, kept, &keptMatches);
 }
 
 // Making products of parts, of several named in the body or of the one the path names: the

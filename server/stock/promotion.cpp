@@ -17,6 +17,7 @@
 #include "server/stock/partlot.h"
 #include "server/stock/stockmovements.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,6 +120,13 @@ PromotionCandidate CandidateOf(const QVariantList &row)
     return candidate;
 }
 
+// Whether a part fits a filter: one of its name, number and key does.
+bool CandidateFits(const CPromotionFilter &pieces, const PromotionCandidate &candidate)
+{
+    return pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
+           || pieces.Matches(candidate.ID.toCaseFolded());
+}
+
 // The free stock of the rows answered, read for them alone.
 bool AddFreeStock(IDatabaseConnection &db, QList<PromotionCandidate> &rows, QString &error)
 {
@@ -167,10 +175,7 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
     const QString other = QLatin1Char('(') + others.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     QVariantList binds;
     const QString ascii = QLatin1Char('(') + pieces.AsciiNarrowing(columns, !postgres, binds) + QLatin1Char(')');
-    const auto fits = [&pieces](const PromotionCandidate &candidate) {
-        return pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
-               || pieces.Matches(candidate.ID.toCaseFolded());
-    };
+    const auto fits = [&pieces](const PromotionCandidate &candidate) { return CandidateFits(pieces, candidate); };
     const QString candidates = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits FROM VL_Parts WHERE ");
     qint64 matching = 0;
     QStringList otherKeys;
@@ -273,10 +278,7 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
     };
     std::vector<Ranked> first; // a heap whose top is the last in list order
     unsigned int matching = 0;
-    const auto fits = [&pieces](const PromotionCandidate &candidate) {
-        return pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
-               || pieces.Matches(candidate.ID.toCaseFolded());
-    };
+    const auto fits = [&pieces](const PromotionCandidate &candidate) { return CandidateFits(pieces, candidate); };
     bool ordered = false; // the rows come in list order: the first ones found are the answer
     const auto keep = [&](const QVariantList &row) {
         PromotionCandidate candidate = CandidateOf(row);
@@ -718,6 +720,63 @@ bool CDBAccess_ProductInventory::PromotionMatches(IDatabaseConnection &db, const
     return true;
 }
 
+namespace {
+
+// A batch of the parts walked by the slices, first and most (the rows of one statement).
+constexpr int FirstMatchBatch = 1024;
+constexpr int MostMatchBatch = 16384;
+
+} // namespace
+
+CPromotionMatchSlices::CPromotionMatchSlices(IDatabaseConnection &db, const QString &filter)
+    : db(db), pieces(filter), batch(FirstMatchBatch, MostMatchBatch, FirstMatchBatch / 4)
+{ }
+
+bool CPromotionMatchSlices::Step(int ms, QString &error)
+{
+    return done
+           || RunUnitsFor(
+               ms, [&] { return Unit(ms, error); }, [this] { return done; });
+}
+
+bool CPromotionMatchSlices::Unit(int ms, QString &error)
+{
+    if (!productsRead) {
+        productsRead = true;
+        return CDBAccess_ProductInventory::PartsThatAreProducts(db, products, error);
+    }
+    // The next parts after the last read, in list order (the name index's own order, so each
+    // batch reads its rows of the index and no more).
+    const QString next =
+        QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name) FROM VL_Parts %1 ORDER BY "
+                       "LOWER(Name), Name, PartID")
+            .arg(after.isEmpty() ? QString() : QStringLiteral("WHERE (LOWER(Name), Name, PartID) > (?, ?, ?)"));
+    const int asked = batch.Size();
+    QElapsedTimer took;
+    took.start();
+    const CDBQueryResult read = db.Exec(db.LimitQuery(next, asked), after);
+    if (!read.Ok) {
+        error = read.Error;
+        return false;
+    }
+    batch.Took(took.elapsed(), ms);
+    for (const QVariantList &row : read.Rows) {
+        const PromotionCandidate candidate = CandidateOf(row);
+        if (products.contains(candidate.ID) || !CandidateFits(pieces, candidate))
+            continue;
+        ++Total;
+        if (Rows.size() < PromotionLimits::MaxCandidates)
+            Rows.append(candidate);
+    }
+    if (read.Rows.size() < asked) {
+        done = true;
+        return true;
+    }
+    const QVariantList &last = read.Rows.constLast();
+    after = {last.value(5), last.value(1), last.value(0)};
+    return true;
+}
+
 bool CDBAccess_ProductInventory::PatchPromotionMatches(IDatabaseConnection &db, const QString &filter,
                                                        const QString &partId, const QVariantList &before,
                                                        QList<PromotionCandidate> &rows, unsigned int &total,
@@ -727,10 +786,7 @@ bool CDBAccess_ProductInventory::PatchPromotionMatches(IDatabaseConnection &db, 
     if (db.DriverName() != QLatin1String("QSQLITE") && db.DriverName() != QLatin1String("QPSQL"))
         return false;
     const CPromotionFilter pieces(filter);
-    const auto fits = [&pieces](const PromotionCandidate &candidate) {
-        return pieces.Matches(candidate.Name.toCaseFolded()) || pieces.Matches(candidate.PartNumber.toCaseFolded())
-               || pieces.Matches(candidate.ID.toCaseFolded());
-    };
+    const auto fits = [&pieces](const PromotionCandidate &candidate) { return CandidateFits(pieces, candidate); };
     QSet<QString> products;
     if (!PartsThatAreProducts(db, products, error))
         return false;

@@ -3,13 +3,18 @@
 #include "server/stock/stocktotals.h"
 #include "shared/filterterms.h"
 
+#include "server/db/sqlhelpers.h"
+
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 #include <vector>
+
+class IDatabaseConnection;
 
 // A part that could become a product, with its free stock.
 struct PromotionCandidate
@@ -94,6 +99,33 @@ private:
         bool pattern = false;
     };
     std::vector<Piece> pieces;
+};
+
+// The parts a candidates filter matches (CDBAccess_ProductInventory::PromotionMatches: the same
+// rows and total), made a step at a time for an answer made in slices: the parts that are
+// products read first, then every part in list order a batch at a time, each matched here and
+// counted, the first MaxCandidates kept. Nothing may write meanwhile (a snapshot's connection).
+class CPromotionMatchSlices
+{
+public:
+    CPromotionMatchSlices(IDatabaseConnection &db, const QString &filter);
+    // Reads batches for about ms milliseconds (at least one); false with the database's error.
+    bool Step(int ms, QString &error);
+    bool Done() const { return done; }
+
+    QList<PromotionCandidate> Rows;
+    unsigned int Total = 0;
+
+private:
+    bool Unit(int ms, QString &error);
+
+    IDatabaseConnection &db;
+    CPromotionFilter pieces;
+    QSet<QString> products;
+    bool productsRead = false;
+    bool done = false;
+    QVariantList after; // the list order's values of the last part read
+    CGrowingBatch batch;
 };
 
 // The sentence refusing a candidates filter beyond PromotionLimits; empty when it is within them.

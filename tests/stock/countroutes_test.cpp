@@ -9,6 +9,9 @@
 #include "support/testserver.h"
 #include "support/testsupport.h"
 
+#include "server/api/slicedmakings.h"
+#include "server/db/pagedsearch.h"
+#include "server/db/readsnapshot.h"
 #include "server/db/results.h"
 #include "server/db/tables.h"
 #include "server/stock/countroutes.h"
@@ -17,8 +20,11 @@
 #include "server/stock/stockcounts.h"
 #include "server/stock/stocklevels.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
+#include <QUrl>
 
 using namespace stocktest;
 using testsupport::HttpCall;
@@ -1105,4 +1111,151 @@ TEST_P(CountSheet, TheLotListSeesAWriteBetweenTwoRequests)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(lots(), w.expected) << w.write << " " << i;
     }
+}
+
+// A count sheet of words most lots hold ("rack 5": a place on every shelf of a hall) has its lots
+// counted in slices over a state of its own, through the same door as the lot search: a health
+// request sent beside it waits about a slice, not the search (judged against the same search's own
+// time in this run, each block's count made slow here as on a large stock); its page and total
+// are those of the whole search made by the plain statement, before and after writes; and many
+// at once are made as many at a time as readers are kept, opening no reader beyond those
+// (counted on PostgreSQL).
+TEST_P(CountSheet, BroadSearchIsCountedInSlicesAsTheWholeSearchCountsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(fillRacks(db()));
+    // A product lot on a rack: in the total, after the part lots by name (cut from a page of 20).
+    row(ProductInventoryTableTemplate(), {{"ID", "PL-RACK"},
+                                          {"ProductID", "PR-V"},
+                                          {"Location2", "Rack 5"},
+                                          {"Quantity", 2},
+                                          {"Reserved", 0},
+                                          {"DateAdded", "2026-02-04T00:00:00Z"}});
+    // The whole search of the lots by the plain statement (no index behind a view): its total and
+    // the IDs of its first page, sorted (the sheet sorts its page by name and place).
+    ASSERT_NO_FATAL_FAILURE(write("CREATE VIEW VL_PartInventoryPlain AS SELECT * FROM VL_PartInventory"));
+    QStringList plainColumns;
+    for (const QString &column : CDBTable_PartInventory::SearchColumns())
+        plainColumns.append(
+            QString(column).replace(QStringLiteral("VL_PartInventory."), QStringLiteral("VL_PartInventoryPlain.")));
+    const auto plain = [&](const char *words, int products) {
+        CDBQueryResult page;
+        int total = -1;
+        QString error;
+        EXPECT_TRUE(SearchRecords(db(), QStringLiteral("InventoryID"), QStringLiteral("VL_PartInventoryPlain"),
+                                  plainColumns, CDBTable_PartInventory::ListOrder(), QString::fromLatin1(words), 20,
+                                  page, total, error))
+            << error.toStdString();
+        QStringList ids;
+        for (const QVariantList &lot : page.Rows)
+            ids.append(lot.value(0).toString());
+        ids.sort();
+        return QString::number(total + products) + QLatin1Char(':') + ids.join(QLatin1Char('|'));
+    };
+    const auto answerOf = [](const HttpReply &reply) {
+        EXPECT_EQ(reply.status, 200) << reply.body.left(300).toStdString();
+        QStringList ids;
+        for (const QJsonValue &lot : reply.json().value("lots").toArray())
+            ids.append(lot.toObject().value("id").toString());
+        ids.sort();
+        return QString::number(reply.json().value("total").toInt(-1)) + QLatin1Char(':') + ids.join(QLatin1Char('|'));
+    };
+    const auto search = [](const char *words, const QByteArray &token = kAll) {
+        return testsupport::apiCall("GET", QByteArray("/api/stock-count?limit=20&search=") + words, token);
+    };
+    const QString blockCount = LotBlockCount();
+    constexpr int blockMs = 20;
+    failing->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+        if (sql.startsWith(blockCount))
+            QThread::msleep(blockMs);
+        return std::nullopt;
+    };
+
+    // The search's own time, asked alone: counted a block at a time.
+    QElapsedTimer timer;
+    timer.start();
+    const HttpReply alone = server.send(search("rack%205"));
+    const qint64 searchMs = timer.elapsed();
+    const QString whole = plain("rack 5", 1);
+    EXPECT_EQ(answerOf(alone).toStdString(), whole.toStdString());
+    EXPECT_EQ(alone.json().value("lots").toArray().size(), 20);
+    EXPECT_GT(alone.json().value("total").toInt(), 2000);
+    EXPECT_GT(failing->count(blockCount), 1);
+    // Without the right to view products: the same lots' count, no product lot.
+    EXPECT_EQ(answerOf(server.send(search("rack%205", kNoProducts))).toStdString(), plain("rack 5", 0).toStdString());
+
+    // Health beside another such search.
+    auto searcher = server.httpsClient();
+    auto prober = server.httpsClient();
+    ASSERT_TRUE(searcher->connectToServer()) << searcher->lastError().toStdString();
+    ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
+    ASSERT_TRUE(searcher->sendHead(search("rack%2017")));
+    qint64 longestHealthMs = 0;
+    for (int probe = 0; probe < 8; ++probe) {
+        timer.restart();
+        const HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
+        longestHealthMs = qMax(longestHealthMs, timer.elapsed());
+        EXPECT_EQ(health.status, 200);
+    }
+    const HttpReply beside = searcher->readReply();
+    EXPECT_EQ(answerOf(beside).toStdString(), plain("rack 17", 0).toStdString());
+    EXPECT_LT(longestHealthMs, searchMs / 2) << "the search alone took " << searchMs << " ms";
+
+    // After writes of the lots (a searched column, a quantity, a lot added and one deleted), as any
+    // route or another program makes them: the whole search's answer each time.
+    for (const char *written : {
+             "UPDATE VL_PartInventory SET Notes = 'rack 5 again' WHERE InventoryID = 'R-100002'",
+             "UPDATE VL_PartInventory SET Quantity = '3' WHERE InventoryID = 'R-100045'",
+             "INSERT INTO VL_PartInventory (InventoryID, PartID, Location2, Quantity, Reserved, UnitCost, Notes, "
+             "DateAdded) VALUES ('R-0', 'P-1', 'Rack 5', '1', '0', '', '', '2026-01-04T00:00:00Z')",
+             "DELETE FROM VL_PartInventory WHERE InventoryID = 'R-100005'",
+         }) {
+        SCOPED_TRACE(written);
+        ASSERT_NO_FATAL_FAILURE(write(written));
+        const QString now = answerOf(server.send(search("rack%205")));
+        EXPECT_EQ(now.toStdString(), plain("rack 5", 1).toStdString());
+        EXPECT_NE(now.toStdString(), whole.toStdString());
+    }
+
+    // Six different searches at once: two made, the others waiting; no reader opened for them.
+    std::unique_ptr<IDatabaseConnection> watcher;
+    const QString sessions = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                            "AND backend_type = 'client backend'");
+    const auto readers = [&]() { return watcher ? watcher->Exec(sessions).Value(0, 0).toInt() : 0; };
+    if (GetParam() == testsupport::DbBackend::Postgres) {
+        QString error;
+        watcher = db().NewReaderConnection();
+        ASSERT_TRUE(watcher);
+        ASSERT_TRUE(watcher->Open(error)) << error.toStdString();
+    }
+    const int before = readers();
+    SlicedMakings &makings = server.api().slicedMakings();
+    std::vector<std::unique_ptr<testsupport::HttpsClient>> askers;
+    const char *words[] = {"ra%2021", "ra%2022", "ck%2023", "a%2024", "b%2025", "lf%206"};
+    for (const char *each : words) {
+        askers.push_back(server.httpsClient());
+        ASSERT_TRUE(askers.back()->sendHead(search(each)));
+    }
+    int most = before;
+    int waited = 0;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            most = qMax(most, readers());
+            EXPECT_LE(makings.making(), CReadSnapshots::KeptReaders);
+            waited = qMax(waited, makings.waiting());
+            return waited >= 2;
+        },
+        30000));
+    QStringList answers;
+    for (const auto &asker : askers) {
+        answers.append(answerOf(asker->readReply()));
+        most = qMax(most, readers());
+    }
+    failing->hook = nullptr;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const QString plainWords = QUrl::fromPercentEncoding(words[i]);
+        EXPECT_EQ(answers.at(i).toStdString(), plain(plainWords.toLatin1().constData(), 0).toStdString()) << words[i];
+    }
+    EXPECT_EQ(most, before);
+    EXPECT_EQ(makings.making(), 0);
+    EXPECT_EQ(makings.waiting(), 0);
 }

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <functional>
 #include <limits>
@@ -1099,5 +1100,106 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
             found.append(candidate.ID);
         EXPECT_EQ(int(total), expectedTotal) << filter.toStdString();
         EXPECT_EQ(found, expected) << filter.toStdString();
+        // Made in slices (each step of no time: one read), the same rows and total.
+        CPromotionMatchSlices slices(*db, filter);
+        int steps = 0;
+        while (!slices.Done() && steps++ < 100)
+            ASSERT_TRUE(slices.Step(0, error)) << error.toStdString();
+        ASSERT_TRUE(slices.Done());
+        EXPECT_GT(steps, 2); // the products, then more than one batch of the parts
+        found.clear();
+        for (const PromotionCandidate &candidate : std::as_const(slices.Rows))
+            found.append(candidate.ID);
+        EXPECT_EQ(int(slices.Total), expectedTotal) << filter.toStdString();
+        EXPECT_EQ(found, expected) << filter.toStdString();
+    }
+}
+
+// The candidates of a filter read over every part: on PostgreSQL the parts are walked in slices
+// over a state of their own, so a health request sent beside the walk waits about a slice, not
+// the walk (judged against the same walk's own time in this run, each batch made slow here as on
+// a large catalogue); on each database the rows and total are those of the whole matching,
+// before and after a write of several parts.
+TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
+{
+    QString error;
+    ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    QList<QPair<QString, QString>> cogs;
+    for (int i = 1; i <= 5100; ++i)
+        cogs.append({QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0')),
+                     QStringLiteral("Cog %1").arg(i, 4, 10, QLatin1Char('0'))});
+    ASSERT_NO_FATAL_FAILURE(addParts(*db, cogs));
+    for (int i = 1; i <= 10; ++i) {
+        const QString id = QStringLiteral("C-%1").arg(i * 7, 4, 10, QLatin1Char('0'));
+        product(QStringLiteral("PR") + id);
+        partRow(*db, QStringLiteral("PR") + id, id, "1");
+    }
+    ASSERT_TRUE(db->Commit(error)) << error.toStdString();
+    const bool sliced = GetParam() == testsupport::DbBackend::Postgres;
+    const QString batchRead = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name)");
+    faulty->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+        if (sql.startsWith(batchRead))
+            QThread::msleep(20);
+        return std::nullopt;
+    };
+    // The route's answer, and the whole matching's on the test's own connection: total and rows.
+    const auto answerOf = [](const testsupport::HttpReply &reply) {
+        EXPECT_EQ(reply.status, 200) << reply.body.left(300).constData();
+        QStringList rows;
+        for (const QJsonValue &row : reply.json().value("candidates").toArray())
+            rows.append(row.toObject().value("id").toString() + QLatin1Char('=')
+                        + row.toObject().value("free").toString());
+        return QString::number(reply.json().value("total").toInt(-1)) + QLatin1Char(':') + rows.join(QLatin1Char('|'));
+    };
+    const auto whole = [&](const QString &filter) {
+        QList<PromotionCandidate> rows;
+        unsigned int total = 0;
+        QString failed;
+        EXPECT_TRUE(CDBAccess_ProductInventory::PromotionCandidates(*db, filter, rows, total, failed))
+            << failed.toStdString();
+        QStringList listed;
+        for (const PromotionCandidate &row : std::as_const(rows))
+            listed.append(row.ID + QLatin1Char('=') + row.Free);
+        return QString::number(total) + QLatin1Char(':') + listed.join(QLatin1Char('|'));
+    };
+
+    // The walk's own time, asked alone.
+    QElapsedTimer timer;
+    timer.start();
+    const testsupport::HttpReply alone = send("GET", "/api/part-promotion/candidates?filter=cog");
+    const qint64 walkMs = timer.elapsed();
+    EXPECT_EQ(answerOf(alone).toStdString(), whole("cog").toStdString());
+    EXPECT_EQ(alone.json().value("total").toInt(), 5090);
+    EXPECT_EQ(faulty->count(batchRead) > 1, sliced);
+
+    // Health beside the walk of another filter.
+    auto walker = server->httpsClient();
+    auto prober = server->httpsClient();
+    ASSERT_TRUE(walker->connectToServer()) << walker->lastError().toStdString();
+    ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
+    ASSERT_TRUE(walker->sendHead(testsupport::apiCall("GET", "/api/part-promotion/candidates?filter=c-", token)));
+    qint64 longestHealthMs = 0;
+    for (int probe = 0; probe < 8; ++probe) {
+        timer.restart();
+        const testsupport::HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
+        longestHealthMs = qMax(longestHealthMs, timer.elapsed());
+        EXPECT_EQ(health.status, 200);
+    }
+    EXPECT_EQ(answerOf(walker->readReply()).toStdString(), whole("c-").toStdString());
+    if (sliced) {
+        EXPECT_LT(longestHealthMs, walkMs / 2) << "the walk alone took " << walkMs << " ms";
+    }
+
+    // Two parts renamed in one transaction (not brought up to date one part at a time), a lot of
+    // a match added (its free stock), the unfiltered list: the whole matching's answers.
+    ASSERT_TRUE(db->BeginTransaction(error)) << error.toStdString();
+    run(QStringLiteral("UPDATE VL_Parts SET Name = 'Axle cog' WHERE PartID = 'C-0100'"));
+    run(QStringLiteral("UPDATE VL_Parts SET Name = 'Wheel' WHERE PartID = 'C-0002'"));
+    ASSERT_TRUE(db->Commit(error)) << error.toStdString();
+    partLot("CO-3", "C-0003", "4", "1.00", "2026-01-01T00:00:00.000Z");
+    for (const char *filter : {"cog", "c-", ""}) {
+        SCOPED_TRACE(filter);
+        EXPECT_EQ(answerOf(send("GET", QByteArray("/api/part-promotion/candidates?filter=") + filter)).toStdString(),
+                  whole(QString::fromLatin1(filter)).toStdString());
     }
 }

@@ -3,6 +3,7 @@
 #include "catalogue/mediafixtures.h"
 #include "support/pgtestdb.h"
 
+#include "server/db/searchindex.h"
 #include "server/db/tables.h"
 #include "server/stock/partlot.h"
 
@@ -59,6 +60,32 @@ inline QString storedLot(IDatabaseConnection &db, const QString &inventoryId)
     return testsupport::QueryRows(
         db, QStringLiteral("SELECT Quantity, Reserved, Location2 FROM VL_PartInventory WHERE InventoryID = ?"),
         {inventoryId});
+}
+
+// A stock on many racks, loaded in bulk (the search index made once over the rows, not row by row
+// by its triggers): 12,000 lots R-100001 to R-112000 of the parts RP-0 to RP-499 (no rows of
+// their own), a third in "Hall A" and the rest in "Hall B", on "Rack 0" to "Rack 39" and "Shelf 0"
+// to "Shelf 6". Words such as "Rack 5" match thousands of them.
+inline void fillRacks(IDatabaseConnection &db)
+{
+    QString error;
+    ASSERT_TRUE(DropSearchIndexes(db, error)) << error.toStdString();
+    const CDBQueryResult filled = db.Exec(QStringLiteral(
+        "INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, Location1, Location2, "
+        "Location3, Location4, Notes, DateAdded) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+        "WHERE I < 12000) SELECT 'R-' || (100000 + I), 'RP-' || (I % 500), '1', '0', '1', CASE WHEN I % 3 = 0 THEN "
+        "'Hall A' ELSE "
+        "'Hall B' END, 'Rack ' || (I % 40), 'Shelf ' || (I % 7), '', '', '2026-01-01T00:00:00Z' FROM N"));
+    ASSERT_TRUE(filled.Ok) << filled.Error.toStdString();
+    ASSERT_TRUE(BuildSearchIndexes(db, error, nullptr)) << error.toStdString();
+}
+
+// The statement that counts one block of the lots' search rows (a search of words most lots
+// hold is counted a block at a time).
+inline const QString &LotBlockCount()
+{
+    static const QString statement = QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchRows WHERE Lead >= ?");
+    return statement;
 }
 
 } // namespace stocktest

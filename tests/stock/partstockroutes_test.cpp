@@ -533,18 +533,9 @@ TEST_P(PartStockRoutes, ShortWordSearchCountedInSlicesAndAWriteBehindIt)
 // (each block's count made slow here, as on a large stock).
 TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
 {
-    // Loaded in bulk: the index made once over the rows, not row by row by its triggers.
+    ASSERT_NO_FATAL_FAILURE(fillRacks(db()));
     QString error;
-    ASSERT_TRUE(DropSearchIndexes(db(), error)) << error.toStdString();
-    const CDBQueryResult filled = db().Exec(QStringLiteral(
-        "INSERT INTO VL_PartInventory (InventoryID, PartID, Quantity, Reserved, UnitCost, Location1, Location2, "
-        "Location3, Location4, Notes, DateAdded) WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
-        "WHERE I < 12000) SELECT 'R-' || (100000 + I), 'RP-' || (I % 500), '1', '0', '1', CASE WHEN I % 3 = 0 THEN "
-        "'Hall A' ELSE "
-        "'Hall B' END, 'Rack ' || (I % 40), 'Shelf ' || (I % 7), '', '', '2026-01-01T00:00:00Z' FROM N"));
-    ASSERT_TRUE(filled.Ok) << filled.Error.toStdString();
-    ASSERT_TRUE(BuildSearchIndexes(db(), error, nullptr)) << error.toStdString();
-    const QString blockCount = QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchRows WHERE Lead >= ?");
+    const QString blockCount = LotBlockCount();
     constexpr int blockMs = 20;
     failing->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
         if (sql.startsWith(blockCount))
