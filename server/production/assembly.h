@@ -291,6 +291,10 @@ public:
 
     // What the assemblies that are not built yet will make: part ID to thousandths.
     static bool PlannedOutputs(IDatabaseConnection &db, QHash<QString, qint64> &out, QString &error);
+    // The same of the parts named alone (their figures are those PlannedOutputs gives), read
+    // through the assemblies of those parts and of the templates that make them.
+    static bool PlannedOutputsOf(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, qint64> &out,
+                                 QString &error);
 
     // The lots' value per unit, weighted by lot quantity, over every lot with a unit cost
     // and a quantity above 0; a part without such lots is absent. False with the database

@@ -691,7 +691,9 @@ bool BuildReorderListOf(IDatabaseConnection &db, const QStringList &partIds, QLi
     LineReads reads;
     QList<ListPart> parts;
     QHash<QString, qsizetype> at;
-    if (!CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error)
+    // What planned assemblies make of the parts named alone: of all of them, it is a read of every
+    // planned assembly (cold at a million parts, most of a named draft's time).
+    if (!CDBAccess_Assemblies::PlannedOutputsOf(db, partIds, reads.beingMade, error)
         || !ReadParts(db, reads, PartsRead{true, QString(), QString(), &partIds}, parts, at, error))
         return false;
     std::sort(parts.begin(), parts.end(), ListOrder);

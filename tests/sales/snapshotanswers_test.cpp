@@ -624,6 +624,83 @@ TEST_P(SnapshotAnswers, AWriteBehindTheWholeListsDraftMakesItAgain)
     EXPECT_EQ(drafted.json(), draftAtOnce());
 }
 
+// A draft of parts named reads what planned assemblies make of those parts alone, not of every
+// planned assembly (a read that a cold disk at a million parts makes as slow as here, in the one
+// turn the draft takes): it is answered in about the time a draft takes without that read, and
+// its orders are those the whole list's rows give of the parts named.
+TEST_P(SnapshotAnswers, ANamedDraftIsNotHeldByTheReadOfEveryPlannedAssembly)
+{
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(600));
+    ASSERT_NO_FATAL_FAILURE(supplyLevelledParts());
+    // LP-0001 is 2 below its level, 1 of it being made; LP-0002 3 below, all of it being made by
+    // an assembly of a template that makes it; a built one makes nothing.
+    row(QStringLiteral("VL_AssemblyTemplates"), {{"ID", "T-LP"}, {"Name", "Maker"}, {"PartID", "LP-0002"}});
+    row(QStringLiteral("VL_AssemblyTemplateOutputs"),
+        {{"ID", "T-LP-out"}, {"TemplateID", "T-LP"}, {"PartID", "LP-0002"}, {"Quantity", "3"}});
+    row(QStringLiteral("VL_Assemblies"), {{"ID", "AS-1"},
+                                          {"Name", "One"},
+                                          {"TemplateID", "T-NONE"},
+                                          {"PartID", "LP-0001"},
+                                          {"Quantity", "1"},
+                                          {"Status", "Planned"}});
+    row(QStringLiteral("VL_Assemblies"), {{"ID", "AS-2"},
+                                          {"Name", "Two"},
+                                          {"TemplateID", "T-LP"},
+                                          {"PartID", "LP-0004"},
+                                          {"Quantity", "1"},
+                                          {"Status", "Planned"}});
+    row(QStringLiteral("VL_Assemblies"), {{"ID", "AS-3"},
+                                          {"Name", "Three"},
+                                          {"TemplateID", "T-NONE"},
+                                          {"PartID", "LP-0004"},
+                                          {"Quantity", "9"},
+                                          {"Status", "Built"}});
+    int wholeReads = 0;
+    faulty->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+        if (sql.contains(QLatin1String("Status <> 'Built' GROUP BY"))) {
+            ++wholeReads;
+            if (slow)
+                QThread::msleep(600);
+        }
+        return std::nullopt;
+    };
+    const auto timedDraft = [&](const QByteArray &body, qint64 &ms) {
+        QElapsedTimer clock;
+        clock.start();
+        const HttpReply reply = server.send("POST", "/api/reorder-list/purchase-orders", SnapshotAdminKey, body);
+        ms = clock.elapsed();
+        return reply;
+    };
+    qint64 baseline = 0;
+    ASSERT_EQ(timedDraft(R"({"parts": ["LP-0010", "LP-0011"]})", baseline).status, 201);
+
+    const QStringList named = {QStringLiteral("LP-0004"), QStringLiteral("LP-0002"), QStringLiteral("LP-0001")};
+    QJsonObject expected;
+    {
+        CDBTransaction held(*db); // not committed: rolled back as it ends
+        QList<ReorderListRow> rows;
+        ReorderDraftOutcome outcome;
+        QString error;
+        ASSERT_TRUE(BuildReorderList(*db, rows, error)) << error.toStdString();
+        ASSERT_EQ(DraftPurchaseOrdersFromRows(*db, rows, named, UtcNowSeconds(), outcome, error),
+                  ReorderDraftResult::Made)
+            << error.toStdString();
+        expected = ReorderDraftOutcomeToJson(outcome);
+    }
+    wholeReads = 0;
+    slow = true;
+    qint64 took = 0;
+    const HttpReply drafted = timedDraft(R"({"parts": ["LP-0004", "LP-0002", "LP-0001"]})", took);
+    slow = false;
+    ASSERT_EQ(drafted.status, 201) << drafted.body.left(300).constData();
+    EXPECT_EQ(drafted.json(), expected);
+    EXPECT_EQ(drafted.json().value(QStringLiteral("orders")).toArray().first()[QStringLiteral("parts")].toArray(),
+              (QJsonArray{QStringLiteral("Levelled 676"), QStringLiteral("Levelled 919")}))
+        << drafted.body.left(300).constData();
+    EXPECT_EQ(wholeReads, 0);
+    EXPECT_LT(took, 2 * baseline + 300) << "without the slow read " << baseline << " ms";
+}
+
 // A draft of the whole list whose writes fail midway answers 500 with its sentence and leaves no
 // order or line behind; one with nothing to order answers 409 and writes nothing.
 TEST_P(SnapshotAnswers, AWholeListsDraftThatFailsOrIsRefusedWritesNothing)
