@@ -261,6 +261,44 @@ bool CDBAccess_Assemblies::PlannedOutputsOf(IDatabaseConnection &db, const QStri
     return true;
 }
 
+bool CPlannedOutputsPages::Next(IDatabaseConnection &db, int size, QString &error)
+{
+    if (done)
+        return true;
+    // The page's last ID (through the key's index alone), then its planned assemblies grouped
+    // as PlannedOutputs groups them: alike ones of two pages add up as they would in one.
+    const QString from = first ? QStringLiteral("ID >= ?") : QStringLiteral("ID > ?");
+    const CDBQueryResult page =
+        db.Exec(QStringLiteral(
+                    "SELECT MAX(ID), COUNT(*) FROM (SELECT ID FROM VL_Assemblies WHERE %1 ORDER BY ID LIMIT ?) P")
+                    .arg(from),
+                {BindText(after), qMax(1, size)});
+    if (!page.Ok) {
+        error = page.Error;
+        return false;
+    }
+    const qint64 count = page.Value(0, 1).toLongLong();
+    if (count == 0) {
+        done = true;
+        return true;
+    }
+    const QString last = RowText(page, 0, 0);
+    const CDBQueryResult found =
+        db.Exec(PlannedGroups + QStringLiteral(" AND %1 AND ID <= ?").arg(from) + PlannedGrouping,
+                {BindText(after), last});
+    if (!found.Ok) {
+        error = found.Error;
+        return false;
+    }
+    if (!AddPlannedRows(
+            db, found.Rows, [](bool) { return true; }, madeOf, out, error))
+        return false;
+    first = false;
+    after = last;
+    done = count < size;
+    return true;
+}
+
 bool CDBAccess_Assemblies::WriteStatuses(IDatabaseConnection &db, const QList<QStringList> &states, QString &error)
 {
     return WriteWithWordIndexHeld(

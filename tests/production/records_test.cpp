@@ -421,6 +421,15 @@ TEST_P(ProductionData, PlannedOutputsOfNamedPartsAreThoseOfTheWholeCount)
         ASSERT_TRUE(CDBAccess_Assemblies::PlannedOutputsOf(*db, named, planned, error)) << error.toStdString();
         EXPECT_EQ(planned, expected) << named.join(QLatin1Char(',')).toStdString();
     }
+    // Read a page of assemblies at a time, alike ones split over pages: the same figures.
+    for (int size : {1, 2, 3, 7, 8, 100}) {
+        CPlannedOutputsPages pages;
+        int read = 0;
+        while (!pages.Done() && read++ < 20)
+            ASSERT_TRUE(pages.Next(*db, size, error)) << error.toStdString();
+        EXPECT_TRUE(pages.Done()) << size;
+        EXPECT_EQ(pages.Outputs(), whole) << size;
+    }
 }
 
 TEST_P(ProductionData, NeedsKeepTheSubstitutionsTheTemplateStillAllows)
