@@ -611,7 +611,7 @@ TEST_P(SnapshotAnswers, TheWholeListsDraftReadsWhatPlannedAssembliesMakeInSlices
     const QString part = postgres ? QStringLiteral("'LP-' || LPAD((I % 600 + 1)::text, 4, '0')")
                                   : QStringLiteral("'LP-' || SUBSTR('000' || (I % 600 + 1), -4)");
     write(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
-                         "BuiltLotID, Notes, DateAdded, DateBuilt) SELECT 'AS-' || I, 'Run', 'T-NONE', %1, '1', "
+                         "BuiltLotID, Notes, DateAdded, DateBuilt) SELECT 'AS-' || I, '', 'T-NONE', %1, '1', "
                          "CASE WHEN I % 10 = 0 THEN 'Planned' ELSE 'Built' END, '', '', '', '2024-01-01T00:00:00Z', '' "
                          "FROM (%2) AS S")
               .arg(part, numbers));
