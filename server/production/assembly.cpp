@@ -161,25 +161,25 @@ int CDBAccess_Assemblies::DetachFromJob(IDatabaseConnection &db, const QString &
                          error);
 }
 
-bool CDBAccess_Assemblies::PlannedOutputs(IDatabaseConnection &db, QHash<QString, qint64> &out, QString &error)
+namespace {
+
+const QString PlannedGroups = QStringLiteral("SELECT TemplateID, PartID, Quantity, COUNT(*) FROM VL_Assemblies WHERE "
+                                             "Status <> 'Built'");
+const QString PlannedGrouping = QStringLiteral(" GROUP BY TemplateID, PartID, Quantity");
+
+// Adds what the planned assemblies of rows (alike ones as one row: template, part, quantity and
+// their count) make to out; take says which rows count, by whether their template makes parts of
+// its own. madeOf keeps each template's made parts, read once however many assemblies use it.
+bool AddPlannedRows(IDatabaseConnection &db, const QList<QVariantList> &rows,
+                    const std::function<bool(bool templateMakes)> &take, QHash<QString, QList<CDBMadePart>> &madeOf,
+                    QHash<QString, qint64> &out, QString &error)
 {
-    out.clear();
-    // Alike assemblies come as one row with their count: jobs plan thousands of them.
-    const CDBQueryResult rows =
-        db.Exec(QStringLiteral("SELECT TemplateID, PartID, Quantity, COUNT(*) FROM VL_Assemblies WHERE Status <> "
-                               "'Built' GROUP BY TemplateID, PartID, Quantity"));
-    if (!rows.Ok) {
-        error = rows.Error;
-        return false;
-    }
-    // Each template's made parts are read once, however many assemblies use it.
-    QHash<QString, QList<CDBMadePart>> madeOf;
-    for (int row = 0; row < rows.Rows.size(); ++row) {
+    for (const QVariantList &row : rows) {
         qint64 builds = 0;
-        if (!ParseFixedDecimal(RowText(rows, row, 2), 3, builds) || builds <= 0)
+        if (!ParseFixedDecimal(BindText(row.value(2).toString()), 3, builds) || builds <= 0)
             continue;
-        builds *= rows.Value(row, 3).toLongLong();
-        const QString templateId = RowText(rows, row, 0);
+        builds *= row.value(3).toLongLong();
+        const QString templateId = BindText(row.value(0).toString());
         auto made = madeOf.find(templateId);
         if (made == madeOf.end()) {
             QList<CDBMadePart> list;
@@ -187,13 +187,115 @@ bool CDBAccess_Assemblies::PlannedOutputs(IDatabaseConnection &db, QHash<QString
                 return false;
             made = madeOf.insert(templateId, list);
         }
+        if (!take(!made->isEmpty()))
+            continue;
         if (made->isEmpty()) {
-            out[RowText(rows, row, 1)] += builds;
+            out[BindText(row.value(1).toString())] += builds;
             continue;
         }
         for (const CDBMadePart &part : *made)
             out[part.partId] += part.quantity * builds;
     }
+    return true;
+}
+
+// The rows of sql, read whole (the made parts are read after, on the same connection).
+bool RowsOf(IDatabaseConnection &db, const QString &sql, const QStringList &keys, QList<QVariantList> &rows,
+            QString &error)
+{
+    return ExecWithKeyList(
+        db, sql, keys,
+        [&rows](const QVariantList &row) {
+            rows.append(row);
+            return true;
+        },
+        error);
+}
+
+} // namespace
+
+bool CDBAccess_Assemblies::PlannedOutputs(IDatabaseConnection &db, QHash<QString, qint64> &out, QString &error)
+{
+    out.clear();
+    // Alike assemblies come as one row with their count: jobs plan thousands of them.
+    const CDBQueryResult found = db.Exec(PlannedGroups + PlannedGrouping);
+    if (!found.Ok) {
+        error = found.Error;
+        return false;
+    }
+    QHash<QString, QList<CDBMadePart>> madeOf;
+    return AddPlannedRows(
+        db, found.Rows, [](bool) { return true; }, madeOf, out, error);
+}
+
+bool CDBAccess_Assemblies::PlannedOutputsOf(IDatabaseConnection &db, const QStringList &partIds,
+                                            QHash<QString, qint64> &out, QString &error)
+{
+    out.clear();
+    // The planned assemblies of the templates that make one of the parts (each counted by what its
+    // template makes), and those of the parts themselves whose template makes none (each counted
+    // as its own part): every assembly counted once, as the whole count counts it, the others not
+    // read. Each read's key groups are apart, so no row comes twice.
+    QList<QVariantList> templates;
+    QList<QVariantList> ofTemplates;
+    QList<QVariantList> ofParts;
+    if (!RowsOf(db, QStringLiteral("SELECT DISTINCT TemplateID FROM VL_AssemblyTemplateOutputs WHERE PartID IN (%1)"),
+                partIds, templates, error))
+        return false;
+    QStringList templateIds;
+    for (const QVariantList &row : std::as_const(templates))
+        templateIds.append(BindText(row.value(0).toString()));
+    const QString ofKeys = QStringLiteral(" AND %1 IN (%2)") + PlannedGrouping;
+    QHash<QString, QList<CDBMadePart>> madeOf;
+    if (!RowsOf(db, PlannedGroups + ofKeys.arg(QStringLiteral("TemplateID"), QStringLiteral("%1")), templateIds,
+                ofTemplates, error)
+        || !RowsOf(db, PlannedGroups + ofKeys.arg(QStringLiteral("PartID"), QStringLiteral("%1")), partIds, ofParts,
+                   error)
+        || !AddPlannedRows(
+            db, ofTemplates, [](bool makes) { return makes; }, madeOf, out, error)
+        || !AddPlannedRows(
+            db, ofParts, [](bool makes) { return !makes; }, madeOf, out, error))
+        return false;
+    const QSet<QString> named(partIds.cbegin(), partIds.cend());
+    out.removeIf([&named](const QHash<QString, qint64>::iterator &it) { return !named.contains(it.key()); });
+    return true;
+}
+
+bool CPlannedOutputsPages::Next(IDatabaseConnection &db, int size, QString &error)
+{
+    if (done)
+        return true;
+    // The page's last ID (through the key's index alone), then its planned assemblies grouped
+    // as PlannedOutputs groups them: alike ones of two pages add up as they would in one.
+    const QString from = first ? QStringLiteral("ID >= ?") : QStringLiteral("ID > ?");
+    const CDBQueryResult page =
+        db.Exec(QStringLiteral(
+                    "SELECT MAX(ID), COUNT(*) FROM (SELECT ID FROM VL_Assemblies WHERE %1 ORDER BY ID LIMIT ?) P")
+                    .arg(from),
+                {BindText(after), qMax(1, size)});
+    if (!page.Ok) {
+        error = page.Error;
+        return false;
+    }
+    const qint64 count = page.Value(0, 1).toLongLong();
+    if (count == 0) {
+        done = true;
+        return true;
+    }
+    const QString last = RowText(page, 0, 0);
+    const CDBQueryResult found =
+        db.Exec(PlannedGroups + QStringLiteral(" AND %1 AND ID <= ?").arg(from) + PlannedGrouping,
+                {BindText(after), last});
+    if (!found.Ok) {
+        error = found.Error;
+        return false;
+    }
+    if (!AddPlannedRows(
+            db, found.Rows, [](bool) { return true; }, madeOf, out, error))
+        return false;
+    first = false;
+    after = last;
+    done = count < size;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "server/db/fieldtable.h"
 #include "server/db/recordaccess.h"
+#include "server/production/assemblyoutput.h"
 #include "server/stock/partlot.h"
 
 #include <QHash>
@@ -291,6 +292,10 @@ public:
 
     // What the assemblies that are not built yet will make: part ID to thousandths.
     static bool PlannedOutputs(IDatabaseConnection &db, QHash<QString, qint64> &out, QString &error);
+    // The same of the parts named alone (their figures are those PlannedOutputs gives), read
+    // through the assemblies of those parts and of the templates that make them.
+    static bool PlannedOutputsOf(IDatabaseConnection &db, const QStringList &partIds, QHash<QString, qint64> &out,
+                                 QString &error);
 
     // The lots' value per unit, weighted by lot quantity, over every lot with a unit cost
     // and a quantity above 0; a part without such lots is absent. False with the database
@@ -326,4 +331,23 @@ public:
     // when given, describes the assembly's job.
     static bool UpdateBuiltCost(IDatabaseConnection &db, const QString &id, const QString &userName,
                                 const QString &date, QString &error, const CDBJobCostShares *job = nullptr);
+};
+
+// What PlannedOutputs counts, read a page of assemblies at a time (by ID) for answers made in
+// slices: a cold read of every assembly at once held the one thread past its bound. Once Done,
+// Outputs holds the same figures.
+class CPlannedOutputsPages
+{
+public:
+    // The next page of at most size assemblies; false with the error text.
+    bool Next(IDatabaseConnection &db, int size, QString &error);
+    bool Done() const { return done; }
+    QHash<QString, qint64> &Outputs() { return out; }
+
+private:
+    QHash<QString, QList<CDBMadePart>> madeOf;
+    QHash<QString, qint64> out;
+    QString after;
+    bool first = true;
+    bool done = false;
 };

@@ -344,13 +344,37 @@ CDBRecord_PurchaseOrderProductLine CDBRecord_PurchaseOrderProductLine::FromPurch
     return product;
 }
 
-int CDBAccess_PurchaseOrders::Insert(IDatabaseConnection &db, const Record &record, QString &error)
+namespace {
+
+// An order as it is stored new: open, neither placed nor received.
+CDBRecord_PurchaseOrder NewOrder(const CDBRecord_PurchaseOrder &record)
 {
-    Record stored = record;
+    CDBRecord_PurchaseOrder stored = record;
     stored.Status = PurchaseOrderStatus::Open;
     stored.DateOrdered = QStringLiteral("");
     stored.DateReceived = QStringLiteral("");
-    return CDBRecordAccess<CDBTable_PurchaseOrders>::Insert(db, stored, error);
+    return stored;
+}
+
+} // namespace
+
+int CDBAccess_PurchaseOrders::Insert(IDatabaseConnection &db, const Record &record, QString &error)
+{
+    return CDBRecordAccess<CDBTable_PurchaseOrders>::Insert(db, NewOrder(record), error);
+}
+
+int CDBAccess_PurchaseOrders::InsertNew(IDatabaseConnection &db, const QList<Record> &records, QString &error)
+{
+    const auto &fields = Record::Fields();
+    QList<QStringList> rows;
+    rows.reserve(records.size());
+    for (const Record &record : records)
+        rows.append(RowTexts(fields.InsertValues(NewOrder(record))));
+    // The statement first: it counts the columns, which an argument beside it would read in an
+    // order of the compiler's choosing (gcc read them first, as none).
+    int columns = 0;
+    const QString sql = InsertRowsSql(fields.InsertSql, columns);
+    return ExecForRows(db, sql, columns, rows, error) ? DBResult::Done : DBResult::Error;
 }
 
 int CDBAccess_PurchaseOrders::ClearSupplier(IDatabaseConnection &db, const QString &supplierId, QString &error)
@@ -427,9 +451,11 @@ int CDBAccess_PurchaseOrderLines::InsertNew(IDatabaseConnection &db, const QList
     rows.reserve(records.size());
     for (const Record &record : records)
         rows.append(RowTexts(fields.InsertValues(NewLine(record))));
+    // The statement first: it counts the columns, which an argument beside it would read in an
+    // order of the compiler's choosing (gcc read them first, as none).
     int columns = 0;
-    return ExecForRows(db, InsertRowsSql(fields.InsertSql, columns), columns, rows, error) ? DBResult::Done
-                                                                                           : DBResult::Error;
+    const QString sql = InsertRowsSql(fields.InsertSql, columns);
+    return ExecForRows(db, sql, columns, rows, error) ? DBResult::Done : DBResult::Error;
 }
 
 int CDBAccess_PurchaseOrderLines::DeleteUnfinishedOfPart(IDatabaseConnection &db, const QString &partId, QString &error)

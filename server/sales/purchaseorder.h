@@ -124,6 +124,9 @@ class CDBAccess_PurchaseOrders : public CDBRecordAccess<CDBTable_PurchaseOrders>
 public:
     // Stored "Open" without dates, whatever the record says.
     static int Insert(IDatabaseConnection &db, const Record &record, QString &error);
+    // New orders, as Insert stores each, in one statement per RowGroupSize of them, without
+    // Insert's look-up of each ID first: a key taken fails the statement. Done or Error.
+    static int InsertNew(IDatabaseConnection &db, const QList<Record> &records, QString &error);
     // The supplier is deleted: its orders keep going without one.
     static int ClearSupplier(IDatabaseConnection &db, const QString &supplierId, QString &error);
     // The engines' one writer of the status and the two dates.

@@ -298,13 +298,13 @@ public:
             if (!ReadTableVersions(db, ReorderListTables(), versions))
                 versions.clear(); // none to compare: the draft is then worked out at once
         }
-        if (!list.StepRows(ms, error))
-            return false;
-        if (list.RowsDone())
-            rows = list.TakeRows(true);
+        // The rows are taken a step at a time too: a hundred thousand parts' at once took 0.1 s.
+        if (!list.RowsDone())
+            return list.StepRows(ms, error);
+        taken = list.TakeRowsFor(ms, rows, true);
         return true;
     }
-    bool Done() const { return list.RowsDone(); }
+    bool Done() const { return taken; }
 
     QList<ReorderListRow> rows;
     QList<qint64> versions;
@@ -313,6 +313,7 @@ private:
     IDatabaseConnection &db;
     CReorderListWriter list;
     bool versionsRead = false;
+    bool taken = false;
 };
 
 // Drafting from the whole list: the list of a large catalogue takes seconds to read and sort,
@@ -332,16 +333,22 @@ public:
     {
         if (answer)
             return true;
+        if (std::exchange(rowsMade, false)) {
+            draft();
+            return bool(answer);
+        }
         if (!making && !begin())
             return true;
         if (!making->next())
             return false;
         HttpResponse made = std::exchange(making, nullptr)->take();
-        if (made.status() != int(HttpResponse::StatusCode::Ok))
+        if (made.status() != int(HttpResponse::StatusCode::Ok)) {
             answer = std::move(made); // the list could not be made: its failure's answer
-        else
-            draft();
-        return bool(answer);
+            return true;
+        }
+        // The orders are written in a turn of their own: the list's last slice had its time.
+        rowsMade = true;
+        return false;
     }
     HttpResponse take() override { return std::move(*answer); }
     bool holdsWrites() const override { return making && making->holdsWrites(); }
@@ -400,6 +407,7 @@ private:
     ApiServer &api;
     QString userName;
     int tries = 0;
+    bool rowsMade = false; // the list's rows are made: the next turn writes the orders
     std::shared_ptr<SlicedAnswer> making;
     // What the making now under way works on, once its turn has come.
     std::shared_ptr<std::shared_ptr<ReorderRowsWork>> work;

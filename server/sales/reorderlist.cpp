@@ -32,6 +32,7 @@ constexpr qint64 ReorderSmallest = std::numeric_limits<qint64>::min();
 constexpr int OrderNameLength = 200;
 constexpr int FewestPageParts = 125;
 constexpr int MostPageParts = 16384;
+constexpr int PlannedPage = 4096; // assemblies, of every status: a few ms cold
 
 qint64 Saturated(__int128 value)
 {
@@ -419,49 +420,80 @@ QDate RunDate(const QString &time)
     return date.isValid() ? date : QDate::currentDate();
 }
 
-// Writes one supplier's order and its lines; n is the run's last number used.
-int WriteOrder(IDatabaseConnection &db, const SupplierGroup &group, const QDate &date, const QString &time, int &n,
-               ReorderDraftOutcome &outcome, QString &error)
+// The IDs of count new orders of the date, "RO-<date>-<n>" with n from 1 up, passing those taken
+// (as many statements as rounds of count candidates: one, unless that day's drafts ran before).
+bool FreeOrderIds(IDatabaseConnection &db, const QDate &date, qsizetype count, QStringList &ids, QString &error)
 {
-    CDBRecord_PurchaseOrder order;
-    for (;;) {
-        order.ID = QStringLiteral("RO-%1-%2").arg(date.toString(QStringLiteral("yyyyMMdd"))).arg(++n);
-        CDBRecord_PurchaseOrder existing;
-        const int found = CDBAccess_PurchaseOrders::Get(db, order.ID, existing, error);
-        if (found == DBResult::NotFound)
-            break;
-        if (found != DBResult::Done)
-            return ReorderDraftResult::Failed;
+    const QString prefix = QStringLiteral("RO-%1-").arg(date.toString(QStringLiteral("yyyyMMdd")));
+    int n = 0;
+    while (ids.size() < count) {
+        QStringList candidates;
+        for (qsizetype i = ids.size(); i < count; ++i)
+            candidates.append(prefix + QString::number(++n));
+        QSet<QString> taken;
+        if (!ExecWithKeyList(
+                db, QStringLiteral("SELECT ID FROM VL_PurchaseOrders WHERE ID IN (%1)"), candidates,
+                [&taken](const QVariantList &row) {
+                    taken.insert(BindText(row.value(0).toString()));
+                    return true;
+                },
+                error))
+            return false;
+        for (const QString &id : std::as_const(candidates)) {
+            if (!taken.contains(id))
+                ids.append(id);
+        }
     }
-    const ReorderListRow &first = *group.lines.first().row;
-    const QString supplierName = NameOrId(first.supplierName, group.supplierId);
-    order.Name = QStringLiteral("Reorder %1: %2").arg(date.toString(Qt::ISODate), supplierName).left(OrderNameLength);
-    order.SupplierID = group.supplierId;
-    order.Notes = QStringLiteral("Made from the reorder list.");
-    order.DateAdded = time;
+    return true;
+}
+
+// Writes one order per supplier's group with its lines, in the groups' order: the free IDs read
+// first, then the orders in one statement and all their lines in one (a draft of every part
+// writes thousands of lines to hundreds of suppliers: each order was two look-ups of its ID, an
+// insert and a statement of its lines).
+int WriteOrders(IDatabaseConnection &db, const QList<SupplierGroup> &groups, const QDate &date, const QString &time,
+                ReorderDraftOutcome &outcome, QString &error)
+{
+    QStringList ids;
+    if (!FreeOrderIds(db, date, groups.size(), ids, error))
+        return ReorderDraftResult::Failed;
+    const QString named = ids.size() == 1 ? ids.first() : QStringLiteral("%1 to %2").arg(ids.first(), ids.last());
+    QList<CDBRecord_PurchaseOrder> orders;
+    QList<CDBRecord_PurchaseOrderLine> lines;
+    QList<ReorderDraftOrder> made;
+    orders.reserve(groups.size());
+    for (qsizetype at = 0; at < groups.size(); ++at) {
+        const SupplierGroup &group = groups.at(at);
+        const QString supplierName = NameOrId(group.lines.first().row->supplierName, group.supplierId);
+        CDBRecord_PurchaseOrder order;
+        order.ID = ids.at(at);
+        order.Name =
+            QStringLiteral("Reorder %1: %2").arg(date.toString(Qt::ISODate), supplierName).left(OrderNameLength);
+        order.SupplierID = group.supplierId;
+        order.Notes = QStringLiteral("Made from the reorder list.");
+        order.DateAdded = time;
+        made.append({order.ID, order.Name, group.supplierId, supplierName, {}});
+        for (const DraftLine &draft : group.lines) {
+            CDBRecord_PurchaseOrderLine line;
+            line.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            line.OwnerTable = PurchaseOrdersTableKey;
+            line.OwnerID = order.ID;
+            line.PartID = draft.row->partId;
+            line.Quantity = draft.quantity;
+            line.UnitCost = draft.row->lastCost;
+            line.DateAdded = time;
+            lines.append(line);
+            made.last().parts.append(ReorderDisplayName(*draft.row));
+        }
+        orders.append(order);
+    }
     QString failure;
-    if (CDBAccess_PurchaseOrders::Insert(db, order, failure) != DBResult::Done) {
-        error = QStringLiteral("storing purchase order %1: %2").arg(order.ID, failure);
+    if (CDBAccess_PurchaseOrders::InsertNew(db, orders, failure) != DBResult::Done) {
+        error = QStringLiteral("storing purchase order %1: %2").arg(named, failure);
         return ReorderDraftResult::Failed;
     }
-    ReorderDraftOrder made{order.ID, order.Name, group.supplierId, supplierName, {}};
-    // The lines in one statement (a draft of every part writes thousands).
-    QList<CDBRecord_PurchaseOrderLine> lines;
-    lines.reserve(group.lines.size());
-    for (const DraftLine &draft : group.lines) {
-        CDBRecord_PurchaseOrderLine line;
-        line.ID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        line.OwnerTable = PurchaseOrdersTableKey;
-        line.OwnerID = order.ID;
-        line.PartID = draft.row->partId;
-        line.Quantity = draft.quantity;
-        line.UnitCost = draft.row->lastCost;
-        line.DateAdded = time;
-        lines.append(line);
-        made.parts.append(ReorderDisplayName(*draft.row));
-    }
     if (CDBAccess_PurchaseOrderLines::InsertNew(db, lines, failure) != DBResult::Done) {
-        error = QStringLiteral("storing a line of purchase order %1: %2").arg(order.ID, failure);
+        error = QStringLiteral("storing the lines of purchase order %1: %2").arg(named, failure);
         return ReorderDraftResult::Failed;
     }
     outcome.orders.append(made);
@@ -502,12 +534,18 @@ struct ReorderListState
     bool Unit(int ms, QString &error)
     {
         switch (stage) {
-        case Stage::Planned:
-            // What planned assemblies make comes of their templates, not of a part's rows.
-            if (!CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error))
+        case Stage::Planned: {
+            // What planned assemblies make comes of their templates, not of a part's rows; read a
+            // page of assemblies a unit (all at once, cold at a million parts, took 0.3-0.4 s).
+            if (!planned.Next(db, PlannedPage, error))
                 return false;
-            stage = Stage::Parts;
+            if (planned.Done()) {
+                reads.beingMade = std::move(planned.Outputs());
+                planned = CPlannedOutputsPages();
+                stage = Stage::Parts;
+            }
             return true;
+        }
         case Stage::Parts:
             return ReadPage(ms, error);
         case Stage::SortRuns:
@@ -620,6 +658,7 @@ struct ReorderListState
     Stage stage = Stage::Planned;
     // Parts a page reads: 125 at least, as many as the page's reads take half a step for.
     CGrowingBatch pages{FewestPageParts, MostPageParts, FewestPageParts};
+    CPlannedOutputsPages planned;
     int runParts = 8192;
     LineReads reads;
     QList<ListPart> parts;
@@ -628,6 +667,7 @@ struct ReorderListState
     QString after;
     std::vector<ListPart *> order;
     size_t sortAt = 0; // where the sort, the merge or the writing has come to
+    size_t taken = 0;  // rows taken a step at a time
     size_t width = 0;  // of the runs the merge joins
     qint64 below = 0;
     CJsonText json;
@@ -678,6 +718,31 @@ QList<ReorderListRow> CReorderListWriter::TakeRows(bool toOrderOnly)
     return rows;
 }
 
+bool CReorderListWriter::TakeRowsFor(int ms, QList<ReorderListRow> &rows, bool toOrderOnly)
+{
+    constexpr size_t rowsPerUnit = 1024;
+    std::vector<ListPart *> &order = state->order;
+    RunUnitsFor(
+        ms,
+        [&] {
+            const size_t end = qMin(order.size(), state->taken + rowsPerUnit);
+            for (; state->taken < end; ++state->taken) {
+                ListPart *part = order[state->taken];
+                if (!toOrderOnly || part->ToOrder() > 0)
+                    rows.append(RowOf(*part));
+                *part = ListPart();
+            }
+            return true;
+        },
+        [&] { return state->taken >= order.size(); });
+    if (state->taken < order.size())
+        return false;
+    state->parts = QList<ListPart>();
+    order = std::vector<ListPart *>();
+    state->taken = 0;
+    return true;
+}
+
 bool BuildReorderList(IDatabaseConnection &db, QList<ReorderListRow> &rows, QString &error)
 {
     CReorderListWriter list(db);
@@ -691,7 +756,9 @@ bool BuildReorderListOf(IDatabaseConnection &db, const QStringList &partIds, QLi
     LineReads reads;
     QList<ListPart> parts;
     QHash<QString, qsizetype> at;
-    if (!CDBAccess_Assemblies::PlannedOutputs(db, reads.beingMade, error)
+    // What planned assemblies make of the parts named alone: of all of them, it is a read of every
+    // planned assembly (cold at a million parts, most of a named draft's time).
+    if (!CDBAccess_Assemblies::PlannedOutputsOf(db, partIds, reads.beingMade, error)
         || !ReadParts(db, reads, PartsRead{true, QString(), QString(), &partIds}, parts, at, error))
         return false;
     std::sort(parts.begin(), parts.end(), ListOrder);
@@ -830,16 +897,8 @@ int DraftPurchaseOrdersFromRows(IDatabaseConnection &db, const QList<ReorderList
         return ReorderDraftResult::Failed;
     }
     const QDate date = RunDate(time);
-    int n = 0;
     return RunAsOneUnit(
-        db, error,
-        [&]() -> int {
-            for (const SupplierGroup &group : groups) {
-                if (WriteOrder(db, group, date, time, n, outcome, error) != ReorderDraftResult::Made)
-                    return ReorderDraftResult::Failed;
-            }
-            return ReorderDraftResult::Made;
-        },
+        db, error, [&]() -> int { return WriteOrders(db, groups, date, time, outcome, error); },
         ReorderDraftResult::Failed);
 }
 

@@ -96,6 +96,10 @@ public:
     bool StepRows(int ms, QString &error);
     bool RowsDone() const;
     QList<ReorderListRow> TakeRows(bool toOrderOnly = false);
+    // TakeRows a step at a time: the next rows added to rows for about ms (a batch at least, each
+    // part freed as it is taken), true once all are and the list's parts are freed. Its rows
+    // are those TakeRows gives.
+    bool TakeRowsFor(int ms, QList<ReorderListRow> &rows, bool toOrderOnly);
     // How many parts a page reads (at most: no page grows) and a run of the sort holds; tests
     // make them small.
     void SetSizes(int pageParts, int runParts);

@@ -386,6 +386,52 @@ TEST_P(ProductionData, PlannedOutputsCountEveryOneOfAlikeAssemblies)
     EXPECT_EQ(planned, (QHash<QString, qint64>{{"P-1", 7500}, {"P-2", 22500}, {"P-own", 12000}}));
 }
 
+// What planned assemblies make of parts named alone is what the whole count gives of them: an
+// assembly of a template with outputs counts for those outputs only (not for its own part), one
+// of a template without any (or gone) for its own part, a built one for none; parts named that
+// nothing makes are not in it.
+TEST_P(ProductionData, PlannedOutputsOfNamedPartsAreThoseOfTheWholeCount)
+{
+    addTemplate(QStringLiteral("T1"), QStringLiteral("P-1"));
+    addOutput(QStringLiteral("T1"), QStringLiteral("P-2"), QStringLiteral("3"));
+    addTemplate(QStringLiteral("T2"), QStringLiteral("P-9"));
+    testsupport::SeedRows rows(*db, QStringLiteral(""));
+    rows.assembly("A1", "A1", "T1", "P-own", "2", "Planned", QString());
+    rows.assembly("A2", "A2", "T1", "P-1", "1", "", QString());
+    rows.assembly("A3", "A3", "T1", "P-own", "5", "Built", QString());
+    rows.assembly("A4", "A4", "T-gone", "P-own", "4", "Reserved", QString());
+    rows.assembly("A5", "A5", "T-gone", "P-2", "1", "Planned", QString());
+    rows.assembly("A6", "A6", "T2", "P-own", "2", "Planned", QString());
+    rows.assembly("A7", "A7", "T2", "P-2", "1.5", "Planned", QString());
+    rows.assembly("A8", "A8", "T2", "P-2", "1.5", "Planned", QString());
+    QHash<QString, qint64> whole;
+    QString error;
+    ASSERT_TRUE(CDBAccess_Assemblies::PlannedOutputs(*db, whole, error)) << error.toStdString();
+    ASSERT_EQ(whole, (QHash<QString, qint64>{{"P-1", 3000}, {"P-2", 10000}, {"P-own", 4000}, {"P-9", 5000}}));
+    const QList<QStringList> cases = {
+        {"P-1"}, {"P-2"}, {"P-own"}, {"P-9"}, {"P-none"}, {"P-2", "P-own", "P-none"}, {"P-9", "P-1", "P-2", "P-own"},
+    };
+    for (const QStringList &named : cases) {
+        QHash<QString, qint64> expected;
+        for (const QString &part : named) {
+            if (whole.contains(part))
+                expected.insert(part, whole.value(part));
+        }
+        QHash<QString, qint64> planned{{"stale", 1}};
+        ASSERT_TRUE(CDBAccess_Assemblies::PlannedOutputsOf(*db, named, planned, error)) << error.toStdString();
+        EXPECT_EQ(planned, expected) << named.join(QLatin1Char(',')).toStdString();
+    }
+    // Read a page of assemblies at a time, alike ones split over pages: the same figures.
+    for (int size : {1, 2, 3, 7, 8, 100}) {
+        CPlannedOutputsPages pages;
+        int read = 0;
+        while (!pages.Done() && read++ < 20)
+            ASSERT_TRUE(pages.Next(*db, size, error)) << error.toStdString();
+        EXPECT_TRUE(pages.Done()) << size;
+        EXPECT_EQ(pages.Outputs(), whole) << size;
+    }
+}
+
 TEST_P(ProductionData, NeedsKeepTheSubstitutionsTheTemplateStillAllows)
 {
     addPart(QStringLiteral("P-a"), QStringLiteral("Axle"));

@@ -512,9 +512,11 @@ TEST_P(ReorderDrafting, NothingStaysOfARunThatFails)
         // Written order by order, the first order would stay when the second fails.
         {"no transactions", [](FailingConnection &c) { c.transactions = false; },
          QStringLiteral("the database cannot write the drafted orders together in one transaction")},
-        {"the second order's line",
-         [](FailingConnection &c) { c.failOn(QStringLiteral("INTO VL_PurchaseOrderLines"), -1, 1); },
-         QStringLiteral("storing a line of purchase order RO-20240301-2: ")},
+        // The orders are written before their lines, in a statement of their own.
+        {"the lines", [](FailingConnection &c) { c.failOn(QStringLiteral("INTO VL_PurchaseOrderLines")); },
+         QStringLiteral("storing the lines of purchase order RO-20240301-1 to RO-20240301-2: ")},
+        {"the orders", [](FailingConnection &c) { c.failOn(QStringLiteral("INTO VL_PurchaseOrders ")); },
+         QStringLiteral("storing purchase order RO-20240301-1 to RO-20240301-2: ")},
         {"the begin", [](FailingConnection &c) { c.failBegin = true; }, QStringLiteral("starting the transaction: ")},
         {"the commit", [](FailingConnection &c) { c.failCommit = true; },
          QStringLiteral("completing the transaction: ")},
@@ -542,6 +544,29 @@ TEST_P(ReorderDrafting, NothingStaysOfARunThatFails)
     EXPECT_EQ(outcome.orders.at(0).id, QStringLiteral("RO-20240301-1"));
     EXPECT_EQ(outcome.orders.at(1).id, QStringLiteral("RO-20240301-2"));
     EXPECT_EQ(outcome.orders.at(0).name, QStringLiteral("Reorder 2024-03-01: Steel Ltd"));
+}
+
+// The orders of a run take the day's numbers from 1 up that no order has: those taken are passed
+// over, however they lie among the run's.
+TEST_P(ReorderDrafting, TheOrdersPassOverTheNumbersOfTheDayTaken)
+{
+    row(QStringLiteral("VL_Suppliers"), {{"ID", "S-3"}, {"Name", "Bolt AG"}});
+    row(QStringLiteral("VL_Parts"),
+        {{"PartID", "P-3"}, {"Name", "Bolt"}, {"ReorderLevel", "5"}, {"SupplierID", "S-3"}});
+    for (const char *id : {"RO-20240301-1", "RO-20240301-3", "RO-20240302-2", "ro-20240301-2"})
+        row(QStringLiteral("VL_PurchaseOrders"),
+            {{"ID", id}, {"Name", id}, {"SupplierID", "S-1"}, {"Status", "Closed"}});
+    ReorderDraftOutcome outcome;
+    QString error;
+    ASSERT_EQ(DraftPurchaseOrdersFromReorderList(*db, {}, QStringLiteral("2024-03-01T08:00:00Z"), outcome, error),
+              ReorderDraftResult::Made)
+        << error.toStdString();
+    QStringList ids;
+    for (const ReorderDraftOrder &order : outcome.orders)
+        ids.append(order.id);
+    EXPECT_EQ(ids, (QStringList{"RO-20240301-2", "RO-20240301-4", "RO-20240301-5"}));
+    EXPECT_EQ(count("VL_PurchaseOrders"), 7);
+    EXPECT_EQ(count("VL_PurchaseOrderLines"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReorderDrafting, ::testing::ValuesIn(AllBackends()), BackendTestName);

@@ -149,8 +149,12 @@ protected:
                 if (slow)
                     QThread::usleep(250 * limit.match(sql).captured(1).toULong());
             }
-            if (sql.startsWith(QLatin1String("SELECT TemplateID, PartID, Quantity, COUNT(*) FROM VL_Assemblies")))
+            // The first page of the planned assemblies.
+            if (sql.startsWith(
+                    QLatin1String("SELECT MAX(ID), COUNT(*) FROM (SELECT ID FROM VL_Assemblies WHERE ID >= ?"))) {
                 ++makings;
+                events.append(QStringLiteral("planned"));
+            }
             return std::nullopt;
         };
     }
@@ -576,9 +580,9 @@ TEST_P(SnapshotAnswers, TheWholeListsDraftIsMadeInSlicesAndWritesBehindItAreAnsw
     EXPECT_EQ(drafted.json(), expected);
     EXPECT_LT(events.indexOf(QStringLiteral("category answered")), events.lastIndexOf(QStringLiteral("page")))
         << events.join(QLatin1Char(' ')).toStdString();
-    // The draft had begun. Made at once, it held the health request for all its pages (about a
-    // second here).
-    EXPECT_LT(events.indexOf(QStringLiteral("page")), events.indexOf(QStringLiteral("health answered")))
+    // The draft had begun (its first read is of what planned assemblies make). Made at once, it
+    // held the health request for all its pages (about a second here).
+    EXPECT_LT(events.indexOf(QStringLiteral("planned")), events.indexOf(QStringLiteral("health answered")))
         << events.join(QLatin1Char(' ')).toStdString();
     EXPECT_LT(waited, 2 * baseline + 6 * SlicedAnswer::sliceMs) << "alone " << baseline << " ms";
     const int orders = int(expected.value(QStringLiteral("orders")).toArray().size());
@@ -587,6 +591,70 @@ TEST_P(SnapshotAnswers, TheWholeListsDraftIsMadeInSlicesAndWritesBehindItAreAnsw
     for (const QJsonValue &order : expected.value(QStringLiteral("orders")).toArray())
         lines += int(order.toObject().value(QStringLiteral("parts")).toArray().size());
     EXPECT_EQ(rowsOf("VL_PurchaseOrderLines"), orderLines + lines);
+}
+
+// What planned assemblies make is read a page of assemblies at a time: 60,000 of them, each read
+// here about as slow as a cold disk makes it at a million parts (all of them 0.36 s), hold a
+// health request sent behind the whole list's draft no longer than a page does; the draft's
+// answer and rows are those of the draft worked out at once.
+TEST_P(SnapshotAnswers, TheWholeListsDraftReadsWhatPlannedAssembliesMakeInSlices)
+{
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(600));
+    ASSERT_NO_FATAL_FAILURE(supplyLevelledParts());
+    constexpr int assemblies = 60000;
+    const bool postgres = db->DriverName() == QLatin1String("QPSQL");
+    const QString numbers = postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(assemblies)
+                                     : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
+                                                      "WHERE I < %1) SELECT I FROM N")
+                                           .arg(assemblies);
+    // Every tenth planned, making one of a levelled part.
+    const QString part = postgres ? QStringLiteral("'LP-' || LPAD((I % 600 + 1)::text, 4, '0')")
+                                  : QStringLiteral("'LP-' || SUBSTR('000' || (I % 600 + 1), -4)");
+    write(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
+                         "BuiltLotID, Notes, DateAdded, DateBuilt) SELECT 'AS-' || I, '', 'T-NONE', %1, '1', "
+                         "CASE WHEN I % 10 = 0 THEN 'Planned' ELSE 'Built' END, '', '', '', '2024-01-01T00:00:00Z', '' "
+                         "FROM (%2) AS S")
+              .arg(part, numbers));
+    const QJsonObject expected = draftAtOnce();
+    auto drafter = server.httpsClient();
+    auto other = server.httpsClient();
+    ASSERT_TRUE(drafter->connectToServer()) << drafter->lastError().toStdString();
+    ASSERT_TRUE(other->connectToServer()) << other->lastError().toStdString();
+    const qint64 baseline = healthAlone(*other);
+
+    // 6 microseconds an assembly read, as many as a read of them takes (a page's LIMIT, about a
+    // slice, or all of them at once: 0.36 s).
+    faulty->hook = [&](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
+        if (!sql.contains(QLatin1String("FROM VL_Assemblies")))
+            return std::nullopt;
+        if (sql.contains(QLatin1String("LIMIT ?")))
+            QThread::usleep(6 * qMin(values.value(1).toLongLong(), qint64(assemblies)));
+        else if (sql.contains(QLatin1String("Status <> 'Built' GROUP BY")))
+            QThread::usleep(6 * assemblies);
+        else
+            return std::nullopt;
+        events.append(QStringLiteral("planned"));
+        return std::nullopt;
+    };
+    ASSERT_TRUE(drafter->sendHead(apiCall("POST", "/api/reorder-list/purchase-orders", SnapshotAdminKey)));
+    QElapsedTimer clock;
+    clock.start();
+    const HttpReply health = other->request(apiCall("GET", "/api/health"));
+    const qint64 waited = clock.elapsed();
+    EXPECT_EQ(health.status, 200);
+    events.append(QStringLiteral("health answered"));
+    const HttpReply drafted = drafter->readReply();
+
+    ASSERT_EQ(drafted.status, 201) << drafted.body.left(300).constData();
+    EXPECT_EQ(drafted.json(), expected);
+    // The draft had begun reading them.
+    EXPECT_LT(events.indexOf(QStringLiteral("planned")), events.indexOf(QStringLiteral("health answered")))
+        << events.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(waited, 2 * baseline + 6 * SlicedAnswer::sliceMs) << "alone " << baseline << " ms";
+    int lines = 0;
+    for (const QJsonValue &order : expected.value(QStringLiteral("orders")).toArray())
+        lines += int(order.toObject().value(QStringLiteral("parts")).toArray().size());
+    EXPECT_EQ(rowsOf("VL_PurchaseOrderLines"), lines);
 }
 
 // A write to what the list reads, answered while the draft's list is made, leaves that list
@@ -622,6 +690,83 @@ TEST_P(SnapshotAnswers, AWriteBehindTheWholeListsDraftMakesItAgain)
     write(QStringLiteral("DELETE FROM VL_PurchaseOrderLines"));
     write(QStringLiteral("DELETE FROM VL_PurchaseOrders"));
     EXPECT_EQ(drafted.json(), draftAtOnce());
+}
+
+// A draft of parts named reads what planned assemblies make of those parts alone, not of every
+// planned assembly (a read that a cold disk at a million parts makes as slow as here, in the one
+// turn the draft takes): it is answered in about the time a draft takes without that read, and
+// its orders are those the whole list's rows give of the parts named.
+TEST_P(SnapshotAnswers, ANamedDraftIsNotHeldByTheReadOfEveryPlannedAssembly)
+{
+    ASSERT_NO_FATAL_FAILURE(seedLevelledParts(600));
+    ASSERT_NO_FATAL_FAILURE(supplyLevelledParts());
+    // LP-0001 is 2 below its level, 1 of it being made; LP-0002 3 below, all of it being made by
+    // an assembly of a template that makes it; a built one makes nothing.
+    row(QStringLiteral("VL_AssemblyTemplates"), {{"ID", "T-LP"}, {"Name", "Maker"}, {"PartID", "LP-0002"}});
+    row(QStringLiteral("VL_AssemblyTemplateOutputs"),
+        {{"ID", "T-LP-out"}, {"TemplateID", "T-LP"}, {"PartID", "LP-0002"}, {"Quantity", "3"}});
+    row(QStringLiteral("VL_Assemblies"), {{"ID", "AS-1"},
+                                          {"Name", "One"},
+                                          {"TemplateID", "T-NONE"},
+                                          {"PartID", "LP-0001"},
+                                          {"Quantity", "1"},
+                                          {"Status", "Planned"}});
+    row(QStringLiteral("VL_Assemblies"), {{"ID", "AS-2"},
+                                          {"Name", "Two"},
+                                          {"TemplateID", "T-LP"},
+                                          {"PartID", "LP-0004"},
+                                          {"Quantity", "1"},
+                                          {"Status", "Planned"}});
+    row(QStringLiteral("VL_Assemblies"), {{"ID", "AS-3"},
+                                          {"Name", "Three"},
+                                          {"TemplateID", "T-NONE"},
+                                          {"PartID", "LP-0004"},
+                                          {"Quantity", "9"},
+                                          {"Status", "Built"}});
+    int wholeReads = 0;
+    faulty->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+        if (sql.contains(QLatin1String("Status <> 'Built' GROUP BY"))) {
+            ++wholeReads;
+            if (slow)
+                QThread::msleep(600);
+        }
+        return std::nullopt;
+    };
+    const auto timedDraft = [&](const QByteArray &body, qint64 &ms) {
+        QElapsedTimer clock;
+        clock.start();
+        const HttpReply reply = server.send("POST", "/api/reorder-list/purchase-orders", SnapshotAdminKey, body);
+        ms = clock.elapsed();
+        return reply;
+    };
+    qint64 baseline = 0;
+    ASSERT_EQ(timedDraft(R"({"parts": ["LP-0010", "LP-0011"]})", baseline).status, 201);
+
+    const QStringList named = {QStringLiteral("LP-0004"), QStringLiteral("LP-0002"), QStringLiteral("LP-0001")};
+    QJsonObject expected;
+    {
+        CDBTransaction held(*db); // not committed: rolled back as it ends
+        QList<ReorderListRow> rows;
+        ReorderDraftOutcome outcome;
+        QString error;
+        ASSERT_TRUE(BuildReorderList(*db, rows, error)) << error.toStdString();
+        ASSERT_EQ(DraftPurchaseOrdersFromRows(*db, rows, named, UtcNowSeconds(), outcome, error),
+                  ReorderDraftResult::Made)
+            << error.toStdString();
+        expected = ReorderDraftOutcomeToJson(outcome);
+    }
+    wholeReads = 0;
+    slow = true;
+    qint64 took = 0;
+    const HttpReply drafted = timedDraft(R"({"parts": ["LP-0004", "LP-0002", "LP-0001"]})", took);
+    slow = false;
+    ASSERT_EQ(drafted.status, 201) << drafted.body.left(300).constData();
+    EXPECT_EQ(drafted.json(), expected);
+    EXPECT_EQ(drafted.json().value(QStringLiteral("orders")).toArray().first()[QStringLiteral("parts")].toArray(),
+              (QJsonArray{QStringLiteral("Levelled 676"), QStringLiteral("Levelled 919")}))
+        << drafted.body.left(300).constData();
+    EXPECT_EQ(wholeReads, 0);
+    EXPECT_LT(took, 2 * baseline + 300) << "without the slow read " << baseline << " ms";
 }
 
 // A draft of the whole list whose writes fail midway answers 500 with its sentence and leaves no
