@@ -230,9 +230,9 @@ TEST_F(FrontDoorBackupMemory, ABackupGivesItsMemoryBackOnceEnded)
     const HttpReply made = client->request(backup);
     ASSERT_EQ(made.status, 201) << made.body.toStdString();
 
-    // Kept for good, the pages read were about the file's 40 MB; what the heap keeps between
-    // blocks that live on is a few MB.
-    constexpr qint64 kAllowance = 16 * 1024 * 1024;
+    // Kept, the pages read were about the file's 40 MB: for good in a heap of the backup's
+    // thread, until some long request's trim in the one heap.
+    constexpr qint64 kAllowance = 4 * 1024 * 1024;
     const bool back = waitUntil([before] { return serverRssBytes() < before + kAllowance; }, 10000);
     EXPECT_TRUE(back) << "RSS " << serverRssBytes() / (1024 * 1024) << " MB 10 s after the backup, "
                       << before / (1024 * 1024) << " MB before it";
