@@ -83,3 +83,16 @@ void takeLargeBlocksFromTheSystem()
     Q_UNUSED(once);
 #endif
 }
+
+// The bound above which a heap's free top goes back (256 MB, above) is larger than a heap of
+// a thread of its own can grow (64 MB), and a trim gives back only the free pages inside such
+// a heap, never its top: the pages a backup's connections read on their thread (up to their
+// caches, 64 MB) stayed taken after the thread had ended, for good. In the one heap the trim
+// after the backup gives them back. The backup shares its lock with the loop, held for an
+// allocation at a time.
+void keepEveryThreadOnOneHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}

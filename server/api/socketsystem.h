@@ -15,3 +15,6 @@ int descriptorLimit();
 // Large blocks come straight from the system and go straight back when freed (see the
 // definition for why).
 void takeLargeBlocksFromTheSystem();
+// Every thread allocates from the program's one heap (see the definition for why). Only
+// threads started after it are held to it: called first in main.
+void keepEveryThreadOnOneHeap();

@@ -153,6 +153,11 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
     QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
     const QMetaObject::Connection woke = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &core,
                                                           [&clock, &wokeAt] { wokeAt = clock.elapsed(); });
+    // A backup frees what it read on a thread of its own, in passes of the loop that are short.
+    const QMetaObject::Connection beside = QObject::connect(&core, &ServerCore::freedBeside, &core, [&] {
+        trimDue = true;
+        idle.start();
+    });
     const QMetaObject::Connection blocks =
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &core, [&] {
             if (clock.elapsed() - wokeAt >= LongStretchMs)
@@ -163,6 +168,7 @@ int runServer(int &argc, char **argv, const ServerConfig &config, const StartRep
     const int result = QCoreApplication::exec();
     // The stop may still run the loop: the timer and the clock above go before the core does.
     QObject::disconnect(woke);
+    QObject::disconnect(beside);
     QObject::disconnect(blocks);
     idle.stop();
     core.stop();

@@ -1,3 +1,4 @@
+#include "server/api/socketsystem.h"
 #include "server/app/commandline.h"
 #include "server/app/consoleusertools.h"
 #include "server/app/entry.h"
@@ -104,6 +105,8 @@ int runAsService(int &argc, char **argv, const ServerConfig &config, const QStri
 
 int main(int argc, char **argv)
 {
+    // Before any other thread is started.
+    keepEveryThreadOnOneHeap();
     KeepOpenSslOutOfTheSanitizerHeap();
 #ifdef Q_OS_UNIX
     // Everything the server makes (database, journals, backups, log, certificates, its

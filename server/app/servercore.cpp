@@ -33,6 +33,7 @@ ServerCore::ServerCore(const ServerConfig &serverConfig, QObject *parent)
       backups(std::make_unique<BackupManager>()), discovery(std::make_unique<DiscoveryResponder>(serverConfig))
 {
     connect(&heartbeatTimer, &QTimer::timeout, this, &ServerCore::heartbeat);
+    connect(backups.get(), &BackupManager::endedBeside, this, &ServerCore::freedBeside);
 }
 
 ServerCore::~ServerCore()

@@ -33,6 +33,10 @@ public slots:
     void reload();
     void heartbeat();
 
+signals:
+    // Work beside the thread has ended and freed its memory there (BackupManager::endedBeside).
+    void freedBeside();
+
 private:
     bool openDatabase(QString &error);
     bool initializeSchema(QString &error);

@@ -255,6 +255,7 @@ void BackupManager::madeBeside()
     making->thread->wait();
     const std::unique_ptr<Making> done = std::move(making);
     endBackup(*done);
+    emit endedBeside();
 }
 
 void BackupManager::endBackup(Making &done)

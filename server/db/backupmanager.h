@@ -93,6 +93,10 @@ public:
 public slots:
     void check();
 
+signals:
+    // A backup made beside the thread has ended: what its connections read there is free.
+    void endedBeside();
+
 private:
     struct Making;
 

@@ -63,6 +63,10 @@ protected:
     }
 };
 
+// A program of its own: its backup is the first it makes.
+class FrontDoorBackupMemory : public FrontDoorAnswers
+{ };
+
 } // namespace
 
 // Two clients read the same large file answer at once: both get all of it, byte for byte,
@@ -191,6 +195,49 @@ TEST_F(FrontDoorAnswers, SlowReadersAndNeverReadingPipelinesKeepMemoryBounded)
     // And the program still answers.
     const HttpReply health = https(5000)->get("/api/health");
     EXPECT_EQ(health.status, 200) << health.error.toStdString();
+}
+
+// A backup made beside the loop reads the whole file through the page caches of its own
+// connections, freed on its thread: once it has ended, the program's memory goes back to
+// what it was before (glibc kept a second thread's heap, about as large as the file, for good).
+TEST_F(FrontDoorBackupMemory, ABackupGivesItsMemoryBackOnceEnded)
+{
+#ifdef VELLART_SANITIZED
+    GTEST_SKIP() << "the instrumented program's memory says nothing of the product's";
+#endif
+    // No automatic backup: the one asked for below is the first.
+    auto client = https(120000);
+    HttpCall schedule;
+    schedule.method = "PUT";
+    schedule.path = "/api/backup";
+    schedule.bearer(adminKey()).json(R"({"periodHours":0})");
+    const HttpReply set = client->request(schedule);
+    ASSERT_EQ(set.status, 200) << set.body.toStdString();
+
+    QByteArray content;
+    ASSERT_FALSE(addLargeFile(QStringLiteral("BACKED-UP-1"), content).isEmpty());
+    ASSERT_FALSE(addLargeFile(QStringLiteral("BACKED-UP-2"), content).isEmpty());
+    content.clear();
+    // What the uploads freed is given back once the loop has been idle a moment.
+    waitUntil([] { return false; }, 2000);
+    const qint64 before = serverRssBytes();
+    ASSERT_GT(before, 0);
+
+    HttpCall backup;
+    backup.method = "POST";
+    backup.path = "/api/backup";
+    backup.bearer(adminKey());
+    const HttpReply made = client->request(backup);
+    ASSERT_EQ(made.status, 201) << made.body.toStdString();
+
+    // Kept, the pages read were about the file's 40 MB: for good in a heap of the backup's
+    // thread, until some long request's trim in the one heap.
+    constexpr qint64 kAllowance = 4 * 1024 * 1024;
+    const bool back = waitUntil([before] { return serverRssBytes() < before + kAllowance; }, 10000);
+    EXPECT_TRUE(back) << "RSS " << serverRssBytes() / (1024 * 1024) << " MB 10 s after the backup, "
+                      << before / (1024 * 1024) << " MB before it";
+    std::printf("RSS %lld MB before the backup, %lld MB after it\n", before / (1024 * 1024),
+                serverRssBytes() / (1024 * 1024));
 }
 
 } // namespace frontdoor
