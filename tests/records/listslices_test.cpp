@@ -3,10 +3,10 @@
 // it are answered between its slices, its bytes are those of the list made whole, and the write
 // does not tear it (it shows the state it began with). Over HTTPS, on each database.
 #include "server/api/httpresponse.h"
-#include "server/catalogue/product.h"
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productrules.h"
-#include "server/records/decorations.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblyrules.h"
 #include "support/backendtest.h"
 #include "support/testsupport.h"
 
@@ -23,7 +23,7 @@ using namespace testsupport;
 namespace {
 
 constexpr int WideBillLines = 1500;
-constexpr int ListedProducts = 400;
+constexpr int ListedAssemblies = 400;
 
 class LongListSlices : public ServerDbTest
 {
@@ -51,10 +51,14 @@ protected:
         run(QStringLiteral("INSERT INTO VL_ProductParts (ID, ProductID, PartID, Quantity, Notes, DateAdded) SELECT "
                            "'WPP-' || %1, 'PR-WIDE', %1, '2', '', '2024-01-01T00:00:00Z' FROM (%2) AS S")
                 .arg(id("WP-"), numbers(WideBillLines)));
-        run(QStringLiteral("INSERT INTO VL_Products (ID, Name, Description, PartNumber, RetailPrice, VendorPrice, "
-                           "DateAdded) SELECT %1, 'Product ' || (I * 7919 % 300), '', '', '', '', "
-                           "'2024-01-01T00:00:00Z' FROM (%2) AS S")
-                .arg(id("PR-"), numbers(ListedProducts)));
+        // Planned assemblies AS-0001 ... of template JT-L, which makes one WP-0001 a build.
+        run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
+                           "('JT-L', 'Frame', '', 'WP-0001', '2024-01-01T00:00:00Z')"));
+        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
+                           "BuiltLotID, Notes, DateAdded, DateBuilt) SELECT %1, 'Frame ' || (I * 7919 % 300), 'JT-L', "
+                           "'WP-0001', '' || (I % 3 + 1), 'Planned', '', '', '', '2024-01-01T00:00:00Z', '' FROM (%2) "
+                           "AS S")
+                .arg(id("AS-"), numbers(ListedAssemblies)));
     }
 
 public:
@@ -73,34 +77,35 @@ public:
         return QJsonDocument(QJsonObject{{QStringLiteral("productParts"), rows}}).toJson(QJsonDocument::Compact);
     }
 
-    // The first 1000 products made whole, with their figures added to all of them at once.
-    QByteArray wholeProducts()
+    // The first 1000 assemblies made whole, with their figures added to all of them at once.
+    QByteArray wholeAssemblies()
     {
-        QList<CDBRecord_Product> products;
+        QList<CDBRecord_Assembly> assemblies;
         int total = 0;
         QString error;
-        EXPECT_EQ(CDBAccess_Products::Search(*db, QString(), 1000, products, total, error), DBResult::Done)
+        EXPECT_EQ(CDBAccess_Assemblies::Search(*db, QString(), 1000, assemblies, total, error), DBResult::Done)
             << error.toStdString();
         QJsonArray array;
-        for (const CDBRecord_Product &product : std::as_const(products))
-            array.append(product.ToJson());
-        decorateProducts(*db, array);
-        return QJsonDocument(QJsonObject{{QStringLiteral("products"), array},
+        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies))
+            array.append(assembly.ToJson());
+        decorateAssemblies(*db, array);
+        return QJsonDocument(QJsonObject{{QStringLiteral("assemblies"), array},
                                          {QStringLiteral("total"), total},
                                          {QStringLiteral("limit"), 1000}})
             .toJson(QJsonDocument::Compact);
     }
 
 protected:
-    // The first 20 statements that hold marker while slow is set take longer than a slice each (a
-    // slow disk), noted in events as "read", so the list takes many slices.
-    void slowReads(const QString &marker)
+    // The first reads statements that hold marker while slow is set take ms each (a slow disk),
+    // noted in events as "read", so the list takes many slices.
+    void slowReads(const QString &marker, int reads, int ms)
     {
-        faulty->hook = [this, marker](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+        faulty->hook = [this, marker, reads, ms](const QString &sql,
+                                                 const QVariantList &) -> std::optional<CDBQueryResult> {
             if (slow && sql.contains(marker)) {
                 events.append(QStringLiteral("read"));
-                if (events.count(QStringLiteral("read")) <= 20)
-                    QThread::msleep(SlicedAnswer::sliceMs + 5);
+                if (events.count(QStringLiteral("read")) <= reads)
+                    QThread::msleep(static_cast<unsigned long>(ms));
             }
             return std::nullopt;
         };
@@ -116,8 +121,11 @@ struct LongList
 {
     const char *name;
     QByteArray path;
-    // A statement of the list's that each batch of its rows runs.
+    // A statement of the list's that each batch of its rows runs, and how long the first reads of
+    // it take.
     QString batchRead;
+    int slowReads;
+    int readMs;
     // A write that changes what the list shows, and what it shows after it.
     QByteArray writeMethod;
     QByteArray writePath;
@@ -130,10 +138,12 @@ const QList<LongList> &longLists()
 {
     static const QList<LongList> lists = {
         {"the bill of 1500 lines", "/api/product-parts?table=products&key=PR-WIDE",
-         QStringLiteral("SELECT PartID, Name, PartNumber, Unit FROM VL_Parts"), "PUT", "/api/parts/WP-0007",
-         R"({"name": "Aardvark", "unit": "pcs"})", "\"Aardvark\"", &LongListSlices::wholeBill},
-        {"a page of 401 products", "/api/products?limit=1000", QStringLiteral("SUM(Quantity - Reserved) FROM"), "POST",
-         "/api/products", R"({"id": "PR-AARD", "name": "Aardvark"})", "\"PR-AARD\"", &LongListSlices::wholeProducts},
+         QStringLiteral("SELECT PartID, Name, PartNumber, Unit FROM VL_Parts"), 20, SlicedAnswer::sliceMs + 5, "PUT",
+         "/api/parts/WP-0007", R"({"name": "Aardvark", "unit": "pcs"})", "\"Aardvark\"", &LongListSlices::wholeBill},
+        // Read for each assembly.
+        {"a page of 400 assemblies", "/api/assemblies?limit=1000", QStringLiteral("WHERE O.AssemblyID = ?"), 200, 2,
+         "POST", "/api/assemblies", R"({"id": "AS-AARD", "name": "Aardvark", "templateId": "JT-L", "quantity": "1"})",
+         "\"AS-AARD\"", &LongListSlices::wholeAssemblies},
     };
     return lists;
 }
@@ -153,7 +163,7 @@ TEST_P(LongListSlices, HealthAndAWriteBehindALongListAreAnsweredBetweenItsSlices
         ASSERT_EQ(before.status, 200) << before.body.left(300).constData();
         EXPECT_EQ(before.body, whole);
 
-        slowReads(list.batchRead);
+        slowReads(list.batchRead, list.slowReads, list.readMs);
         slow = true;
         auto lister = server->httpsClient();
         auto writer = server->httpsClient();
