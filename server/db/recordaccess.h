@@ -514,6 +514,19 @@ public:
         return result.ReadAll(out, limit, DBAccess::RowReader<Table>(), error);
     }
 
+    // How many records the owner has (none in a collection the type cannot belong to).
+    static int CountByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, int &count,
+                            QString &error)
+    {
+        count = 0;
+        QString where;
+        QVariantList values;
+        if (!OwnerWhere(ownerTable, ownerId, where, values))
+            return DBResult::Done;
+        count = CountRowsWhere(db, Table::Fields().Table, where, values, error);
+        return count < 0 ? DBResult::Error : DBResult::Done;
+    }
+
     // Done also when the owner had none; a collection the type cannot belong to deletes
     // nothing.
     static int DeleteByOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId, QString &error)

@@ -40,6 +40,7 @@
 // then GET /api/waste-report, GET /api/products/<id>/used-in and GET /api/parts/<id>/used-in.
 
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/api/guards.h"
 #include "server/api/outcome.h"
@@ -53,13 +54,16 @@
 #include "shared/jsontext.h"
 
 #include "server/api/httpresponse.h"
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLatin1StringView>
 #include <QList>
 #include <QUrlQuery>
 
+#include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 // The four fields that every owned record has, whatever its members are called: ID,
@@ -81,6 +85,14 @@ struct COwnedIdentity<R, std::void_t<decltype(&R::id), decltype(&R::ownerTable)>
     static QString &ownerId(R &record) { return record.ownerId; }
     static QString &dateAdded(R &record) { return record.dateAdded; }
 };
+
+// Whether an owned type's access counts an owner's records (CDBOwnedAccess does).
+template <typename A, typename = void>
+struct CountsByOwner : std::false_type
+{ };
+template <typename A>
+struct CountsByOwner<A, std::void_t<decltype(&A::CountByOwner)>> : std::true_type
+{ };
 
 // The answer a rule gave in place of the route's own: the error JSON, or its status and body.
 HttpResponse ruleResponse(const CRuleAnswer &answer);
@@ -106,6 +118,7 @@ template <typename R>
 struct OwnedListWork : OwnedListOwner
 {
     QList<R> records;
+    bool inSlices = false; // too many to write in one turn: read again over a state of its own
 };
 
 // A new owned record, whatever its type: its keys, how far the add came and what a rule
@@ -167,6 +180,42 @@ public:
 
     static CommandRoute<OwnedListWork<R>> listCommand(const Shared &routes);
     static CommandRoute<OwnedAddWork<R>> addCommand(const Shared &routes);
+
+    // The answer of an owner's list, its rows written a batch at a time (its records read in its
+    // first unit, or given), then DecorateList's keys. The list of an owner with more rows than
+    // RowsAtOnce is made so in slices from a state of its own; a shorter one at once.
+    class ListWriter
+    {
+    public:
+        static constexpr int RowsAtOnce = 500;
+
+        ListWriter(IDatabaseConnection &db, Shared routes, OwnedListOwner owner, CMayView mayView,
+                   std::optional<QList<R>> given = std::nullopt);
+        bool Step(int ms, QString &error)
+        {
+            return RunUnitsFor(
+                ms, [this, ms, &error] { return Unit(ms, error); }, [this] { return Done(); });
+        }
+        bool Done() const { return done; }
+        HttpResponse Answer();
+
+    private:
+        bool Unit(int ms, QString &error);
+
+        IDatabaseConnection &db;
+        Shared routes;
+        OwnedListOwner owner;
+        CMayView mayView;
+        bool atOnce; // the records were given: all are written in one unit
+        bool read;
+        bool done = false;
+        QList<R> records;
+        qsizetype written = 0;
+        CGrowingBatch batch{50, 2000, 10};
+        CJsonText json;  // the rows of a type with WriteRows
+        QJsonArray rows; // the others'
+        QJsonObject answer;
+    };
     HttpResponse changeRecord(const RouteContext &context) const;
     HttpResponse deleteRecord(const RouteContext &context) const;
 
@@ -231,38 +280,100 @@ CommandRoute<OwnedListWork<R>> OwnedRoutes<R, A>::listCommand(const Shared &rout
         return readOwnedListOwner(context, R::OwnerTables(), work);
     };
     route.execute = [](const RouteContext &context, Work &work, QString &error) {
-        return dbOutcome(A::ListByOwner(context.database(), work.table, work.key, work.records, error));
+        IDatabaseConnection &db = context.database();
+        // An access of its own make (a list read from other tables) lists at once.
+        if constexpr (CountsByOwner<A>::value) {
+            int rows = 0;
+            const Outcome counted = dbOutcome(A::CountByOwner(db, work.table, work.key, rows, error));
+            if (counted != Outcome::Done)
+                return counted;
+            if (rows > ListWriter::RowsAtOnce) {
+                work.inSlices = true;
+                return Outcome::Done;
+            }
+        }
+        return dbOutcome(A::ListByOwner(db, work.table, work.key, work.records, error));
     };
     const QString name = routes->singularName;
     route.answers = [name](const RouteContext &, const Work &work) { return ownedListAnswers(name, work); };
-    route.done = [routes](const RouteContext &context, Work &work) {
-        IDatabaseConnection &db = context.database();
+    route.done = [routes, name](const RouteContext &context, Work &work) {
         const CMayView mayView = mayViewOf(context.caller);
-        if (routes->hooks.WriteRows) {
-            // The answer's one key and its rows, as the object below would be written.
-            CJsonText json;
-            json.beginObject();
-            const QByteArray key = routes->jsonKey.toLatin1();
-            json.key(QLatin1StringView(key));
-            json.beginArray();
-            routes->hooks.WriteRows(db, work.records, mayView, json);
-            json.endArray();
-            json.endObject();
-            return HttpResponse(QByteArrayLiteral("application/json"), json.take());
-        }
-        QJsonArray rows;
-        if (routes->hooks.DecorateRows) {
-            rows = routes->hooks.DecorateRows(db, work.records, mayView);
-        } else {
-            for (const R &record : std::as_const(work.records))
-                rows.append(routes->rowJson(db, record, mayView));
-        }
-        QJsonObject answer{{routes->jsonKey, rows}};
-        if (routes->hooks.DecorateList)
-            routes->hooks.DecorateList(db, work.table, work.key, answer, mayView);
-        return HttpResponse(answer);
+        const OwnedListOwner &owner = work;
+        if (work.inSlices)
+            return snapshotSlices<BodySlices<ListWriter>>(
+                context, ownedListAnswers(name, owner), [](ListWriter &writer) { return writer.Answer(); }, routes,
+                owner, mayView);
+        ListWriter writer(context.database(), routes, owner, mayView, std::move(work.records));
+        QString unread; // the records are given: nothing is read
+        writer.Step(std::numeric_limits<int>::max(), unread);
+        return writer.Answer();
     };
     return route;
+}
+
+template <typename R, typename A>
+OwnedRoutes<R, A>::ListWriter::ListWriter(IDatabaseConnection &db, Shared routes, OwnedListOwner owner,
+                                          CMayView mayView, std::optional<QList<R>> given)
+    : db(db), routes(std::move(routes)), owner(std::move(owner)), mayView(std::move(mayView)),
+      atOnce(given.has_value()), read(atOnce)
+{
+    if (given)
+        records = std::move(*given);
+    if (this->routes->hooks.WriteRows) {
+        // The answer's one key and its rows, as QJsonDocument writes such an object.
+        json.beginObject();
+        const QByteArray key = this->routes->jsonKey.toLatin1();
+        json.key(QLatin1StringView(key));
+        json.beginArray();
+    }
+}
+
+template <typename R, typename A>
+bool OwnedRoutes<R, A>::ListWriter::Unit(int ms, QString &error)
+{
+    if (!read) {
+        read = true;
+        if (A::ListByOwner(db, owner.table, owner.key, records, error) != DBResult::Done)
+            return false;
+    } else {
+        const qsizetype size = atOnce ? records.size() : qMin<qsizetype>(batch.Size(), records.size() - written);
+        QElapsedTimer clock;
+        clock.start();
+        const QList<R> some = records.mid(written, size);
+        const COwnedHooks<R> &hooks = routes->hooks;
+        if (hooks.WriteRows) {
+            hooks.WriteRows(db, some, mayView, json);
+        } else if (hooks.DecorateRows) {
+            for (const QJsonValue &row : hooks.DecorateRows(db, some, mayView))
+                rows.append(row);
+        } else {
+            for (const R &record : some)
+                rows.append(routes->rowJson(db, record, mayView));
+        }
+        written += size;
+        if (!atOnce)
+            batch.Took(clock.elapsed(), ms);
+    }
+    if (written < records.size())
+        return true;
+    if (routes->hooks.WriteRows) {
+        json.endArray();
+        json.endObject();
+    } else {
+        answer = QJsonObject{{routes->jsonKey, rows}};
+        if (routes->hooks.DecorateList)
+            routes->hooks.DecorateList(db, owner.table, owner.key, answer, mayView);
+    }
+    done = true;
+    return true;
+}
+
+template <typename R, typename A>
+HttpResponse OwnedRoutes<R, A>::ListWriter::Answer()
+{
+    if (routes->hooks.WriteRows)
+        return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+    return HttpResponse(answer);
 }
 
 // POST <path>: one new record for an owner that exists; the server makes the ID when none is

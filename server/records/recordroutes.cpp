@@ -16,6 +16,7 @@
 #include "server/records/recordlog.h"
 #include "server/records/recordtypes.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,6 +65,22 @@ int writeListAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged,
     return writeRecordList<R, A>(db, jsonKey, paged, search, limit, body, error);
 }
 
+// The records of a list page as writeRecordList reads them, each as its JSON before the type's
+// figures: Done, or Error with the error text.
+template <typename R, typename A>
+int readListPage(IDatabaseConnection &db, bool paged, const QString &search, int limit, QJsonArray &records, int &total,
+                 QString &error)
+{
+    QList<R> read;
+    const int result =
+        paged ? A::Search(db, search, limit, read, total, error) : A::List(db, read, error, MaxUnpagedRecords);
+    if (result != DBResult::Done)
+        return result;
+    for (const R &record : std::as_const(read))
+        records.append(record.ToJson());
+    return DBResult::Done;
+}
+
 // Parts read their figures in the statement that reads them. The figures never fail a
 // list: when that statement fails, the parts alone, decorated as far as their figures can
 // still be read (and the failures logged there).
@@ -90,6 +107,29 @@ int readOneRecord(IDatabaseConnection &db, const QString &id, QString &error)
 using RecordListWriter = int (*)(IDatabaseConnection &db, const QString &jsonKey, bool paged, const QString &search,
                                  int limit, QByteArray &body, QString &error);
 using RecordReader = int (*)(IDatabaseConnection &db, const QString &id, QString &error);
+// readListPage and the type's figures (CRecordType::decorate), for a list made in slices: the
+// figures of each record are its own, so they are added a batch of records at a time.
+struct RecordListMaking
+{
+    int (*readPage)(IDatabaseConnection &db, bool paged, const QString &search, int limit, QJsonArray &records,
+                    int &total, QString &error) = nullptr;
+    void (*decorate)(IDatabaseConnection &db, QJsonArray &records) = nullptr;
+};
+
+// A type whose list adds figures read record by record (CRecordType::decorate) makes a long list
+// in slices; the others in one turn: parts (whose figures come with their own statement), types
+// without figures, and those whose figures are read for the whole table (a batch would cost as
+// much as the list).
+template <typename R, typename A>
+RecordListMaking recordListMaking()
+{
+    if constexpr (std::is_same_v<R, CDBRecord_Part> || CRecordType<R>::decoratesFromWholeTable)
+        return {};
+    else if (&CRecordType<R>::decorate == &CRecordTypeDefaults<R>::decorate)
+        return {};
+    else
+        return {&readListPage<R, A>, &CRecordType<R>::decorate};
+}
 // Begins the count of a search of the type's records made in slices: true when it is made so.
 using RecordSearchCountBegin = bool (*)(IDatabaseConnection &db, const QString &search, int limit,
                                         CSearchCountSlices &count);
@@ -171,9 +211,81 @@ private:
     CSearchCountSlices count;
 };
 
+// A list page of more records than RecordsAtOnce, of a type whose figures are read record by
+// record: its count first where that is made in slices (RecordSearchCount), then the page read
+// in one unit and its records' figures added a batch at a time, all in one state of its own.
+// The body is byte for byte writeRecordList's.
+class RecordListSlices
+{
+public:
+    static constexpr int RecordsAtOnce = 100;
+
+    RecordListSlices(IDatabaseConnection &db, QString jsonKey, RecordListMaking making, bool paged, QString search,
+                     int limit, RecordSearchCountBegin beginCount)
+        : count(db, search, limit, beginCount), jsonKey(std::move(jsonKey)), making(making), paged(paged),
+          counting(beginCount != nullptr)
+    { }
+    bool Step(int ms, QString &error)
+    {
+        if (counting) {
+            if (!count.Step(ms, error))
+                return false;
+            counting = !count.Done();
+            return true;
+        }
+        return RunUnitsFor(
+            ms, [this, ms, &error] { return Unit(ms, error); }, [this] { return Done(); });
+    }
+    bool Done() const { return !body.isNull(); }
+    QByteArray TakeBody() { return std::move(body); }
+
+private:
+    bool Unit(int ms, QString &error)
+    {
+        if (!read) {
+            read = true;
+            if (making.readPage(count.db, paged, count.search, count.limit, records, total, error) != DBResult::Done)
+                return false;
+        } else {
+            QElapsedTimer clock;
+            clock.start();
+            const qsizetype size = qMin<qsizetype>(batch.Size(), records.size() - decorated);
+            QJsonArray some;
+            for (qsizetype at = decorated; at < decorated + size; ++at)
+                some.append(records.at(at));
+            making.decorate(count.db, some);
+            for (qsizetype at = 0; at < size; ++at)
+                records.replace(decorated + at, some.at(at));
+            decorated += size;
+            batch.Took(clock.elapsed(), ms);
+        }
+        if (decorated == records.size()) {
+            QJsonObject answer{{jsonKey, records}};
+            if (paged) {
+                answer.insert(KeyTotal, total);
+                answer.insert(RecordKeyLimit, count.limit);
+            }
+            body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        }
+        return true;
+    }
+
+    RecordSearchCount count; // its connection, search and limit are the page's
+    QString jsonKey;
+    RecordListMaking making;
+    bool paged;
+    bool counting;
+    bool read = false;
+    QJsonArray records;
+    int total = 0;
+    qsizetype decorated = 0;
+    CGrowingBatch batch{25, 1000, 5};
+    QByteArray body;
+};
+
 // GET <path>: the records of one type, whole (at most 1000) or as the first page of a search.
 HttpResponse listRecords(const RouteContext &context, const QString &jsonKey, const QString &singularName,
-                         RecordListWriter writeList, RecordSearchCountBegin beginCount)
+                         RecordListWriter writeList, RecordListMaking making, RecordSearchCountBegin beginCount)
 {
     IDatabaseConnection &db = context.database();
 
@@ -181,7 +293,12 @@ HttpResponse listRecords(const RouteContext &context, const QString &jsonKey, co
     int limit = DefaultListLimit;
     const bool paged = readListQuery(context, search, limit);
     CSearchCountSlices probe;
-    if (!paged || !beginCount(db, search, limit, probe))
+    const bool counted = paged && beginCount(db, search, limit, probe);
+    if (making.readPage && (!paged || limit > RecordListSlices::RecordsAtOnce))
+        return snapshotSlices<BodySlices<RecordListSlices>>(context, listAnswers(singularName),
+                                                            jsonBody<RecordListSlices>, jsonKey, making, paged, search,
+                                                            limit, counted ? beginCount : nullptr);
+    if (!counted)
         return writtenList(db, jsonKey, singularName, writeList, paged, search, limit);
     return snapshotSlices<BodySlices<RecordSearchCount>>(
         context, listAnswers(singularName),
@@ -737,10 +854,11 @@ void addRecordDeleteRoutes(ApiServer &api, const QString &path, const QString &j
 }
 
 ApiServer::GuardedHandler recordListHandler(const QString &jsonKey, const QString &singularName,
-                                            RecordListWriter writeList, RecordSearchCountBegin beginCount)
+                                            RecordListWriter writeList, RecordListMaking making,
+                                            RecordSearchCountBegin beginCount)
 {
-    return [jsonKey, singularName, writeList, beginCount](const RouteContext &context) {
-        return listRecords(context, jsonKey, singularName, writeList, beginCount);
+    return [jsonKey, singularName, writeList, making, beginCount](const RouteContext &context) {
+        return listRecords(context, jsonKey, singularName, writeList, making, beginCount);
     };
 }
 
@@ -754,7 +872,8 @@ void ApiServer::registerRecordRoutes(const QString &path, const QString &jsonKey
 
     addRoute(path, Method::Get,
              RouteAccess::right(jsonKey, PermissionVerb::Read).readingQuery(listQueryItems()).withDatabase(),
-             recordListHandler(jsonKey, singularName, &writeListAnswer<R, A>, &beginRecordSearchCount<A>));
+             recordListHandler(jsonKey, singularName, &writeListAnswer<R, A>, recordListMaking<R, A>(),
+                               &beginRecordSearchCount<A>));
     // Writes read their bodies before the database: see addRecordCommand and updateRecordCommand.
     addCommand(*this, path, Method::Post,
                readingRecord<R>(RouteAccess::right(jsonKey, PermissionVerb::Add).withBody(), path),

@@ -1,0 +1,221 @@
+// A long list answer (a page of many records whose figures are read record by record, the lines of
+// a long bill) is made in slices from a state of its own: a health request and a write sent behind
+// it are answered between its slices, its bytes are those of the list made whole, and the write
+// does not tear it (it shows the state it began with). Over HTTPS, on each database.
+#include "server/api/httpresponse.h"
+#include "server/catalogue/productpart.h"
+#include "server/catalogue/productrules.h"
+#include "server/production/assembly.h"
+#include "server/production/assemblyrules.h"
+#include "support/backendtest.h"
+#include "support/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <functional>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int WideBillLines = 1500;
+constexpr int ListedAssemblies = 400;
+
+class LongListSlices : public ServerDbTest
+{
+protected:
+    void setUpMore() override
+    {
+        const bool postgres = db->DriverName() == QLatin1String("QPSQL");
+        const auto numbers = [postgres](int count) {
+            return postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(count)
+                            : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < "
+                                             "%1) SELECT I FROM N")
+                                  .arg(count);
+        };
+        const auto id = [postgres](const char *prefix) {
+            return postgres ? QStringLiteral("'%1' || LPAD(I::text, 4, '0')").arg(QLatin1String(prefix))
+                            : QStringLiteral("'%1' || SUBSTR('000' || I, -4)").arg(QLatin1String(prefix));
+        };
+        // PR-WIDE's bill: a line of two of each of its parts WP-0001 ..., whose names repeat;
+        // products PR-0001 ... with names that repeat too.
+        run(QStringLiteral("INSERT INTO VL_Products (ID, Name, Description, PartNumber, RetailPrice, VendorPrice, "
+                           "DateAdded) VALUES ('PR-WIDE', 'Wide', '', '', '', '', '2024-01-01T00:00:00Z')"));
+        run(QStringLiteral("INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit) SELECT %1, "
+                           "'Wide ' || (I * 7919 % 500), '', '', '2024-01-01T00:00:00Z', 'pcs' FROM (%2) AS S")
+                .arg(id("WP-"), numbers(WideBillLines)));
+        run(QStringLiteral("INSERT INTO VL_ProductParts (ID, ProductID, PartID, Quantity, Notes, DateAdded) SELECT "
+                           "'WPP-' || %1, 'PR-WIDE', %1, '2', '', '2024-01-01T00:00:00Z' FROM (%2) AS S")
+                .arg(id("WP-"), numbers(WideBillLines)));
+        // Planned assemblies AS-0001 ... of template JT-L, which makes one WP-0001 a build.
+        run(QStringLiteral("INSERT INTO VL_AssemblyTemplates (ID, Name, Description, PartID, DateAdded) VALUES "
+                           "('JT-L', 'Frame', '', 'WP-0001', '2024-01-01T00:00:00Z')"));
+        run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
+                           "BuiltLotID, Notes, DateAdded, DateBuilt) SELECT %1, 'Frame ' || (I * 7919 % 300), 'JT-L', "
+                           "'WP-0001', '' || (I % 3 + 1), 'Planned', '', '', '', '2024-01-01T00:00:00Z', '' FROM (%2) "
+                           "AS S")
+                .arg(id("AS-"), numbers(ListedAssemblies)));
+    }
+
+public:
+    // The bill of PR-WIDE made whole as its rows are shown one by one (decoratePartLine).
+    QByteArray wholeBill()
+    {
+        QList<CDBRecord_ProductPart> lines;
+        QString error;
+        EXPECT_EQ(CDBAccess_ProductParts::ListByOwner(*db, QStringLiteral("products"), QStringLiteral("PR-WIDE"), lines,
+                                                      error),
+                  DBResult::Done)
+            << error.toStdString();
+        QJsonArray rows;
+        for (const CDBRecord_ProductPart &line : std::as_const(lines))
+            rows.append(decoratePartLine(*db, line));
+        return QJsonDocument(QJsonObject{{QStringLiteral("productParts"), rows}}).toJson(QJsonDocument::Compact);
+    }
+
+    // The first 1000 assemblies made whole, with their figures added to all of them at once.
+    QByteArray wholeAssemblies()
+    {
+        QList<CDBRecord_Assembly> assemblies;
+        int total = 0;
+        QString error;
+        EXPECT_EQ(CDBAccess_Assemblies::Search(*db, QString(), 1000, assemblies, total, error), DBResult::Done)
+            << error.toStdString();
+        QJsonArray array;
+        for (const CDBRecord_Assembly &assembly : std::as_const(assemblies))
+            array.append(assembly.ToJson());
+        decorateAssemblies(*db, array);
+        return QJsonDocument(QJsonObject{{QStringLiteral("assemblies"), array},
+                                         {QStringLiteral("total"), total},
+                                         {QStringLiteral("limit"), 1000}})
+            .toJson(QJsonDocument::Compact);
+    }
+
+protected:
+    // The first reads statements that hold marker while slow is set take ms each (a slow disk),
+    // noted in events as "read", so the list takes many slices.
+    void slowReads(const QString &marker, int reads, int ms)
+    {
+        faulty->hook = [this, marker, reads, ms](const QString &sql,
+                                                 const QVariantList &) -> std::optional<CDBQueryResult> {
+            if (slow && sql.contains(marker)) {
+                events.append(QStringLiteral("read"));
+                if (events.count(QStringLiteral("read")) <= reads)
+                    QThread::msleep(static_cast<unsigned long>(ms));
+            }
+            return std::nullopt;
+        };
+    }
+
+    bool slow = false;
+    QStringList events;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, LongListSlices, ::testing::ValuesIn(AllBackends()), BackendTestName);
+
+struct LongList
+{
+    const char *name;
+    QByteArray path;
+    // A statement of the list's that each batch of its rows runs, and how long the first reads of
+    // it take.
+    QString batchRead;
+    int slowReads;
+    int readMs;
+    // A write that changes what the list shows, and what it shows after it.
+    QByteArray writeMethod;
+    QByteArray writePath;
+    QByteArray writeBody;
+    QByteArray shownAfter;
+    QByteArray (LongListSlices::*whole)();
+};
+
+const QList<LongList> &longLists()
+{
+    static const QList<LongList> lists = {
+        {"the bill of 1500 lines", "/api/product-parts?table=products&key=PR-WIDE",
+         QStringLiteral("SELECT PartID, Name, PartNumber, Unit FROM VL_Parts"), 20, SlicedAnswer::sliceMs + 5, "PUT",
+         "/api/parts/WP-0007", R"({"name": "Aardvark", "unit": "pcs"})", "\"Aardvark\"", &LongListSlices::wholeBill},
+        // Read for each assembly.
+        {"a page of 400 assemblies", "/api/assemblies?limit=1000", QStringLiteral("WHERE O.AssemblyID = ?"), 200, 2,
+         "POST", "/api/assemblies", R"({"id": "AS-AARD", "name": "Aardvark", "templateId": "JT-L", "quantity": "1"})",
+         "\"AS-AARD\"", &LongListSlices::wholeAssemblies},
+    };
+    return lists;
+}
+
+// Each list asked alone is the list made whole. Then, asked with its reads slow: a health request
+// and a write sent behind it are answered while it still reads (between its slices), the health
+// request well before the list; the list is byte for byte what it was before the write, and the
+// list asked after shows the write.
+TEST_P(LongListSlices, HealthAndAWriteBehindALongListAreAnsweredBetweenItsSlicesAndDoNotTearIt)
+{
+    for (const LongList &list : longLists()) {
+        SCOPED_TRACE(list.name);
+        slow = false;
+        events.clear();
+        const QByteArray whole = (this->*list.whole)();
+        const HttpReply before = get(list.path);
+        ASSERT_EQ(before.status, 200) << before.body.left(300).constData();
+        EXPECT_EQ(before.body, whole);
+
+        slowReads(list.batchRead, list.slowReads, list.readMs);
+        slow = true;
+        auto lister = server->httpsClient();
+        auto writer = server->httpsClient();
+        auto prober = server->httpsClient();
+        ASSERT_TRUE(lister->connectToServer()) << lister->lastError().toStdString();
+        ASSERT_TRUE(writer->connectToServer()) << writer->lastError().toStdString();
+        ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
+        QElapsedTimer listing;
+        listing.start();
+        ASSERT_TRUE(lister->sendHead(apiCall("GET", list.path, AdminKey)));
+        ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("read")); }, 30000));
+
+        QElapsedTimer probing;
+        probing.start();
+        EXPECT_EQ(prober->request(apiCall("GET", "/api/health")).status, 200);
+        const qint64 healthMs = probing.elapsed();
+        events.append(QStringLiteral("health answered"));
+        const HttpReply written = writer->request(apiCall(list.writeMethod, list.writePath, AdminKey, list.writeBody));
+        EXPECT_LT(written.status, 300) << written.body.constData();
+        events.append(QStringLiteral("write answered"));
+        const HttpReply listed = lister->readReply();
+        const qint64 listMs = listing.elapsed();
+        events.append(QStringLiteral("list answered"));
+        slow = false;
+        faulty->hook = nullptr;
+
+        ASSERT_EQ(listed.status, 200) << listed.body.left(300).constData();
+        EXPECT_EQ(listed.body, before.body);
+        // Its rows were still being read after both were answered.
+        EXPECT_LT(events.indexOf(QStringLiteral("write answered")), events.lastIndexOf(QStringLiteral("read")))
+            << events.join(QLatin1Char(' ')).toStdString();
+        // The baseline of the same run: the list's own time, slowed as it was.
+        EXPECT_LT(healthMs * 2, listMs) << "health " << healthMs << " ms, the list " << listMs << " ms";
+
+        const HttpReply after = get(list.path);
+        ASSERT_EQ(after.status, 200);
+        EXPECT_TRUE(after.body.contains(list.shownAfter));
+        EXPECT_EQ(after.body, (this->*list.whole)());
+    }
+}
+
+// A bill whose lines cannot be read in its slice (its count read in the request's turn) answers
+// the route's error and no half list.
+TEST_P(LongListSlices, ABillWhoseReadFailsInASliceAnswersAnErrorAndNoHalfList)
+{
+    faulty->failOn(QStringLiteral("FROM VL_ProductParts WHERE"), 1, 1);
+    const HttpReply failed = get("/api/product-parts?table=products&key=PR-WIDE");
+    EXPECT_EQ(faulty->failureCount(), 1);
+    faulty->heal();
+    EXPECT_EQ(failed.status, 500) << failed.body.left(300).constData();
+    EXPECT_FALSE(failed.body.contains("WP-0001")) << failed.body.left(300).constData();
+    EXPECT_EQ(get("/api/product-parts?table=products&key=PR-WIDE").body, wholeBill());
+}
+
+} // namespace
