@@ -73,8 +73,9 @@ hol_cases=(
     "GET /api/schedule?machine= (2000 runs)|schedule|GET|/api/schedule?machine=MC-SCHED|100|"
     "GET /api/schedule/job (2000 runs)|schedule|GET|/api/schedule/job?table=assemblies&key=AS-00001|-|"
     "GET /api/assembly-templates/<id>/builds (1350 builds)|assembly|GET|/api/assembly-templates/JT-BLD/builds|300|"
-    "GET /api/jobs/<id>/assemblies (500 assemblies)|lot|GET|/api/jobs/JOB-500/assemblies|100|"
-    "GET /api/jobs/<id>/assemblies (2000 assemblies)|lot|GET|/api/jobs/JOB-2000/assemblies|400|"
+    # The job's view is made in slices: the health beside it is the bound.
+    "GET /api/jobs/<id>/assemblies (500 assemblies)|lot|GET|/api/jobs/JOB-500/assemblies|health 100|"
+    "GET /api/jobs/<id>/assemblies (2000 assemblies)|lot|GET|/api/jobs/JOB-2000/assemblies|health 400|"
     # Fresh jobs of 500 each; they use stock up, so they come last.
     "POST /api/jobs/<id>/reserve (500 assemblies)|lot|POST|/api/jobs/JOB-R1/reserve /api/jobs/JOB-R2/reserve /api/jobs/JOB-R3/reserve|500|job"
     "POST /api/jobs/<id>/build (500 assemblies)|lot|POST|/api/jobs/JOB-B1/build /api/jobs/JOB-B2/build /api/jobs/JOB-B3/build|1000|reserved-job"

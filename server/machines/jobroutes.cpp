@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/db/fieldtable.h"
 #include "server/db/results.h"
@@ -17,6 +18,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <optional>
 
 namespace {
 
@@ -61,70 +64,160 @@ void WriteAssemblies(CJsonText &json, const QList<CDBJobAssemblyLine> &lines,
     json.endArray();
 }
 
-// The job view of the path's job, or the answer when it cannot be made.
-HttpResponse JobView(const RouteContext &context)
+// The view of a job, made over a snapshot a few assemblies at a time (BodySlices): the view of
+// a job of thousands of assemblies holds the one thread no longer than a slice, and the answer of
+// a step, made after its write committed, leaves the write's turn to the write alone. The
+// snapshot reads only: the view changes nothing.
+class JobViewWork
 {
-    const QString &id = context.argument();
-    IDatabaseConnection &db = context.database();
+public:
+    JobViewWork(IDatabaseConnection &db, QString id) : db(db), id(std::move(id)) { }
+
+    bool Step(int ms, QString &error)
+    {
+        return RunUnitsFor(
+            ms, [this, &error] { return unit(error); }, [this] { return Done(); });
+    }
+    bool Done() const { return stage == Stage::Done; }
+    // Its answer, once done.
+    HttpResponse Answer() { return std::move(*answer); }
+
+private:
+    enum class Stage { Job, Schedule, OwnSchedule, Views, Body, Done };
+    // The views of this many assemblies a unit: a few ms in an optimised build.
+    static constexpr int AssembliesAUnit = 32;
+
+    IDatabaseConnection &db;
+    const QString id;
+    Stage stage = Stage::Job;
     CDBRecord_Job job;
-    QString error;
-    const int found = CDBAccess_Jobs::Get(db, id, job, error);
-    if (found == DBResult::NotFound)
-        return errorResponse(404, noJobText(id));
-    if (found != DBResult::Done) {
-        qCWarning(lcApi).noquote() << QStringLiteral("loading job %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The job could not be read."));
-    }
-    CDBJobCostSummary summary;
-    if (!CDBAccess_Jobs::GetCostSummary(db, id, summary, error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("reading the assemblies of job %1 failed: %2").arg(id, error);
-        return errorResponse(500, QStringLiteral("The job's assemblies could not be read."));
-    }
-    // An unreadable schedule leaves the assemblies unscheduled: the rest of the view stands.
+    std::unique_ptr<CJobCostSummaryMaking> making = NewJobCostSummaryMaking(id);
     QMap<QString, CDBRecord_ScheduleEntry> schedule;
-    if (!CDBAccess_Schedule::ListForJob(db, id, schedule, error)) {
-        qCWarning(lcApi).noquote()
-            << QStringLiteral("reading the schedule of the assemblies of job %1 failed: %2").arg(id, error);
-        schedule.clear();
-    }
-    CJsonText assemblies;
-    assemblies.reserve(summary.assemblies.size() * 320 + 16);
-    int scheduled = 0;
-    WriteAssemblies(assemblies, summary.assemblies, schedule, scheduled);
-    QJsonArray lines;
-    for (const CDBAssemblyPartLine &line : std::as_const(summary.lines))
-        lines.append(AssemblyNeedsToJson(line));
-
-    QJsonObject answer = job.ToJson();
-    answer.insert(QStringLiteral("status"), JobStateOf(summary));
-    answer.insert(QStringLiteral("planned"), summary.planned);
-    answer.insert(QStringLiteral("reserved"), summary.reserved);
-    answer.insert(QStringLiteral("built"), summary.built);
-    // Written in its place below.
-    answer.insert(QStringLiteral("assemblies"), QJsonArray());
-    answer.insert(QStringLiteral("lines"), lines);
-    answer.insert(QStringLiteral("totalCost"), summary.totalCost);
-    answer.insert(QStringLiteral("complete"), summary.complete);
-    answer.insert(QStringLiteral("estimated"), summary.estimated);
-    answer.insert(QStringLiteral("scheduledAssemblies"), scheduled);
-
     bool hasEntry = false;
     CDBRecord_ScheduleEntry own;
-    QString problem;
-    QList<ScheduleMachineOption> options;
-    if (CDBAccess_Schedule::LoadForOwner(db, TableKey::Jobs, id, UtcNowSeconds(), hasEntry, own, problem, options,
-                                         error)
-        == DBResult::Error)
-        qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule of job %1 failed: %2").arg(id, error);
-    answer.insert(QStringLiteral("ownSchedule"), hasEntry ? own.ToJson() : QJsonObject());
-    // The rest of the view is a few members: written as an object, the assemblies' text in the
-    // place of its empty array. A text member holds no unescaped quote, so the key with its
-    // empty array is there once, at the top level.
-    QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
-    const QByteArray empty = QByteArrayLiteral("\"assemblies\":[]");
-    const qsizetype at = body.indexOf(empty);
-    body.replace(at + empty.size() - 2, 2, assemblies.take());
-    return HttpResponse(QByteArrayLiteral("application/json"), std::move(body));
+    std::optional<HttpResponse> answer;
+
+    // A refusal or failure is the answer: true, for it is not the work's own failure.
+    bool end(HttpResponse response)
+    {
+        answer.emplace(std::move(response));
+        stage = Stage::Done;
+        return true;
+    }
+
+    bool unit(QString &error)
+    {
+        switch (stage) {
+        case Stage::Job:
+            return readJob(error);
+        case Stage::Schedule:
+            readSchedule();
+            return true;
+        case Stage::OwnSchedule:
+            readOwnSchedule();
+            return true;
+        case Stage::Views:
+            // A unit reads one kind of the assemblies' rows, or makes the views of a few.
+            if (!making->Next(db, AssembliesAUnit, error))
+                return assembliesUnread(error);
+            if (making->Done())
+                stage = Stage::Body;
+            return true;
+        case Stage::Body:
+            return end(body());
+        case Stage::Done:
+            break;
+        }
+        return true;
+    }
+
+    bool assembliesUnread(const QString &error)
+    {
+        qCWarning(lcApi).noquote() << QStringLiteral("reading the assemblies of job %1 failed: %2").arg(id, error);
+        return end(errorResponse(500, QStringLiteral("The job's assemblies could not be read.")));
+    }
+
+    bool readJob(QString &error)
+    {
+        const int found = CDBAccess_Jobs::Get(db, id, job, error);
+        if (found == DBResult::NotFound)
+            return end(errorResponse(404, noJobText(id)));
+        if (found != DBResult::Done) {
+            qCWarning(lcApi).noquote() << QStringLiteral("loading job %1 failed: %2").arg(id, error);
+            return end(errorResponse(500, QStringLiteral("The job could not be read.")));
+        }
+        stage = Stage::Schedule;
+        return true;
+    }
+
+    // An unreadable schedule leaves the assemblies unscheduled: the rest of the view stands.
+    void readSchedule()
+    {
+        QString error;
+        if (!CDBAccess_Schedule::ListForJob(db, id, schedule, error)) {
+            qCWarning(lcApi).noquote()
+                << QStringLiteral("reading the schedule of the assemblies of job %1 failed: %2").arg(id, error);
+            schedule.clear();
+        }
+        stage = Stage::OwnSchedule;
+    }
+
+    void readOwnSchedule()
+    {
+        QString error;
+        QString problem;
+        QList<ScheduleMachineOption> options;
+        if (CDBAccess_Schedule::LoadForOwner(db, TableKey::Jobs, id, UtcNowSeconds(), hasEntry, own, problem, options,
+                                             error)
+            == DBResult::Error)
+            qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule of job %1 failed: %2").arg(id, error);
+        stage = Stage::Views;
+    }
+
+    HttpResponse body()
+    {
+        const CDBJobCostSummary summary = making->Take();
+        CJsonText assemblies;
+        assemblies.reserve(summary.assemblies.size() * 320 + 16);
+        int scheduled = 0;
+        WriteAssemblies(assemblies, summary.assemblies, schedule, scheduled);
+        QJsonArray lines;
+        for (const CDBAssemblyPartLine &line : std::as_const(summary.lines))
+            lines.append(AssemblyNeedsToJson(line));
+
+        QJsonObject view = job.ToJson();
+        view.insert(QStringLiteral("status"), JobStateOf(summary));
+        view.insert(QStringLiteral("planned"), summary.planned);
+        view.insert(QStringLiteral("reserved"), summary.reserved);
+        view.insert(QStringLiteral("built"), summary.built);
+        // Written in its place below.
+        view.insert(QStringLiteral("assemblies"), QJsonArray());
+        view.insert(QStringLiteral("lines"), lines);
+        view.insert(QStringLiteral("totalCost"), summary.totalCost);
+        view.insert(QStringLiteral("complete"), summary.complete);
+        view.insert(QStringLiteral("estimated"), summary.estimated);
+        view.insert(QStringLiteral("scheduledAssemblies"), scheduled);
+        view.insert(QStringLiteral("ownSchedule"), hasEntry ? own.ToJson() : QJsonObject());
+        // The rest of the view is a few members: written as an object, the assemblies' text in
+        // the place of its empty array. A text member holds no unescaped quote, so the key with
+        // its empty array is there once, at the top level.
+        QByteArray text = QJsonDocument(view).toJson(QJsonDocument::Compact);
+        const QByteArray empty = QByteArrayLiteral("\"assemblies\":[]");
+        const qsizetype at = text.indexOf(empty);
+        text.replace(at + empty.size() - 2, 2, assemblies.take());
+        return HttpResponse(QByteArrayLiteral("application/json"), std::move(text));
+    }
+};
+
+// The job view of the path's job, or the answer when it cannot be made, in slices from a
+// snapshot taken when its turn comes (after the step that answers it committed).
+HttpResponse JobView(const RouteContext &context)
+{
+    return snapshotSlices<BodySlices<JobViewWork>>(
+        context,
+        OutcomeAnswers(lcApi, QStringLiteral("reading job %1").arg(context.argument()),
+                       QStringLiteral("The job could not be read.")),
+        [](JobViewWork &work) { return work.Answer(); }, context.argument());
 }
 
 HttpResponse getJobAssemblies(const RouteContext &context)

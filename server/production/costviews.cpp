@@ -348,25 +348,44 @@ struct CJobViewRows
     QHash<QString, QString> partNames; // of the parts the assemblies make
     QHash<QString, CDBPartLots> keptLots;
 
-    bool Read(IDatabaseConnection &db, const QString &jobId, const QList<CDBRecord_Assembly> &assemblies,
-              QString &error)
+    // The reads, one statement or so each (ReadNext), so that a view made in slices holds the
+    // thread no longer than one of them at a time.
+    static constexpr int Reads = 7;
+
+    // Read number at of the rows of the job's assemblies (0 to Reads - 1).
+    bool ReadNext(IDatabaseConnection &db, int at, const QString &jobId, const QList<CDBRecord_Assembly> &assemblies,
+                  QString &error)
     {
-        QHash<QString, QList<CDBAssemblyPartLine>> lines;
-        QList<CDBRecord_StockReservation> reservations;
-        if (!DBAccess::LoadJobCostShares(db, jobId, shares, error)
-            || !CDBAccess_Assemblies::ListPartLinesOfJob(db, jobId, lines, error)
-            || !CDBAccess_StockReservations::ListByOwnersOf(
-                db, TableKey::Assemblies, QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"),
-                {BindText(jobId)}, reservations, error)
-            || !LoadAssemblyCosting(db, costing, error)
-            || !CDBAccess_Assemblies::SubstitutedLinesOfJob(db, jobId, substituted, error)
-            || !DBAccess::OwnCostsOfAssemblies(db, QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?"),
-                                               {BindText(jobId)}, ownCosts, error))
-            return false;
-        for (auto it = lines.begin(); it != lines.end(); ++it)
-            ofAssembly[it.key()].lines = std::move(it.value());
-        for (const CDBRecord_StockReservation &reservation : std::as_const(reservations))
-            ofAssembly[reservation.OwnerID].reservations.append(reservation);
+        const QString ofJob = QStringLiteral("SELECT ID FROM VL_Assemblies WHERE JobID = ?");
+        switch (at) {
+        case 0:
+            return DBAccess::LoadJobCostShares(db, jobId, shares, error);
+        case 1: {
+            QHash<QString, QList<CDBAssemblyPartLine>> lines;
+            if (!CDBAccess_Assemblies::ListPartLinesOfJob(db, jobId, lines, error))
+                return false;
+            for (auto it = lines.begin(); it != lines.end(); ++it)
+                ofAssembly[it.key()].lines = std::move(it.value());
+            return true;
+        }
+        case 2: {
+            QList<CDBRecord_StockReservation> reservations;
+            if (!CDBAccess_StockReservations::ListByOwnersOf(db, TableKey::Assemblies, ofJob, {BindText(jobId)},
+                                                             reservations, error))
+                return false;
+            for (const CDBRecord_StockReservation &reservation : std::as_const(reservations))
+                ofAssembly[reservation.OwnerID].reservations.append(reservation);
+            return true;
+        }
+        case 3:
+            return LoadAssemblyCosting(db, costing, error);
+        case 4:
+            return CDBAccess_Assemblies::SubstitutedLinesOfJob(db, jobId, substituted, error);
+        case 5:
+            return DBAccess::OwnCostsOfAssemblies(db, ofJob, {BindText(jobId)}, ownCosts, error);
+        default:
+            break;
+        }
         QSet<QString> parts;
         for (const CDBRecord_Assembly &assembly : assemblies)
             parts.insert(assembly.PartID);
@@ -404,28 +423,75 @@ struct CJobViewRows
     }
 };
 
-} // namespace
-
-bool CDBAccess_Jobs::GetCostSummary(IDatabaseConnection &db, const QString &id, CDBJobCostSummary &out, QString &error)
+class CJobCostSummaryMade : public CJobCostSummaryMaking
 {
-    out = CDBJobCostSummary();
+public:
+    explicit CJobCostSummaryMade(const QString &id) : id(id) { }
+
+    bool Next(IDatabaseConnection &db, int count, QString &error) override
+    {
+        if (!listed) {
+            if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
+                return false;
+            listed = true;
+            // No assembly, no rows to read for them.
+            read = assemblies.isEmpty() ? CJobViewRows::Reads : 0;
+            return true;
+        }
+        // The job's own costs and its assemblies' quantities, for every assembly's share, and
+        // every other row the views need. The view changes nothing: each part's lots are read
+        // once for all the assemblies.
+        if (read < CJobViewRows::Reads) {
+            if (!rows.ReadNext(db, read, id, assemblies, error))
+                return false;
+            ++read;
+            return true;
+        }
+        for (int done = 0; done < count && !Done(); ++done) {
+            const CDBRecord_Assembly &assembly = assemblies.at(next);
+            CDBCostSummary view;
+            if (!rows.Summarize(db, assembly, shown, view, error))
+                return false;
+            Add(assembly, view);
+            ++next;
+        }
+        return true;
+    }
+
+    bool Done() const override { return listed && read >= CJobViewRows::Reads && next >= assemblies.size(); }
+
+    CDBJobCostSummary Take() override
+    {
+        for (qsizetype at = 0; at < out.lines.size(); ++at) {
+            if (partCosts.at(at).known)
+                out.lines[at].cost = FormatCents(partCosts.at(at).cents);
+        }
+        std::stable_sort(out.lines.begin(), out.lines.end(),
+                         [](const CDBAssemblyPartLine &a, const CDBAssemblyPartLine &b) {
+                             return a.partName.toLower() < b.partName.toLower();
+                         });
+        if (assemblies.isEmpty())
+            out.estimated = false;
+        out.totalCost = FormatCents(total);
+        return std::move(out);
+    }
+
+private:
+    const QString id;
+    bool listed = false; // the assemblies read
+    int read = 0;        // the rows' reads done (CJobViewRows::ReadNext)
+    CDBJobCostSummary out;
     QList<CDBRecord_Assembly> assemblies;
-    if (CDBAccess_Assemblies::ListForJob(db, id, assemblies, error) != DBResult::Done)
-        return false;
-    // The job's own costs and its assemblies' quantities, for every assembly's share, and
-    // every other row the views need. The view changes nothing: each part's lots are read
-    // once for all the assemblies.
+    qsizetype next = 0; // the place of the next assembly to summarize
     CJobViewRows rows;
-    if (!assemblies.isEmpty() && !rows.Read(db, id, assemblies, error))
-        return false;
     qint64 total = 0;
     QHash<QString, qsizetype> lineOfPart; // part ID to its place in out.lines
     QSet<QString> shown;                  // the keys of lineOfPart
     QList<CPartCostSum> partCosts;        // beside out.lines
-    for (const CDBRecord_Assembly &assembly : std::as_const(assemblies)) {
-        CDBCostSummary view;
-        if (!rows.Summarize(db, assembly, shown, view, error))
-            return false;
+
+    // The assembly's view added to the job's.
+    void Add(const CDBRecord_Assembly &assembly, const CDBCostSummary &view)
+    {
         CDBJobAssemblyLine line;
         line.id = assembly.ID;
         line.name = assembly.Name;
@@ -476,23 +542,30 @@ bool CDBAccess_Jobs::GetCostSummary(IDatabaseConnection &db, const QString &id, 
             merged.available = part.available;
             merged.estimated = merged.estimated || part.estimated;
             merged.from += part.from;
-            CPartCostSum &sum = partCosts[found.value()];
+            CPartCostSum &partSum = partCosts[found.value()];
             qint64 lineCents = 0;
-            if (!sum.known || part.cost.isEmpty() || !ParseFixedDecimal(part.cost, 2, lineCents)
-                || __builtin_add_overflow(sum.cents, lineCents, &sum.cents))
-                sum.known = false;
+            if (!partSum.known || part.cost.isEmpty() || !ParseFixedDecimal(part.cost, 2, lineCents)
+                || __builtin_add_overflow(partSum.cents, lineCents, &partSum.cents))
+                partSum.known = false;
         }
     }
-    for (qsizetype at = 0; at < out.lines.size(); ++at) {
-        if (partCosts.at(at).known)
-            out.lines[at].cost = FormatCents(partCosts.at(at).cents);
+};
+
+} // namespace
+
+std::unique_ptr<CJobCostSummaryMaking> NewJobCostSummaryMaking(const QString &id)
+{
+    return std::make_unique<CJobCostSummaryMade>(id);
+}
+
+bool CDBAccess_Jobs::GetCostSummary(IDatabaseConnection &db, const QString &id, CDBJobCostSummary &out, QString &error)
+{
+    out = CDBJobCostSummary();
+    const std::unique_ptr<CJobCostSummaryMaking> making = NewJobCostSummaryMaking(id);
+    while (!making->Done()) {
+        if (!making->Next(db, 64, error))
+            return false;
     }
-    std::stable_sort(out.lines.begin(), out.lines.end(),
-                     [](const CDBAssemblyPartLine &a, const CDBAssemblyPartLine &b) {
-                         return a.partName.toLower() < b.partName.toLower();
-                     });
-    if (assemblies.isEmpty())
-        out.estimated = false;
-    out.totalCost = FormatCents(total);
+    out = making->Take();
     return true;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class IDatabaseConnection;
 
 // The parts-and-cost view of an assembly or of one build of a template: money in cents
@@ -69,6 +71,21 @@ struct CDBJobCostSummary
     int reserved = 0;
     int built = 0;
 };
+
+// The view of a job (CDBAccess_Jobs::GetCostSummary) made a piece at a time, so that the view
+// of a job of thousands of assemblies can be made in slices: each Next reads the job's
+// assemblies, or one kind of the rows their views need, or adds the views of up to count more
+// assemblies; once Done, Take gives the view. False with the database error text.
+class CJobCostSummaryMaking
+{
+public:
+    virtual ~CJobCostSummaryMaking() = default;
+    virtual bool Next(IDatabaseConnection &db, int count, QString &error) = 0;
+    virtual bool Done() const = 0;
+    virtual CDBJobCostSummary Take() = 0;
+};
+// The making of the view of the job of that ID.
+std::unique_ptr<CJobCostSummaryMaking> NewJobCostSummaryMaking(const QString &id);
 
 // The keys "id", "name", "partId", "partName", "quantity", "status", "cost", "complete",
 // "estimated".
