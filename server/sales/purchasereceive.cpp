@@ -6,6 +6,7 @@
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
 #include "server/db/rowsets.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
 #include "server/sales/purchaseorder.h"
@@ -255,7 +256,10 @@ int WriteDelivery(IDatabaseConnection &db, const QString &orderId, const QList<C
     int lotColumns = 0;
     const QString insertLots = InsertRowsSql(CDBRecord_PartInventory::Fields().InsertSql, lotColumns);
     QString failure;
-    if (!ExecForRows(db, insertLots, lotColumns, lots, failure)) {
+    // Their search pieces are counted once for all of them, after the insert.
+    if (!InsertWithSearchInsertsHeld(
+            db, CDBRecord_PartInventory::Fields().Table,
+            [&] { return ExecForRows(db, insertLots, lotColumns, lots, failure); }, failure)) {
         error = QStringLiteral("writing the lots: %1").arg(failure);
         return CheckedWrite::Error;
     }

@@ -314,10 +314,10 @@ TEST_P(PurchaseDelivery, WritesEachKindOfRowInOneStatementForAllItsLines)
     FailingConnection counted(*db);
     QString error;
     ASSERT_EQ(receive(counted, error), CheckedWrite::Done) << error.toStdString();
-    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_PartInventory")), 1);
-    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_StockMovements")), 1);
+    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_PartInventory (")), 1);
+    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_StockMovements (")), 1);
     EXPECT_EQ(counted.count(QStringLiteral("UPDATE VL_PurchaseOrderLines")), 1);
-    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_PurchaseReceiptLines")), 1);
+    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_PurchaseReceiptLines (")), 1);
 
     QStringList expected;
     for (int at = 0; at < Lines; ++at) {
