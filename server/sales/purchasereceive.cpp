@@ -18,7 +18,9 @@
 #include "server/stock/stockmovements.h"
 #include "server/stock/stocktotals.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 
 namespace {
@@ -107,19 +109,17 @@ int PlanProductLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order
     return CheckedWrite::Done;
 }
 
-int PlanPartLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, const CDBRecord_PurchaseOrderLine &line,
-                const QString &sent, const QStringList &locations, const QString &date, PlannedLot &plan,
-                QString &error)
+int PlanPartLot(const QHash<QString, CDBRecord_Part> &parts, const CDBRecord_PurchaseOrder &order,
+                const CDBRecord_PurchaseOrderLine &line, const QString &sent, const QStringList &locations,
+                const QString &date, PlannedLot &plan, QString &error)
 {
-    CDBRecord_Part part;
-    const int found = CDBAccess_Parts::Get(db, line.PartID, part, error);
-    if (found == DBResult::NotFound) {
+    const auto found = parts.constFind(line.PartID);
+    if (found == parts.constEnd()) {
         error = QStringLiteral("The part %1 of the order does not exist any more: it cannot be put into stock.")
                     .arg(line.PartID);
         return CheckedWrite::Refused;
     }
-    if (found != DBResult::Done)
-        return CheckedWrite::Error;
+    const CDBRecord_Part &part = found.value();
     const QString name = NameOrId(part.Name, part.PartID);
     const QString quantity = sent.trimmed();
     QString unused;
@@ -157,6 +157,28 @@ int PlanDelivery(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order,
                  const QList<CDBRecord_PurchaseOrderLine> &lines, const QList<PurchaseDeliveryLine> &delivery,
                  const QStringList &locations, const QString &date, QList<PlannedLot> &plans, QString &error)
 {
+    // The parts of the delivery's part lines, read in one statement, not one for each line.
+    QSet<QString> sentLines;
+    for (const PurchaseDeliveryLine &sent : delivery)
+        sentLines.insert(sent.LineID);
+    QStringList partIds;
+    for (const CDBRecord_PurchaseOrderLine &line : lines) {
+        if (!line.IsProductLine() && sentLines.contains(line.ID))
+            partIds.append(line.PartID);
+    }
+    const CDBQueryResult read = ReadForKeys(db,
+                                            QStringLiteral("SELECT %1 FROM VL_Parts WHERE PartID IN (%2)")
+                                                .arg(CDBRecord_Part::Fields().Columns, QStringLiteral("%1")),
+                                            partIds);
+    if (!read.Ok) {
+        error = read.Error;
+        return CheckedWrite::Error;
+    }
+    QHash<QString, CDBRecord_Part> parts;
+    for (int row = 0; row < read.Rows.size(); ++row) {
+        CDBRecord_Part part = CDBRecord_Part::ReadRow(read, row);
+        parts.insert(part.PartID, part);
+    }
     QStringList named;
     for (const PurchaseDeliveryLine &sent : delivery) {
         qsizetype at = 0;
@@ -176,7 +198,7 @@ int PlanDelivery(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order,
         const CDBRecord_PurchaseOrderLine &line = lines.at(at);
         const int checked = line.IsProductLine()
                                 ? PlanProductLot(db, order, line, sent.Quantity, locations, date, plan, error)
-                                : PlanPartLot(db, order, line, sent.Quantity, locations, date, plan, error);
+                                : PlanPartLot(parts, order, line, sent.Quantity, locations, date, plan, error);
         if (checked != CheckedWrite::Done)
             return checked;
         plans.append(plan);

@@ -306,14 +306,15 @@ protected:
     QList<PurchaseDeliveryLine> delivery;
 };
 
-// Each kind of row goes in one statement for all the lines, whatever their number: the lots,
-// their history, the lines' received quantities, the receipt's lines.
+// The parts are read, and each kind of row goes, in one statement for all the lines, whatever
+// their number: the lots, their history, the lines' received quantities, the receipt's lines.
 TEST_P(PurchaseDelivery, WritesEachKindOfRowInOneStatementForAllItsLines)
 {
     expectSearchesAsTheWhole();
     FailingConnection counted(*db);
     QString error;
     ASSERT_EQ(receive(counted, error), CheckedWrite::Done) << error.toStdString();
+    EXPECT_EQ(counted.sqlTexts().filter(QStringLiteral("FROM VL_Parts WHERE PartID")).size(), 1);
     EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_PartInventory (")), 1);
     EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_StockMovements (")), 1);
     EXPECT_EQ(counted.count(QStringLiteral("UPDATE VL_PurchaseOrderLines")), 1);
