@@ -275,7 +275,8 @@ qint64 SearchMask(QStringView text)
 
 namespace {
 
-// VL_HoldWordIndex(1 or 0) sets this connection's flag; VL_WordIndexHeld() reads it.
+// VL_HoldWordIndex(1 or 0) sets this connection's flag; VL_WordIndexHeld() reads it (the same for
+// VL_HoldSearchInserts and VL_SearchInsertsHeld with a flag of their own).
 void HoldWordIndexSqlite(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     *static_cast<int *>(sqlite3_user_data(context)) = sqlite3_value_int(arguments[0]) != 0 ? 1 : 0;
@@ -325,6 +326,7 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
     // read it, and only a statement of the server's own (not a trigger or view) can set it.
     int *held = new int(0);
     int *deletesHeld = new int(0);
+    int *insertsHeld = new int(0);
     const struct
     {
         const QString &name;
@@ -341,6 +343,10 @@ bool AddSqliteCaseFold(const QSqlDatabase &db, QString &error)
                       [](void *flag) { delete static_cast<int *>(flag); }},
                      {SqliteHoldSearchDeletesFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &HoldSearchDeletesSqlite,
                       deletesHeld, nullptr},
+                     {searchindex::SqliteSearchInsertsHeldFunction, 0, SQLITE_UTF8, &WordIndexHeldSqlite, insertsHeld,
+                      [](void *flag) { delete static_cast<int *>(flag); }},
+                     {searchindex::SqliteHoldSearchInsertsFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                      &HoldWordIndexSqlite, insertsHeld, nullptr},
                      {SqliteCaseFoldFunction, 1, Pure, &CaseFoldSqlite, nullptr, nullptr},
                      {SearchMaskFunction, 1, Pure, &SearchMaskSqlite, nullptr, nullptr},
                      {SqliteSearchTextFunction, -1, Pure, &SearchTextSqlite, nullptr, nullptr},

@@ -90,6 +90,17 @@ bool DropSearchIndexes(IDatabaseConnection &connection, QString &error);
 bool WriteWithWordIndexHeld(IDatabaseConnection &connection, const QString &table, const std::function<bool()> &write,
                             QString &error);
 
+// Runs insert, an insert of rows of table in the caller's transaction (one statement for many
+// rows), with the piece counts, blocks and search rows of the rows it adds held back (SQLite, a
+// table that counts its related columns' pieces: the lots): each new row's key is queued, and
+// after the insert the pieces of all of them are counted in a few statements, each piece once
+// with the number of rows that hold it. Row by row, every lot wrote each of its hundred or so
+// pieces and its blocks by itself. The word index is kept row by row as always. For inserts
+// alone: a row changed or deleted while held would move counts it was never given. False with
+// error where insert or the counting failed; the caller's transaction then writes nothing.
+bool InsertWithSearchInsertsHeld(IDatabaseConnection &connection, const QString &table,
+                                 const std::function<bool()> &insert, QString &error);
+
 // Runs deletes, deletes of rows in one transaction or each in one of its own (the keys of a
 // delete of several records), with the search index's work of the rows they delete queued: each
 // deleted row's key is noted beside its indexed text, and the pieces its counts hold beside them

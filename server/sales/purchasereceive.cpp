@@ -5,16 +5,22 @@
 #include "server/db/databaseconnection.h"
 #include "server/db/recordlabel.h"
 #include "server/db/results.h"
+#include "server/db/rowsets.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
 #include "server/sales/purchaseorder.h"
 #include "server/sales/purchasereceipts.h"
 #include "server/stock/lotfields.h"
+#include "server/stock/lotsets.h"
 #include "server/stock/partlot.h"
 #include "server/stock/productlots.h"
+#include "server/stock/stockmovements.h"
 #include "server/stock/stocktotals.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 
 namespace {
@@ -103,19 +109,17 @@ int PlanProductLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order
     return CheckedWrite::Done;
 }
 
-int PlanPartLot(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order, const CDBRecord_PurchaseOrderLine &line,
-                const QString &sent, const QStringList &locations, const QString &date, PlannedLot &plan,
-                QString &error)
+int PlanPartLot(const QHash<QString, CDBRecord_Part> &parts, const CDBRecord_PurchaseOrder &order,
+                const CDBRecord_PurchaseOrderLine &line, const QString &sent, const QStringList &locations,
+                const QString &date, PlannedLot &plan, QString &error)
 {
-    CDBRecord_Part part;
-    const int found = CDBAccess_Parts::Get(db, line.PartID, part, error);
-    if (found == DBResult::NotFound) {
+    const auto found = parts.constFind(line.PartID);
+    if (found == parts.constEnd()) {
         error = QStringLiteral("The part %1 of the order does not exist any more: it cannot be put into stock.")
                     .arg(line.PartID);
         return CheckedWrite::Refused;
     }
-    if (found != DBResult::Done)
-        return CheckedWrite::Error;
+    const CDBRecord_Part &part = found.value();
     const QString name = NameOrId(part.Name, part.PartID);
     const QString quantity = sent.trimmed();
     QString unused;
@@ -153,6 +157,28 @@ int PlanDelivery(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order,
                  const QList<CDBRecord_PurchaseOrderLine> &lines, const QList<PurchaseDeliveryLine> &delivery,
                  const QStringList &locations, const QString &date, QList<PlannedLot> &plans, QString &error)
 {
+    // The parts of the delivery's part lines, read in one statement, not one for each line.
+    QSet<QString> sentLines;
+    for (const PurchaseDeliveryLine &sent : delivery)
+        sentLines.insert(sent.LineID);
+    QStringList partIds;
+    for (const CDBRecord_PurchaseOrderLine &line : lines) {
+        if (!line.IsProductLine() && sentLines.contains(line.ID))
+            partIds.append(line.PartID);
+    }
+    const CDBQueryResult read = ReadForKeys(db,
+                                            QStringLiteral("SELECT %1 FROM VL_Parts WHERE PartID IN (%2)")
+                                                .arg(CDBRecord_Part::Fields().Columns, QStringLiteral("%1")),
+                                            partIds);
+    if (!read.Ok) {
+        error = read.Error;
+        return CheckedWrite::Error;
+    }
+    QHash<QString, CDBRecord_Part> parts;
+    for (int row = 0; row < read.Rows.size(); ++row) {
+        CDBRecord_Part part = CDBRecord_Part::ReadRow(read, row);
+        parts.insert(part.PartID, part);
+    }
     QStringList named;
     for (const PurchaseDeliveryLine &sent : delivery) {
         qsizetype at = 0;
@@ -172,7 +198,7 @@ int PlanDelivery(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order,
         const CDBRecord_PurchaseOrderLine &line = lines.at(at);
         const int checked = line.IsProductLine()
                                 ? PlanProductLot(db, order, line, sent.Quantity, locations, date, plan, error)
-                                : PlanPartLot(db, order, line, sent.Quantity, locations, date, plan, error);
+                                : PlanPartLot(parts, order, line, sent.Quantity, locations, date, plan, error);
         if (checked != CheckedWrite::Done)
             return checked;
         plans.append(plan);
@@ -180,21 +206,15 @@ int PlanDelivery(IDatabaseConnection &db, const CDBRecord_PurchaseOrder &order,
     return CheckedWrite::Done;
 }
 
-int WriteLot(IDatabaseConnection &db, PlannedLot &plan, const QString &userName, const QString &note,
-             const QString &date, QString &error)
+int WriteProductLot(IDatabaseConnection &db, PlannedLot &plan, const QString &userName, const QString &note,
+                    const QString &date, QString &error)
 {
-    if (plan.product) {
-        const int result = CDBAccess_ProductInventory::InsertLot(db, plan.productLot, ProductMovementKind::Received,
-                                                                 userName, note, date, error);
-        if (result == CheckedWrite::Done)
-            return CheckedWrite::Done;
-        return result == CheckedWrite::NotFound || result == CheckedWrite::Refused ? int(CheckedWrite::Refused)
-                                                                                   : int(CheckedWrite::Error);
-    }
-    const int result = CDBAccess_PartInventory::InsertWithMovement(db, plan.partLot, userName, note, date, error);
-    if (result == StockWrite::Done)
+    const int result = CDBAccess_ProductInventory::InsertLot(db, plan.productLot, ProductMovementKind::Received,
+                                                             userName, note, date, error);
+    if (result == CheckedWrite::Done)
         return CheckedWrite::Done;
-    return result == StockWrite::Refused ? int(CheckedWrite::Refused) : int(CheckedWrite::Error);
+    return result == CheckedWrite::NotFound || result == CheckedWrite::Refused ? int(CheckedWrite::Refused)
+                                                                               : int(CheckedWrite::Error);
 }
 
 int WriteReceipt(IDatabaseConnection &db, const QString &orderId, const QList<CDBRecord_PurchaseOrderLine> &lines,
@@ -202,29 +222,79 @@ int WriteReceipt(IDatabaseConnection &db, const QString &orderId, const QList<CD
 {
     const QString receiptId = NewId();
     QString failure;
-    bool written = ExecStatement(db,
-                                 QStringLiteral("INSERT INTO VL_PurchaseReceipts (ID, OrderID, UserName, DateAdded) "
-                                                "VALUES (?, ?, ?, ?)"),
-                                 {receiptId, BindText(orderId), BindText(userName.trimmed()), BindText(date)}, failure)
-                   == DBResult::Done;
+    QList<QStringList> rows;
     for (const PlannedLot &plan : plans) {
-        if (!written)
-            break;
-        written = ExecStatement(db,
-                                QStringLiteral("INSERT INTO VL_PurchaseReceiptLines (ID, ReceiptID, OrderID, LineID, "
-                                               "LotID, Kind, Quantity, DateAdded) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                                {NewId(), receiptId, BindText(orderId), BindText(lines.at(plan.line).ID),
-                                 plan.product ? plan.productLot.ID : plan.partLot.InventoryID,
-                                 plan.product ? QStringLiteral("product") : QStringLiteral("part"),
-                                 plan.receiptQuantity, BindText(date)},
-                                failure)
-                  == DBResult::Done;
+        rows.append({NewId(), receiptId, orderId, lines.at(plan.line).ID,
+                     plan.product ? plan.productLot.ID : plan.partLot.InventoryID,
+                     plan.product ? QStringLiteral("product") : QStringLiteral("part"), plan.receiptQuantity, date});
     }
+    const bool written =
+        ExecStatement(db,
+                      QStringLiteral("INSERT INTO VL_PurchaseReceipts (ID, OrderID, UserName, DateAdded) "
+                                     "VALUES (?, ?, ?, ?)"),
+                      {receiptId, BindText(orderId), BindText(userName.trimmed()), BindText(date)}, failure)
+            == DBResult::Done
+        && ExecForRows(db,
+                       QStringLiteral("INSERT INTO VL_PurchaseReceiptLines (ID, ReceiptID, OrderID, LineID, LotID, "
+                                      "Kind, Quantity, DateAdded) SELECT c0, c1, c2, c3, c4, c5, c6, c7 FROM (%1) R"),
+                       8, rows, failure);
     if (!written) {
         error = QStringLiteral("writing the delivery down: %1").arg(failure);
         return CheckedWrite::Error;
     }
     return CheckedWrite::Done;
+}
+
+// The delivery's rows, each kind in one statement for all its lines: the part lots (each with
+// nothing reserved), their history rows, the lines' received quantities and the receipt's
+// rows. Line by line, each lot's insert ran the search index's statement triggers on
+// PostgreSQL by itself, and every row was a round trip of its own. Product lots are few and
+// go one by one, each with its own history.
+int WriteDelivery(IDatabaseConnection &db, const QString &orderId, const QList<CDBRecord_PurchaseOrderLine> &lines,
+                  QList<PlannedLot> &plans, const QString &userName, const QString &note, const QString &date,
+                  QString &error)
+{
+    if (!CheckMovementNote(note, error))
+        return CheckedWrite::Refused;
+    QList<QStringList> lots;
+    QList<CDBRecord_StockMovement> movements;
+    QList<QStringList> received;
+    for (PlannedLot &plan : plans) {
+        if (plan.product) {
+            const int written = WriteProductLot(db, plan, userName, note, date, error);
+            if (written != CheckedWrite::Done)
+                return written;
+        } else {
+            CDBRecord_PartInventory stored = plan.partLot;
+            stored.Reserved = QStringLiteral("0");
+            lots.append(RowTexts(CDBRecord_PartInventory::Fields().InsertValues(stored)));
+            // Written for an empty lot too, so the history of a lot always begins with its arrival.
+            movements.append(StockMovementRow(stored, StockMovementKind::Added, QStringLiteral("0"), stored.Quantity,
+                                              userName, note, date));
+        }
+        const CDBRecord_PurchaseOrderLine &line = lines.at(plan.line);
+        received.append({line.ID, line.Received});
+    }
+    int lotColumns = 0;
+    const QString insertLots = InsertRowsSql(CDBRecord_PartInventory::Fields().InsertSql, lotColumns);
+    QString failure;
+    // Their search pieces are counted once for all of them, after the insert.
+    if (!InsertWithSearchInsertsHeld(
+            db, CDBRecord_PartInventory::Fields().Table,
+            [&] { return ExecForRows(db, insertLots, lotColumns, lots, failure); }, failure)) {
+        error = QStringLiteral("writing the lots: %1").arg(failure);
+        return CheckedWrite::Error;
+    }
+    if (!InsertStockMovements(db, movements, error))
+        return CheckedWrite::Error;
+    if (!ExecForRows(db,
+                     QStringLiteral("UPDATE VL_PurchaseOrderLines SET Received = R.c1 FROM (%1) R "
+                                    "WHERE VL_PurchaseOrderLines.ID = R.c0"),
+                     2, received, failure)) {
+        error = QStringLiteral("writing what the lines received: %1").arg(failure);
+        return CheckedWrite::Error;
+    }
+    return WriteReceipt(db, orderId, lines, plans, userName, date, error);
 }
 
 } // namespace
@@ -297,18 +367,14 @@ int CDBAccess_PurchaseOrders::Receive(IDatabaseConnection &db, const QString &or
         return planned;
 
     const QString note = QStringLiteral("Received on purchase order %1").arg(OrderName(order)).left(ReceiveNoteLimit);
+    for (const PlannedLot &plan : plans) {
+        CDBRecord_PurchaseOrderLine &line = lines[plan.line];
+        line.Received = FormatFixedDecimal(PurchaseQuantity(line.Received) + plan.quantity, 3);
+    }
     return RunAsOneUnit(db, error, [&] {
-        for (PlannedLot &plan : plans) {
-            const int written = WriteLot(db, plan, userName, note, date, error);
-            if (written != CheckedWrite::Done)
-                return written;
-            CDBRecord_PurchaseOrderLine &line = lines[plan.line];
-            line.Received = FormatFixedDecimal(PurchaseQuantity(line.Received) + plan.quantity, 3);
-            if (CDBAccess_PurchaseOrderLines::SetReceived(db, line.ID, line.Received, error) != DBResult::Done)
-                return int(CheckedWrite::Error);
-        }
-        if (WriteReceipt(db, orderId, lines, plans, userName, date, error) != CheckedWrite::Done)
-            return int(CheckedWrite::Error);
+        const int written = WriteDelivery(db, orderId, lines, plans, userName, note, date, error);
+        if (written != CheckedWrite::Done)
+            return written;
         const bool complete = std::all_of(lines.cbegin(), lines.cend(), [](const CDBRecord_PurchaseOrderLine &line) {
             return PurchaseQuantity(line.Quantity) - PurchaseQuantity(line.Received) < 1;
         });

@@ -344,20 +344,27 @@ CommandRoute<DeleteSeveralWork> deleteSeveralLotsCommand()
     };
     route.execute = [](const RouteContext &context, DeleteSeveralWork &work, QString &) {
         IDatabaseConnection &db = context.database();
-        // Each key in order; together: in the caller's transaction, stopping at the first that
-        // fails (with its error), which rolls all of them back.
+        // Each key in order; together: in the caller's transaction, each kind of row for all
+        // keys in one statement (a statement that fails, with its error, rolls all back).
         const auto deleteKeys = [&](bool together, QString &failure) {
             work.deleted = QJsonArray();
             work.failed = QJsonArray();
-            for (const QString &key : std::as_const(work.keys)) {
-                QString error;
-                const QString date = UtcNowMilliseconds();
+            QList<int> results;
+            QStringList sentences;
+            if (together
+                && !CDBAccess_PartInventory::DeleteSeveralWithMovement(db, work.keys, context.caller.userName,
+                                                                       QString(), UtcNowMilliseconds(), results,
+                                                                       sentences, failure))
+                return false;
+            for (qsizetype at = 0; at < work.keys.size(); ++at) {
+                const QString &key = work.keys.at(at);
+                QString error = together ? sentences.at(at) : QString();
                 const int result =
                     together
-                        ? CDBAccess_PartInventory::DeleteWithMovement(db, key, context.caller.userName, QString(), date,
-                                                                      error)
+                        ? results.at(at)
                         : CDBAccess_PartInventory::DeleteWithMovementInOwnTransaction(db, key, context.caller.userName,
-                                                                                      QString(), date, error);
+                                                                                      QString(), UtcNowMilliseconds(),
+                                                                                      error);
                 QString message;
                 switch (stockOutcome(result)) {
                 case Outcome::Done:

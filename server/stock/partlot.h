@@ -107,6 +107,13 @@ public:
                            const QString &note, const QString &date, QString &error);
     static int DeleteWithMovement(IDatabaseConnection &db, const QString &inventoryId, const QString &userName,
                                   const QString &note, const QString &date, QString &error);
+    // DeleteWithMovement of each key in order, in the caller's transaction, each kind of row in
+    // one statement for all keys: results gets each key's result (Done, NotFound: not there or
+    // deleted by the same key before, Refused: sentences gets why) in order. False with error
+    // where a statement failed; the caller's transaction then writes nothing.
+    static bool DeleteSeveralWithMovement(IDatabaseConnection &db, const QStringList &inventoryIds,
+                                          const QString &userName, const QString &note, const QString &date,
+                                          QList<int> &results, QStringList &sentences, QString &error);
     static int InsertWithMovementInOwnTransaction(IDatabaseConnection &db, const Record &lot, const QString &userName,
                                                   const QString &note, const QString &date, QString &error);
     static int ChangeStockInOwnTransaction(IDatabaseConnection &db, const Record &lot, const QString &kind,

@@ -2,7 +2,9 @@
 // history row.
 #include "server/stock/partlot.h"
 
+#include "server/db/sqlhelpers.h"
 #include "server/db/writeunit.h"
+#include "server/stock/lotsets.h"
 #include "server/stock/stockmovements.h"
 
 namespace {
@@ -109,6 +111,49 @@ int CDBAccess_PartInventory::DeleteWithMovement(IDatabaseConnection &db, const Q
                                           date, error))
         return StockWrite::Error;
     return StockWrite::Done;
+}
+
+bool CDBAccess_PartInventory::DeleteSeveralWithMovement(IDatabaseConnection &db, const QStringList &inventoryIds,
+                                                        const QString &userName, const QString &note,
+                                                        const QString &date, QList<int> &results,
+                                                        QStringList &sentences, QString &error)
+{
+    results.clear();
+    sentences.clear();
+    QString refused;
+    if (!CheckMovementNote(note, refused)) {
+        results = QList<int>(inventoryIds.size(), StockWrite::Refused);
+        sentences = QStringList(inventoryIds.size(), refused);
+        return true;
+    }
+    QHash<QString, Record> stored;
+    if (!ListLotsById(db, inventoryIds, stored, error))
+        return false;
+    QStringList deleted;
+    QList<CDBRecord_StockMovement> movements;
+    for (const QString &id : inventoryIds) {
+        // A key named twice is not there any more the second time.
+        const Record *lot = stored.contains(id) && !deleted.contains(id) ? &stored[id] : nullptr;
+        if (!lot) {
+            results.append(StockWrite::NotFound);
+            sentences.append(QString());
+        } else if (QuantityThousandths(lot->Reserved) > 0) {
+            results.append(StockWrite::Refused);
+            sentences.append(
+                QStringLiteral("%1 of this lot is reserved: it cannot be deleted until that is released or used.")
+                    .arg(lot->ReservedQuantity()));
+        } else {
+            results.append(StockWrite::Done);
+            sentences.append(QString());
+            deleted.append(id);
+            if (QuantityThousandths(lot->Quantity) != 0)
+                movements.append(
+                    StockMovementRow(*lot, StockMovementKind::Removed, lot->Quantity, Zero, userName, note, date));
+        }
+    }
+    return WriteOverKeys(db, QStringLiteral("DELETE FROM VL_PartInventory WHERE InventoryID IN (SELECT Key FROM K)"),
+                         deleted, {}, error)
+           && InsertStockMovements(db, movements, error);
 }
 
 int CDBAccess_PartInventory::InsertWithMovementInOwnTransaction(IDatabaseConnection &db, const Record &lot,

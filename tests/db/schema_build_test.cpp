@@ -189,6 +189,8 @@ QStringList ExpectedAllTableNames(const TempDatabase &db)
         if (!searched.Related.isEmpty()) {
             names.append(searched.Table + QStringLiteral("_SearchBlocks"));
             names.append(searched.Table + QStringLiteral("_SearchBlockGrams"));
+            // The keys of rows inserted whose pieces an insert of many rows counts after it.
+            names.append(searched.Table + QStringLiteral("_SearchAdded"));
             names.append(searched.Table + QStringLiteral("_SearchRows"));
             names.append(searched.Table + QStringLiteral("_SearchMasks"));
         }

@@ -2013,6 +2013,136 @@ TEST_P(SearchIndex, WriteWithTheWordIndexHeldIndexesWhatItWrote)
     }
 }
 
+// Lots inserted many to a statement with their search pieces held back (a delivery received):
+// the piece counts with their first lead values, the blocks that hold each piece, the search
+// rows and the mask counts are those the same rows written one by one leave, the searches give
+// the plain statement's answers, and nothing stays queued or held. An insert that fails leaves
+// nothing held: the next lot written counts its own pieces.
+TEST_P(SearchIndex, LotsInsertedWithTheirPiecesHeldCountAsWrittenOneByOne)
+{
+    Generator random(15);
+    Begin();
+    for (int i = 0; i < 20; ++i)
+        InsertPart(random, i);
+    Commit();
+    const QStringList partIds =
+        testsupport::QueryRows(*Db, QStringLiteral("SELECT PartID FROM VL_Parts")).split(QLatin1Char(';'));
+    Begin();
+    for (int i = 0; i < 40; ++i)
+        InsertLot(random, i, partIds);
+    Commit();
+    // New lots of parts there are and of one that is not, some with texts of their own (letters
+    // beyond ASCII too), some as the delivery writes them: the same place and note for all.
+    QVariantList values;
+    for (int i = 0; i < 60; ++i) {
+        const bool own = i % 3 == 0;
+        values << QStringLiteral("N%1-").arg(i) + random.Text(3)
+               << (i == 7 ? QStringLiteral("gone-zz") : partIds.at(random.Below(partIds.size())))
+               << (own ? random.Text(5) : QStringLiteral("Bench")) << (own ? QStringLiteral("\u00d6se") : QString())
+               << (own ? random.Text(12) : QStringLiteral("Purchase order PO-7"))
+               << QStringLiteral("2024-02-%1T00:00:00Z").arg(1 + random.Below(3), 2, 10, QLatin1Char('0'));
+    }
+    const auto insertAll = [&](QString &error) {
+        return testsupport::InsertRows(*Db,
+                                       QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, "
+                                                      "Location2, Location3, Location4, Quantity, Reserved, UnitCost, "
+                                                      "Notes, DateAdded) VALUES "),
+                                       QStringLiteral("(?, ?, ?, ?, '', '', '1', '0', '0.00', ?, ?)"), 6, values,
+                                       error);
+    };
+    const QStringList kept = {
+        QStringLiteral("SELECT Gram, Rows, First FROM VL_PartInventory_SearchGrams WHERE Rows > 0 ORDER BY Gram"),
+        QStringLiteral("SELECT Gram, Block FROM VL_PartInventory_SearchBlockGrams ORDER BY Gram, Block"),
+        QStringLiteral("SELECT RowKey, Lead, Text, Mask FROM VL_PartInventory_SearchRows ORDER BY RowKey"),
+    };
+    const auto state = [&] {
+        QStringList rows;
+        for (const QString &sql : kept)
+            rows.append(testsupport::QueryRows(*Db, sql));
+        if (!Postgres())
+            rows.append(testsupport::QueryRows(
+                *Db, QStringLiteral("SELECT Mask, Rows FROM VL_PartInventory_SearchMasks ORDER BY Mask")));
+        return rows.join(QLatin1Char('\n'));
+    };
+
+    // One by one, undone.
+    QString error;
+    Begin();
+    for (qsizetype at = 0; at < values.size(); at += 6) {
+        const QVariantList row = values.mid(at, 6);
+        ASSERT_TRUE(testsupport::InsertRows(*Db,
+                                            QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, "
+                                                           "Location1, Location2, Location3, Location4, Quantity, "
+                                                           "Reserved, UnitCost, Notes, DateAdded) VALUES "),
+                                            QStringLiteral("(?, ?, ?, ?, '', '', '1', '0', '0.00', ?, ?)"), 6, row,
+                                            error))
+            << error.toStdString();
+    }
+    const QString oneByOne = state();
+    ASSERT_TRUE(Db->Rollback(error)) << error.toStdString();
+    const QString before = state();
+    ASSERT_NE(oneByOne.toStdString(), before.toStdString());
+
+    // A held insert that fails: nothing stays held or queued.
+    Begin();
+    EXPECT_FALSE(InsertWithSearchInsertsHeld(
+        *Db, QStringLiteral("VL_PartInventory"),
+        [&] {
+            QString failed;
+            return insertAll(failed) && Db->Exec(QStringLiteral("SELECT * FROM VL_NoSuchTable")).Ok;
+        },
+        error));
+    ASSERT_TRUE(Db->Rollback(error)) << error.toStdString();
+    EXPECT_EQ(state().toStdString(), before.toStdString());
+    if (!Postgres()) {
+        EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT VL_SearchInsertsHeld()")).toStdString(), "0");
+        EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchAdded"))
+                      .toStdString(),
+                  "0");
+    }
+
+    // Held, in one statement.
+    Begin();
+    QString during;
+    ASSERT_TRUE(InsertWithSearchInsertsHeld(
+        *Db, QStringLiteral("VL_PartInventory"),
+        [&] {
+            const bool done = insertAll(error);
+            if (!Postgres())
+                during = testsupport::QueryRows(
+                    *Db, QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchAdded UNION ALL SELECT COUNT(*) "
+                                        "FROM VL_PartInventory_SearchRows"));
+            return done;
+        },
+        error))
+        << error.toStdString();
+    Commit();
+    if (!Postgres()) {
+        // Queued while held, not counted row by row.
+        EXPECT_EQ(during.toStdString(), "60;40");
+        EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchAdded"))
+                      .toStdString(),
+                  "0");
+    }
+    EXPECT_EQ(state().toStdString(), oneByOne.toStdString());
+    EXPECT_GT(CompareSearches(random, 30, Lots), 8);
+    QList<QPair<QString, int>> searches;
+    for (const char *search : {"bench", "purchase order po-7", "\u00f6s", "be", "b", "o 7", "zz"})
+        searches.append({QString::fromUtf8(search), 100});
+    EXPECT_EQ(Answers(searches, true, Lots), Answers(searches, false, Lots));
+
+    // Not held after it: a lot written alone counts its own pieces.
+    Exec(QStringLiteral("INSERT INTO VL_PartInventory (InventoryID, PartID, Location1, Location2, Location3, "
+                        "Location4, Quantity, Reserved, UnitCost, Notes, DateAdded) VALUES ('Z-1', ?, 'Qx', '', '', "
+                        "'', '1', '0', '0.00', '', '2024-03-01T00:00:00Z')"),
+         {partIds.constFirst()});
+    EXPECT_EQ(Answers({{QStringLiteral("qx"), 10}}, true, Lots).constFirst().toStdString(), "1:Z-1");
+    EXPECT_EQ(testsupport::QueryRows(*Db, QStringLiteral("SELECT Rows FROM VL_PartInventory_SearchGrams WHERE Gram = "
+                                                         "'qx'"))
+                  .toStdString(),
+              "1");
+}
+
 // The counted pieces of the parts' naming columns are those of a recount of the rows after
 // inserts, renames (into and out of letters beyond ASCII, of the key, several rows in one
 // statement), writes of other columns and deletes, and after a build from the rows there are:

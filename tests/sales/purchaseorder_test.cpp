@@ -5,6 +5,7 @@
 #include "server/db/results.h"
 #include "server/sales/purchaseorder.h"
 #include "server/sales/purchasereceipts.h"
+#include "server/stock/partlot.h"
 #include "support/failingconnection.h"
 
 using namespace testsupport;
@@ -199,6 +200,180 @@ TEST_P(PurchaseOrderData, TheStepsRefuseADatabaseWithoutTransactions)
     EXPECT_EQ(value("SELECT Status FROM VL_PurchaseOrders WHERE ID = 'PO-1'"), QStringLiteral("Ordered"));
     EXPECT_EQ(count("VL_PartInventory"), 0);
 }
+
+// A delivery of many lines: its parts "Widget 0" to "Widget 39", a line of 3 of each waiting
+// on PO-1 (and one of a product), some lots already on the bench beside them.
+class PurchaseDelivery : public PurchaseOrderData
+{
+protected:
+    static constexpr int Lines = 40;
+    const QString date = QStringLiteral("2024-02-01T10:00:00Z");
+
+    void SetUp() override
+    {
+        PurchaseOrderData::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        purchaseOrder("PO-1", "Ordered");
+        product("PR1", "Crate");
+        for (int at = 0; at < Lines; ++at) {
+            const QString partId = QStringLiteral("P-%1").arg(at, 2, 10, QLatin1Char('0'));
+            row(QStringLiteral("VL_Parts"),
+                {{"PartID", partId}, {"Name", QStringLiteral("Widget %1").arg(at)}, {"Unit", "m"}, {"WholeUnits", 0}});
+            row(QStringLiteral("VL_PurchaseOrderLines"), {{"ID", QString("L-" + partId)},
+                                                          {"OrderID", "PO-1"},
+                                                          {"PartID", partId},
+                                                          {"Quantity", "3"},
+                                                          {"Received", "0"},
+                                                          {"UnitCost", QString("1.%1").arg(at, 2, 10, QChar('0'))},
+                                                          {"DateAdded", "2024-01-01T00:00:00Z"}});
+            delivery.append({QString("L-" + partId), at % 2 == 0 ? QStringLiteral("3") : QStringLiteral("1.5")});
+        }
+        purchaseLine("L-PR1", "PO-1", "", "PR1", "0");
+        delivery.append({QStringLiteral("L-PR1"), QStringLiteral("2")});
+        testsupport::insertPartLots(*db, {{"OLD-1", "P-03", "2", "1.00", "2024-01-01", "Bench", "Shelf 2"},
+                                          {"OLD-2", "P-17", "1", "1.00", "2024-01-01", "Hall", ""}});
+    }
+
+    int receive(IDatabaseConnection &connection, QString &error)
+    {
+        return CDBAccess_PurchaseOrders::Receive(connection, "PO-1", delivery, {"Bench", "Shelf 2", "", ""}, "ann",
+                                                 date, error);
+    }
+
+    // The rows a delivery writes or changes, as text, in a fixed order.
+    QStringList rows(const QString &sql)
+    {
+        const CDBQueryResult result = db->Exec(sql);
+        EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+        QStringList out;
+        for (const QVariantList &row : result.Rows) {
+            QStringList values;
+            for (const QVariant &value : row)
+                values.append(value.toString());
+            out.append(values.join(QLatin1Char('|')));
+        }
+        return out;
+    }
+    QStringList written()
+    {
+        return rows(QStringLiteral("SELECT PartID, CAST(Quantity AS REAL), Reserved, UnitCost, Location1, Location2, "
+                                   "Notes, DateAdded FROM VL_PartInventory ORDER BY PartID, DateAdded"))
+               + rows(QStringLiteral("SELECT M.PartID, M.Kind, CAST(M.QuantityBefore AS REAL), CAST(M.QuantityAfter AS "
+                                     "REAL), M.UserName, "
+                                     "M.Note, M.DateAdded FROM VL_StockMovements M JOIN VL_PartInventory L ON "
+                                     "L.InventoryID = M.InventoryID ORDER BY M.PartID"))
+               + rows(QStringLiteral("SELECT ID, CAST(Received AS REAL) FROM VL_PurchaseOrderLines ORDER BY ID"))
+               + rows(QStringLiteral("SELECT R.LineID, R.Kind, CAST(R.Quantity AS REAL) FROM VL_PurchaseReceiptLines R "
+                                     "ORDER BY R.LineID"))
+               + rows(QStringLiteral("SELECT Status FROM VL_PurchaseOrders"))
+               + rows(QStringLiteral("SELECT ProductID, Quantity FROM VL_ProductInventory"));
+    }
+
+    // The lot search's page and total for each word, beside what the whole search gives: every
+    // lot whose own columns or part's name hold the word, in the list's order.
+    void expectSearchesAsTheWhole()
+    {
+        for (const char *word : {"bench", "shelf 2", "widget 1", "sh", "2", "purchase order po-1"}) {
+            SCOPED_TRACE(word);
+            QStringList conditions;
+            for (const QString &term : QString::fromLatin1(word).split(QLatin1Char(' '))) {
+                QStringList columns;
+                for (const char *column : {"L.InventoryID", "L.PartID", "L.Location1", "L.Location2", "L.Location3",
+                                           "L.Location4", "L.Notes", "P.Name"})
+                    columns.append(QStringLiteral("LOWER(%1) LIKE '%%2%'").arg(QLatin1String(column), term));
+                conditions.append(QStringLiteral("(%1)").arg(columns.join(QStringLiteral(" OR "))));
+            }
+            const QStringList whole = rows(
+                QStringLiteral("SELECT L.InventoryID FROM VL_PartInventory L LEFT JOIN VL_Parts P ON P.PartID = "
+                               "L.PartID WHERE %1 ORDER BY LOWER(L.PartID), LOWER(L.Location1), LOWER(L.Location2), "
+                               "LOWER(L.Location3), LOWER(L.Location4), L.DateAdded, L.InventoryID")
+                    .arg(conditions.join(QStringLiteral(" AND "))));
+            QList<CDBRecord_PartInventory> page;
+            int total = -1;
+            QString error;
+            ASSERT_EQ(CDBAccess_PartInventory::Search(*db, QString::fromLatin1(word), 1000, page, total, error),
+                      DBResult::Done)
+                << error.toStdString();
+            QStringList keys;
+            for (const CDBRecord_PartInventory &lot : page)
+                keys.append(lot.InventoryID);
+            EXPECT_EQ(total, whole.size());
+            EXPECT_EQ(keys, whole);
+        }
+    }
+
+    QList<PurchaseDeliveryLine> delivery;
+};
+
+// The parts are read, and each kind of row goes, in one statement for all the lines, whatever
+// their number: the lots, their history, the lines' received quantities, the receipt's lines.
+TEST_P(PurchaseDelivery, WritesEachKindOfRowInOneStatementForAllItsLines)
+{
+    expectSearchesAsTheWhole();
+    FailingConnection counted(*db);
+    QString error;
+    ASSERT_EQ(receive(counted, error), CheckedWrite::Done) << error.toStdString();
+    EXPECT_EQ(counted.sqlTexts().filter(QStringLiteral("FROM VL_Parts WHERE PartID")).size(), 1);
+    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_PartInventory (")), 1);
+    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_StockMovements (")), 1);
+    EXPECT_EQ(counted.count(QStringLiteral("UPDATE VL_PurchaseOrderLines")), 1);
+    EXPECT_EQ(counted.count(QStringLiteral("INSERT INTO VL_PurchaseReceiptLines (")), 1);
+
+    QStringList expected;
+    for (int at = 0; at < Lines; ++at) {
+        const QString partId = QStringLiteral("P-%1").arg(at, 2, 10, QLatin1Char('0'));
+        if (partId == QLatin1String("P-03"))
+            expected.append(QStringLiteral("P-03|2|0|1.00|Bench|Shelf 2||2024-01-01"));
+        if (partId == QLatin1String("P-17"))
+            expected.append(QStringLiteral("P-17|1|0|1.00|Hall|||2024-01-01"));
+        expected.append(QStringLiteral("%1|%2|0|1.%3|Bench|Shelf 2|Purchase order PO-1|%4")
+                            .arg(partId, at % 2 == 0 ? QStringLiteral("3") : QStringLiteral("1.5"))
+                            .arg(at, 2, 10, QLatin1Char('0'))
+                            .arg(date));
+    }
+    QStringList history;
+    QStringList lines;
+    QStringList receipt;
+    for (int at = 0; at < Lines; ++at) {
+        const QString partId = QStringLiteral("P-%1").arg(at, 2, 10, QLatin1Char('0'));
+        const QString quantity = at % 2 == 0 ? QStringLiteral("3") : QStringLiteral("1.5");
+        history.append(
+            QStringLiteral("%1|added|0|%2|ann|Received on purchase order PO-1|%3").arg(partId, quantity, date));
+        lines.append(QStringLiteral("L-%1|%2").arg(partId, quantity));
+        receipt.append(QStringLiteral("L-%1|part|%2").arg(partId, quantity));
+    }
+    lines.append(QStringLiteral("L-PR1|2"));
+    receipt.append(QStringLiteral("L-PR1|product|2"));
+    expected += history + lines + receipt + QStringList{QStringLiteral("Ordered"), QStringLiteral("PR1|2")};
+    EXPECT_EQ(written(), expected);
+    expectSearchesAsTheWhole();
+}
+
+// A failure at any statement of the delivery's writes leaves every row as it was, the search
+// index with them.
+TEST_P(PurchaseDelivery, AFailureAtAnyOfItsStatementsWritesNothing)
+{
+    const QStringList before = written();
+    for (const char *statement :
+         {"INSERT INTO VL_ProductInventory", "INSERT INTO VL_PartInventory", "INSERT INTO VL_StockMovements",
+          "UPDATE VL_PurchaseOrderLines", "INSERT INTO VL_PurchaseReceipts ", "INSERT INTO VL_PurchaseReceiptLines"}) {
+        SCOPED_TRACE(statement);
+        FailingConnection failing(*db);
+        failing.failAt(QString::fromLatin1(statement));
+        QString error;
+        EXPECT_EQ(receive(failing, error), CheckedWrite::Error);
+        EXPECT_EQ(failing.failureCount(), 1);
+        EXPECT_EQ(written(), before);
+        expectSearchesAsTheWhole();
+    }
+    QString error;
+    ASSERT_EQ(receive(*db, error), CheckedWrite::Done) << error.toStdString();
+    EXPECT_NE(written(), before);
+    expectSearchesAsTheWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PurchaseDelivery, ::testing::ValuesIn(AllBackends()), BackendTestName);
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseOrderData, ::testing::ValuesIn(AllBackends()), BackendTestName);
 

@@ -684,6 +684,45 @@ TEST_P(PartStockRoutes, DeletingSeveralLots)
     EXPECT_EQ(QueryRows(db(), "SELECT COUNT(*) FROM VL_StockMovements WHERE Kind = 'removed'"), "2");
 }
 
+// All keys together: each kind of row in one statement for all of them, whatever their number,
+// with the answer and the rows of key by key: the lots gone, a history row for each that held
+// something, the refused and missing keys listed; the lot search finds what is left.
+TEST_P(PartStockRoutes, DeletingSeveralLotsWritesEachKindOfRowOnceForAllKeys)
+{
+    QJsonArray keys;
+    for (int i = 0; i < 30; ++i) {
+        const QString id = QStringLiteral("L-%1").arg(i, 2, 10, QLatin1Char('0'));
+        QString error;
+        ASSERT_EQ(CDBAccess_PartInventory::InsertWithMovement(db(),
+                                                              lotOf(id, i % 2 ? "P-1" : "P-W",
+                                                                    i % 5 ? QString::number(i) : QString("0")),
+                                                              "", "", "2026-01-01T00:00:00.000Z", error),
+                  StockWrite::Done);
+        if (i % 3 == 0)
+            keys.append(id);
+    }
+    reserve("L-03", "1");
+    keys.insert(2, QStringLiteral("L-99"));
+    failing->statements.clear();
+    const HttpReply reply = call("POST", "/api/part-inventory/delete-several", QJsonObject{{"keys", keys}});
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_EQ(failing->sqlTexts().filter(QStringLiteral("DELETE FROM VL_PartInventory WHERE")).size(), 1);
+    EXPECT_EQ(failing->sqlTexts().filter(QStringLiteral("INSERT INTO VL_StockMovements")).size(), 1);
+    EXPECT_EQ(reply.json(), jsonObject(R"({"deleted": ["L-00", "L-06", "L-09", "L-12", "L-15", "L-18", "L-21",
+        "L-24", "L-27"], "failed": [
+        {"key": "L-03", "message": "1 of this lot is reserved: it cannot be deleted until that is released or used."},
+        {"key": "L-99", "message": "It is not there any more."}]})"))
+        << reply.body.toStdString();
+    EXPECT_EQ(QueryRows(db(), "SELECT InventoryID, Kind, QuantityBefore, QuantityAfter FROM VL_StockMovements WHERE "
+                              "Kind = 'removed' ORDER BY InventoryID"),
+              "L-06|removed|6|0;L-09|removed|9|0;L-12|removed|12|0;L-18|removed|18|0;L-21|removed|21|0;"
+              "L-24|removed|24|0;L-27|removed|27|0");
+    EXPECT_EQ(QueryRows(db(), "SELECT COUNT(*) FROM VL_PartInventory"), "21");
+    const QJsonObject left = call("GET", "/api/part-inventory?search=l-&limit=100", QJsonObject(), kViewer).json();
+    EXPECT_EQ(left.value("total").toInt(), 21);
+    EXPECT_EQ(call("GET", "/api/part-inventory?search=l-0&limit=100", QJsonObject(), kViewer).json().value("total"), 7);
+}
+
 // A key that fails (its history's row cannot be written) stops none of the others: each is then
 // deleted alone, and the answer is the one key by key gives (a key named twice counts once, a lot
 // of nothing leaves no history). The lot search finds what is left.
@@ -704,7 +743,11 @@ TEST_P(PartStockRoutes, DeletingSeveralLotsGoesOnPastAFailingKey)
     ASSERT_EQ(total("l-5"), 1);
     testsupport::LogCapture log;
     failing->hook = [](const QString &sql, const QVariantList &values) -> std::optional<CDBQueryResult> {
-        if (sql.contains(QLatin1String("INTO VL_StockMovements")) && values.contains(QVariant(QStringLiteral("L-4"))))
+        // Alone, or among the rows of one statement for all keys.
+        const bool named = std::any_of(values.cbegin(), values.cend(), [](const QVariant &value) {
+            return value.toString().contains(QLatin1String("\"L-4\"")) || value.toString() == QLatin1String("L-4");
+        });
+        if (sql.contains(QLatin1String("INTO VL_StockMovements")) && named)
             return testsupport::FailingConnection::failure(testsupport::FailingConnection::injectedError());
         return std::nullopt;
     };

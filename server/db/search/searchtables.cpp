@@ -48,6 +48,11 @@ QString GoneTableName(const QString &table)
     return table + QStringLiteral("_SearchGone");
 }
 
+QString AddedTableName(const QString &table)
+{
+    return table + QStringLiteral("_SearchAdded");
+}
+
 const QString PiecesGoneTable = QStringLiteral("VL_SearchPiecesGone");
 
 const QString PostgresHoldSearchDeletesSetting = QStringLiteral("vellart.hold_search_deletes");

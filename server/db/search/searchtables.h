@@ -29,6 +29,9 @@ QString HeldTableName(const QString &table);
 // with (Pieces: its pieces are those of the text, as PostgresGramCounts makes them), one row
 // each (QueueID).
 QString GoneTableName(const QString &table);
+// SQLite, while the search inserts are held (InsertWithSearchInsertsHeld): the keys of the rows
+// inserted whose pieces, blocks and search rows are not yet counted.
+QString AddedTableName(const QString &table);
 extern const QString PiecesGoneTable;
 // PostgreSQL: the related rows deleted while held whose value the rows naming them are still
 // counted with (Counts: RelatedGoneKey of the counts and the related column; RowKey, Value: the

@@ -18,6 +18,8 @@ namespace searchindex {
 
 const QString SqlitePiecesFunction = QStringLiteral("VL_SearchPieces");
 const QString SqliteMovedPiecesFunction = QStringLiteral("VL_SearchPiecesMoved");
+const QString SqliteSearchInsertsHeldFunction = QStringLiteral("VL_SearchInsertsHeld");
+const QString SqliteHoldSearchInsertsFunction = QStringLiteral("VL_HoldSearchInserts");
 
 namespace {
 
@@ -249,9 +251,16 @@ QStringList SqliteRelatedGramStatements(const CDatabaseSearchedTable &searched)
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram TEXT NOT NULL, Block NOT NULL, PRIMARY KEY (Gram, Block)) "
                        "WITHOUT ROWID")
             .arg(BlockGramsTableName(table)),
-        QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 BEGIN %3%4END")
-            .arg(grams, table,
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (RowKey TEXT PRIMARY KEY) WITHOUT ROWID")
+            .arg(AddedTableName(table)),
+        QStringLiteral("CREATE TRIGGER %1_RowInsert AFTER INSERT ON %2 WHEN NOT %3() BEGIN %4%5END")
+            .arg(grams, table, SqliteSearchInsertsHeldFunction,
                  AddPiecesSql(grams, row(QStringLiteral("new"), true), lead.isEmpty() ? QString() : table), keepNew),
+        // Held (an insert of many rows): the key is queued; InsertWithSearchInsertsHeld counts
+        // the queued rows' pieces after the insert, all at once.
+        QStringLiteral("CREATE TRIGGER %1_RowAdded AFTER INSERT ON %2 WHEN %3() BEGIN INSERT OR IGNORE INTO %4 "
+                       "(RowKey) VALUES (new.%5); END")
+            .arg(grams, table, SqliteSearchInsertsHeldFunction, AddedTableName(table), key),
         // A row written again with the values it had (a whole record sent back with another
         // column changed) moves nothing.
         QStringLiteral("CREATE TRIGGER %1_RowUpdate AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5%6%7END")
@@ -422,6 +431,79 @@ QStringList SqliteRelatedGoneStatements(const CDatabaseSearchedTable &searched)
     }
     return statements;
 }
+
+namespace {
+
+// SQLite: the statements that count the rows queued by the held insert trigger (AddedTableName)
+// as that trigger counts one row, for all of them at once, then empty the queue: each piece
+// they hold is written once with the number of them that hold it, not once for each row.
+QStringList SqliteAddedStatements(const CDatabaseSearchedTable &searched)
+{
+    const QString &table = searched.Table;
+    const QString lead = LeadTerm(searched);
+    const QString source = table + QStringLiteral(" L");
+    const QString where =
+        QStringLiteral("L.%1 IN (SELECT RowKey FROM %2)").arg(searched.KeyColumn, AddedTableName(table));
+    const QString rows = PiecesSelect(RelatedRowTexts(searched, QStringLiteral("L")),
+                                      QStringLiteral("L.") + searched.KeyColumn, source, where, lead);
+    QString sql = AddPiecesSql(GramsTableName(table), rows, lead.isEmpty() ? QString() : table);
+    if (!lead.isEmpty())
+        sql += SqliteKeepRowsSql(searched, QStringLiteral("L"), lead, source, where) + QStringLiteral("; ");
+    sql += QStringLiteral("DELETE FROM %1; ").arg(AddedTableName(table));
+    // Made as one text, as the triggers' are; no statement holds "; " in a literal.
+    QStringList statements;
+    for (const QString &statement : sql.split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+        if (!statement.trimmed().isEmpty())
+            statements.append(statement.trimmed());
+    }
+    return statements;
+}
+
+} // namespace
+
+} // namespace searchindex
+
+bool InsertWithSearchInsertsHeld(IDatabaseConnection &connection, const QString &table,
+                                 const std::function<bool()> &insert, QString &error)
+{
+    using namespace searchindex;
+    const CDatabaseSearchedTable *searched = FindSearchedTable(table);
+    if (IsPostgres(connection) || !searched || !CountsRelatedPieces(*searched))
+        return insert();
+    const CDBQueryResult present =
+        connection.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                        {GramsTableName(table) + QStringLiteral("_RowAdded")});
+    if (!present.Ok) {
+        error = present.Error;
+        return false;
+    }
+    // No index (dropped for a bulk load), or one whose triggers are older: nothing to hold back.
+    if (present.Value(0, 0).toInt() == 0)
+        return insert();
+    const auto hold = [&](int on) {
+        return connection.Exec(QStringLiteral("SELECT %1(%2)").arg(SqliteHoldSearchInsertsFunction).arg(on));
+    };
+    CDBQueryResult result = hold(1);
+    if (!result.Ok) {
+        error = result.Error;
+        return false;
+    }
+    const bool inserted = insert();
+    // Always let go: every later write of the connection counts its rows itself again.
+    result = hold(0);
+    if (!inserted)
+        return false;
+    for (const QString &statement : SqliteAddedStatements(*searched)) {
+        if (!result.Ok)
+            break;
+        result = connection.Exec(statement);
+    }
+    if (!result.Ok)
+        error = QStringLiteral("counting the search pieces of %1: %2").arg(table, result.Error);
+    return result.Ok;
+}
+
+namespace searchindex {
 
 // SQLite: fills the piece counts of a table that counts its related columns' pieces from the
 // rows there are, counted here (one pass; a statement would sort a row for every piece).

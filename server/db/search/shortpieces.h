@@ -20,6 +20,12 @@ extern const QString SqlitePiecesFunction;
 // change (two halves of the same size) that gives the pieces the change gained (1) or lost
 // (-1), in the same form.
 extern const QString SqliteMovedPiecesFunction;
+// And the flag by which a connection queues the piece counts and search rows of the rows it
+// inserts (see InsertWithSearchInsertsHeld): VL_HoldSearchInserts(1 or 0) sets it,
+// VL_SearchInsertsHeld() reads it. Direct calls only: a trigger or view can read it but not be
+// made to set it.
+extern const QString SqliteSearchInsertsHeldFunction;
+extern const QString SqliteHoldSearchInsertsFunction;
 
 // SQLite: the text table's triggers that keep its piece counts.
 QStringList SqliteGramStatements(const CDatabaseSearchedTable &searched);

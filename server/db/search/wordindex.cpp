@@ -315,6 +315,9 @@ QStringList SqliteDropStatements(const CDatabaseSearchedTable &searched)
     for (const QString &trigger : RelatedGramTriggers(searched))
         statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
     statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1_RowGone").arg(GramsTableName(searched.Table)));
+    if (CountsRelatedPieces(searched))
+        statements += {QStringLiteral("DROP TRIGGER IF EXISTS %1_RowAdded").arg(GramsTableName(searched.Table)),
+                       QStringLiteral("DROP TABLE IF EXISTS %1").arg(AddedTableName(searched.Table))};
     return statements;
 }
 

@@ -564,6 +564,8 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT (SELECT COUNT(*) FROM VL_PartInventory), (SELECT COUNT(*) FROM VL_PartInventory_SearchBlocks)
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
@@ -604,6 +606,8 @@ SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
+--
 SELECT (SELECT COUNT(*) FROM VL_AssemblyTemplates), (SELECT COUNT(*) FROM VL_AssemblyTemplates_SearchBlocks)
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
@@ -611,6 +615,8 @@ SELECT COUNT(*) FROM sqlite_master WHERE name = ?
 SELECT (SELECT COUNT(*) FROM pragma_table_info('VL_Assemblies_SearchOrder') WHERE name = 'Version') = 1 AND (1 OR (SELECT COUNT(*) FROM VL_Assemblies_SearchOrder WHERE InOrder = 0) = 0) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ? AND instr(sql, ?) = 0) = 0 AND ((SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?) = 0 OR (SELECT COUNT(*) FROM sqlite_master WHERE name = ?) = 1) AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (SELECT value FROM json_each(?))) = ? AND (? = 0 OR ((SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'First') = 1 AND (SELECT COUNT(*) FROM sqlite_master WHERE name IN (?, ?)) = 2))
 --
 SELECT COUNT(*) FROM sqlite_master WHERE name = ?
+--
+SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
 SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?
 --
