@@ -2,6 +2,7 @@
 #include "stockfixture.h"
 
 #include "server/db/amounts.h"
+#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
@@ -1106,7 +1107,11 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
         while (!slices.Done() && steps++ < 100)
             ASSERT_TRUE(slices.Step(0, error)) << error.toStdString();
         ASSERT_TRUE(slices.Done());
-        EXPECT_GT(steps, 2); // the products, then more than one batch of the parts
+        // The products, then more than one batch of every part; on SQLite the index's matches,
+        // where it bounds them, may fit in one.
+        EXPECT_GE(steps, 2);
+        if (GetParam() == testsupport::DbBackend::Postgres)
+            EXPECT_GT(steps, 2);
         found.clear();
         for (const PromotionCandidate &candidate : std::as_const(slices.Rows))
             found.append(candidate.ID);
@@ -1115,11 +1120,11 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
     }
 }
 
-// The candidates of a filter read over every part: on PostgreSQL the parts are walked in slices
-// over a state of their own, so a health request sent beside the walk waits about a slice, not
-// the walk (judged against the same walk's own time in this run, each batch made slow here as on
-// a large catalogue); on each database the rows and total are those of the whole matching,
-// before and after a write of several parts.
+// The candidates of a filter read over every part (or on SQLite every match of the parts' index):
+// walked in slices over a state of their own, so a health request sent beside the walk waits
+// about a slice, not the walk (judged against the same walk's own time in this run, each batch
+// made slow here as on a large catalogue); on each database the rows and total are those of the
+// whole matching, before and after a write of several parts.
 TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
 {
     QString error;
@@ -1135,10 +1140,14 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
         partRow(*db, QStringLiteral("PR") + id, id, "1");
     }
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
-    const bool sliced = GetParam() == testsupport::DbBackend::Postgres;
+    const bool postgres = GetParam() == testsupport::DbBackend::Postgres;
+    // A batch of every part in list order, and on SQLite one of the index's matches.
     const QString batchRead = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name)");
+    const QString matchRead =
+        QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.WholeUnits, LOWER(P.Name), M.R");
+    const auto batches = [&] { return faulty->count(batchRead) + faulty->count(matchRead); };
     faulty->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
-        if (sql.startsWith(batchRead))
+        if (sql.startsWith(batchRead) || sql.startsWith(matchRead))
             QThread::msleep(20);
         return std::nullopt;
     };
@@ -1170,24 +1179,34 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
     const qint64 walkMs = timer.elapsed();
     EXPECT_EQ(answerOf(alone).toStdString(), whole("cog").toStdString());
     EXPECT_EQ(alone.json().value("total").toInt(), 5090);
-    EXPECT_EQ(faulty->count(batchRead) > 1, sliced);
+    EXPECT_GT(batches(), 1);
 
-    // Health beside the walk of another filter.
+    // Health beside the walk of other filters: a pattern the index bounds, a piece it cannot (on
+    // SQLite counted from the parts' piece counts at once, where they are kept), a pattern it
+    // cannot bound.
     auto walker = server->httpsClient();
     auto prober = server->httpsClient();
     ASSERT_TRUE(walker->connectToServer()) << walker->lastError().toStdString();
     ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
-    ASSERT_TRUE(walker->sendHead(testsupport::apiCall("GET", "/api/part-promotion/candidates?filter=c-", token)));
-    qint64 longestHealthMs = 0;
-    for (int probe = 0; probe < 8; ++probe) {
-        timer.restart();
-        const testsupport::HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
-        longestHealthMs = qMax(longestHealthMs, timer.elapsed());
-        EXPECT_EQ(health.status, 200);
-    }
-    EXPECT_EQ(answerOf(walker->readReply()).toStdString(), whole("c-").toStdString());
-    if (sliced) {
-        EXPECT_LT(longestHealthMs, walkMs / 2) << "the walk alone took " << walkMs << " ms";
+    for (const char *filter : {"*cog*", "c-", "c?0*"}) {
+        SCOPED_TRACE(filter);
+        const int batchesBefore = batches();
+        ASSERT_TRUE(walker->sendHead(
+            testsupport::apiCall("GET", QByteArray("/api/part-promotion/candidates?filter=") + filter, token)));
+        qint64 longestHealthMs = 0;
+        for (int probe = 0; probe < 8; ++probe) {
+            timer.restart();
+            const testsupport::HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
+            longestHealthMs = qMax(longestHealthMs, timer.elapsed());
+            EXPECT_EQ(health.status, 200);
+        }
+        EXPECT_EQ(answerOf(walker->readReply()).toStdString(), whole(QString::fromLatin1(filter)).toStdString());
+        const bool atOnce =
+            !postgres && qstrcmp(filter, "c-") == 0 && HasNamePieceCounts(*db, QStringLiteral("VL_Parts"));
+        EXPECT_EQ(batches() - batchesBefore > 1, !atOnce);
+        if (!atOnce) {
+            EXPECT_LT(longestHealthMs, walkMs / 2) << "the walk alone took " << walkMs << " ms";
+        }
     }
 
     // Two parts renamed in one transaction (not brought up to date one part at a time), a lot of
@@ -1197,7 +1216,7 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
     run(QStringLiteral("UPDATE VL_Parts SET Name = 'Wheel' WHERE PartID = 'C-0002'"));
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
     partLot("CO-3", "C-0003", "4", "1.00", "2026-01-01T00:00:00.000Z");
-    for (const char *filter : {"cog", "c-", ""}) {
+    for (const char *filter : {"cog", "c-", "*cog*", "c?0*", ""}) {
         SCOPED_TRACE(filter);
         EXPECT_EQ(answerOf(send("GET", QByteArray("/api/part-promotion/candidates?filter=") + filter)).toStdString(),
                   whole(QString::fromLatin1(filter)).toStdString());
