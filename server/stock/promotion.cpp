@@ -821,38 +821,56 @@ bool CPromotionMatchSlices::Unit(int ms, QString &error)
 
 bool CPromotionMatchSlices::IndexUnit(int ms, QString &error)
 {
-    // The next matches of the index after the last read (its rowid), with their parts.
+    // The next range of the index's rows (its rowids, spread over the list order), as many as a
+    // batch: a query whose trigrams many rows hold but few columns it names (a description's
+    // words) reads every such row, so a unit is bounded by the rows it passes, not its matches.
     const int asked = batch.Size();
-    const QString next =
-        QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.WholeUnits, LOWER(P.Name), M.R FROM (%2) M "
-                       "LEFT JOIN %1Text T ON T.RowID = M.R LEFT JOIN VL_Parts P ON P.PartID = T.RowKey ORDER BY M.R")
-            .arg(PartsIndex,
-                 db.LimitQuery(QStringLiteral("SELECT rowid AS R FROM %1 WHERE %1 MATCH ?%2 ORDER BY rowid")
-                                   .arg(PartsIndex, after.isEmpty() ? QString() : QStringLiteral(" AND rowid > ?")),
-                               asked));
     QElapsedTimer took;
     took.start();
-    const CDBQueryResult read = db.Exec(next, QVariantList{indexQuery} + after);
+    const QString from = after.isEmpty() ? QString() : QStringLiteral(" WHERE RowID > ?");
+    const CDBQueryResult end =
+        db.Exec(QStringLiteral("SELECT RowID FROM %1Text%2 ORDER BY RowID LIMIT 1 OFFSET ?").arg(PartsIndex, from),
+                after + QVariantList{asked - 1});
+    if (!end.Ok) {
+        error = end.Error;
+        return false;
+    }
+    const QVariant last = end.Rows.isEmpty() ? QVariant() : end.Value(0, 0);
+    QStringList range;
+    if (!after.isEmpty())
+        range.append(QStringLiteral(" AND rowid > ?"));
+    if (last.isValid())
+        range.append(QStringLiteral(" AND rowid <= ?"));
+    QVariantList binds{indexQuery};
+    binds += after;
+    if (last.isValid())
+        binds.append(last);
+    // The matches of that range, with their parts.
+    const CDBQueryResult read =
+        db.Exec(QStringLiteral(
+                    "SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.WholeUnits, LOWER(P.Name), M.R FROM (SELECT "
+                    "rowid AS R FROM %1 WHERE %1 MATCH ?%2) M JOIN %1Text T ON T.RowID = M.R JOIN VL_Parts P ON "
+                    "P.PartID = T.RowKey")
+                    .arg(PartsIndex, range.join(QString())),
+                binds);
     if (!read.Ok) {
         error = read.Error;
         return false;
     }
     batch.Took(took.elapsed(), ms);
     for (const QVariantList &row : read.Rows) {
-        if (row.value(0).isNull())
-            continue;
         const PromotionCandidate candidate = CandidateOf(row);
         if (products.contains(candidate.ID) || !CandidateFits(pieces, candidate))
             continue;
         ++Total;
         first.Offer(row.value(5).toString(), candidate);
     }
-    if (read.Rows.size() < asked) {
+    if (!last.isValid()) {
         done = true;
         Rows = first.Take();
         return true;
     }
-    after = {read.Rows.constLast().value(6)};
+    after = {last};
     return true;
 }
 

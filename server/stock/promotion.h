@@ -146,7 +146,7 @@ public:
 
 private:
     bool Unit(int ms, QString &error);
-    // SQLite, a filter its parts' trigram index bounds: the next batch of the index's matches.
+    // SQLite, a filter its parts' trigram index bounds: the matches of the next range of the index.
     bool IndexUnit(int ms, QString &error);
 
     IDatabaseConnection &db;
@@ -154,7 +154,7 @@ private:
     QSet<QString> products;
     bool productsRead = false;
     bool done = false;
-    QVariantList after; // the list order's values of the last part read, or the last match's rowid
+    QVariantList after; // the list order's values of the last part read, or the index's last rowid
     QString indexQuery; // the index's query of the parts that may fit, where it walks them
     CFirstCandidates first;
     CGrowingBatch batch;
