@@ -259,29 +259,6 @@ bool CountedFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &
     return true;
 }
 
-// SQLite: the parts' trigram index, and its queries of the rows that may fit pieces: plain, the
-// rows where LOWER() of a column holds a plain piece (all of which fit), and others, the few
-// other rows that may; false where the index cannot bound them.
-const QString PartsIndex = QStringLiteral("VL_Parts_Search");
-
-bool PartsIndexQueries(IDatabaseConnection &db, const CPromotionFilter &pieces, QString &plain, QString &others,
-                       CSearchNarrowing &narrowing)
-{
-    const QStringList indexed{QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("PartNumber")};
-    QStringList runs;
-    return pieces.TrigramQueries(indexed, plain, others, runs)
-           && SearchIndexNarrowing(db, QStringLiteral("VL_Parts"), indexed, CDBTable_Parts::ListOrder(), runs,
-                                   narrowing);
-}
-
-// The index query of the rows either query finds.
-QString EitherQuery(const QString &plain, const QString &others)
-{
-    return plain.isEmpty()    ? others
-           : others.isEmpty() ? plain
-                              : QLatin1Char('(') + plain + QStringLiteral(") OR (") + others + QLatin1Char(')');
-}
-
 // SQLite: the matches of a filter in one pass in the table's own order, which reads each page
 // once (a walk in name order reads a page again for each row), the database passing over the
 // rows no piece can fit; the first rows in list order are kept as they come, by the list's
@@ -290,7 +267,16 @@ QString EitherQuery(const QString &plain, const QString &others)
 bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &pieces, const QSet<QString> &products,
                               QList<PromotionCandidate> &rows, unsigned int &total, QString &error)
 {
-    CFirstCandidates first;
+    struct Ranked
+    {
+        QByteArray lowerName, name, id;
+        PromotionCandidate candidate;
+        bool operator<(const Ranked &other) const
+        {
+            return std::tie(lowerName, name, id) < std::tie(other.lowerName, other.name, other.id);
+        }
+    };
+    std::vector<Ranked> first; // a heap whose top is the last in list order
     unsigned int matching = 0;
     const auto fits = [&pieces](const PromotionCandidate &candidate) { return CandidateFits(pieces, candidate); };
     bool ordered = false; // the rows come in list order: the first ones found are the answer
@@ -298,18 +284,30 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
         PromotionCandidate candidate = CandidateOf(row);
         if (products.contains(candidate.ID) || !fits(candidate))
             return true;
-        first.Offer(row.value(5).toString(), candidate);
-        return !ordered || !first.Full();
+        Ranked ranked{row.value(5).toString().toUtf8(), candidate.Name.toUtf8(), candidate.ID.toUtf8(), candidate};
+        if (first.size() < size_t(PromotionLimits::MaxCandidates)) {
+            first.push_back(std::move(ranked));
+            std::push_heap(first.begin(), first.end());
+        } else if (ranked < first.front()) {
+            std::pop_heap(first.begin(), first.end());
+            first.back() = std::move(ranked);
+            std::push_heap(first.begin(), first.end());
+        }
+        return !ordered || first.size() < size_t(PromotionLimits::MaxCandidates);
     };
     // Through the parts' trigram index when every piece has a run it can look up: the rows
     // where LOWER() of a column holds a plain piece all fit and are counted by the index
     // alone; the few others that may fit are matched here, and the products among the
     // matches taken off. Then the index gives its candidates in list order (while it keeps
     // it), and the walk stops at the last row the answer holds.
+    const QStringList indexed{QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("PartNumber")};
     QString plain, others;
+    QStringList runs;
     CSearchNarrowing narrowing;
-    if (PartsIndexQueries(db, pieces, plain, others, narrowing)) {
-        const QString index = PartsIndex;
+    if (pieces.TrigramQueries(indexed, plain, others, runs)
+        && SearchIndexNarrowing(db, QStringLiteral("VL_Parts"), indexed, CDBTable_Parts::ListOrder(), runs,
+                                narrowing)) {
+        const QString index = QStringLiteral("VL_Parts_Search");
         const QString candidates =
             QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.WholeUnits, LOWER(P.Name) "
                            "FROM %1 F JOIN %1Text T ON T.RowID = F.rowid JOIN VL_Parts P ON "
@@ -344,12 +342,21 @@ bool SqliteFilteredCandidates(IDatabaseConnection &db, const CPromotionFilter &p
             return false;
         matching = unsigned(qMax<qint64>(count, 0));
         ordered = !narrowing.OrderedRows.isEmpty();
-        if (!db.ExecEach(candidates + QStringLiteral(" ORDER BY F.rowid"), {EitherQuery(plain, others)}, keep, error))
+        const QString any = plain.isEmpty() ? others
+                            : others.isEmpty()
+                                ? plain
+                                : QLatin1Char('(') + plain + QStringLiteral(") OR (") + others + QLatin1Char(')');
+        if (!db.ExecEach(candidates + QStringLiteral(" ORDER BY F.rowid"), {any}, keep, error))
             return false;
     } else {
         return CountedFilteredCandidates(db, pieces, products, rows, total, error);
     }
-    rows = first.Take();
+    std::sort_heap(first.begin(), first.end());
+    QList<PromotionCandidate> kept;
+    kept.reserve(qsizetype(first.size()));
+    for (const Ranked &ranked : first)
+        kept.append(ranked.candidate);
+    rows = kept;
     total = matching;
     return true;
 }
@@ -713,43 +720,16 @@ bool CDBAccess_ProductInventory::PromotionMatches(IDatabaseConnection &db, const
     return true;
 }
 
-void CFirstCandidates::Offer(const QString &lowerName, const PromotionCandidate &candidate)
-{
-    Ranked ranked{lowerName.toUtf8(), candidate.Name.toUtf8(), candidate.ID.toUtf8(), candidate};
-    if (!Full()) {
-        first.push_back(std::move(ranked));
-        std::push_heap(first.begin(), first.end());
-    } else if (ranked < first.front()) {
-        std::pop_heap(first.begin(), first.end());
-        first.back() = std::move(ranked);
-        std::push_heap(first.begin(), first.end());
-    }
-}
-
-bool CFirstCandidates::Full() const
-{
-    return first.size() >= size_t(PromotionLimits::MaxCandidates);
-}
-
-QList<PromotionCandidate> CFirstCandidates::Take()
-{
-    std::sort_heap(first.begin(), first.end());
-    QList<PromotionCandidate> kept;
-    kept.reserve(qsizetype(first.size()));
-    for (const Ranked &ranked : first)
-        kept.append(ranked.candidate);
-    first.clear();
-    return kept;
-}
-
 bool CPromotionMatchSlices::Needed(IDatabaseConnection &db, const QString &filter)
 {
     if (db.DriverName() == QLatin1String("QPSQL"))
         return true;
     if (db.DriverName() != QLatin1String("QSQLITE"))
         return false;
-    // SQLite answers at once without a filter, and a short piece from the parts' piece counts;
-    // any other filter reads its index matches or every part.
+    // SQLite answers at once without a filter, and a short piece from the parts' piece counts.
+    // Any other filter reads every part, or the trigram index's matches: its doclists are of
+    // every column (a description's words too), so a run many rows hold is read through them
+    // whole (each query of "pack of" at a million parts about 0.35 s, however few it finds).
     const CPromotionFilter pieces(filter);
     return !pieces.IsEmpty()
            && (pieces.ShortPlainPiece().isEmpty() || !HasNamePieceCounts(db, QStringLiteral("VL_Parts")));
@@ -778,15 +758,8 @@ bool CPromotionMatchSlices::Unit(int ms, QString &error)
 {
     if (!productsRead) {
         productsRead = true;
-        // SQLite walks the index's matches where it bounds them, in the index's own order.
-        QString plain, others;
-        CSearchNarrowing narrowing;
-        if (db.DriverName() == QLatin1String("QSQLITE") && PartsIndexQueries(db, pieces, plain, others, narrowing))
-            indexQuery = EitherQuery(plain, others);
         return CDBAccess_ProductInventory::PartsThatAreProducts(db, products, error);
     }
-    if (!indexQuery.isEmpty())
-        return IndexUnit(ms, error);
     // The next parts after the last read, in list order (the name index's own order, so each
     // batch reads its rows of the index and no more).
     const QString next =
@@ -816,61 +789,6 @@ bool CPromotionMatchSlices::Unit(int ms, QString &error)
     }
     const QVariantList &last = read.Rows.constLast();
     after = {last.value(5), last.value(1), last.value(0)};
-    return true;
-}
-
-bool CPromotionMatchSlices::IndexUnit(int ms, QString &error)
-{
-    // The next range of the index's rows (its rowids, spread over the list order), as many as a
-    // batch: a query whose trigrams many rows hold but few columns it names (a description's
-    // words) reads every such row, so a unit is bounded by the rows it passes, not its matches.
-    const int asked = batch.Size();
-    QElapsedTimer took;
-    took.start();
-    const QString from = after.isEmpty() ? QString() : QStringLiteral(" WHERE RowID > ?");
-    const CDBQueryResult end =
-        db.Exec(QStringLiteral("SELECT RowID FROM %1Text%2 ORDER BY RowID LIMIT 1 OFFSET ?").arg(PartsIndex, from),
-                after + QVariantList{asked - 1});
-    if (!end.Ok) {
-        error = end.Error;
-        return false;
-    }
-    const QVariant last = end.Rows.isEmpty() ? QVariant() : end.Value(0, 0);
-    QStringList range;
-    if (!after.isEmpty())
-        range.append(QStringLiteral(" AND rowid > ?"));
-    if (last.isValid())
-        range.append(QStringLiteral(" AND rowid <= ?"));
-    QVariantList binds{indexQuery};
-    binds += after;
-    if (last.isValid())
-        binds.append(last);
-    // The matches of that range, with their parts.
-    const CDBQueryResult read =
-        db.Exec(QStringLiteral(
-                    "SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.WholeUnits, LOWER(P.Name), M.R FROM (SELECT "
-                    "rowid AS R FROM %1 WHERE %1 MATCH ?%2) M JOIN %1Text T ON T.RowID = M.R JOIN VL_Parts P ON "
-                    "P.PartID = T.RowKey")
-                    .arg(PartsIndex, range.join(QString())),
-                binds);
-    if (!read.Ok) {
-        error = read.Error;
-        return false;
-    }
-    batch.Took(took.elapsed(), ms);
-    for (const QVariantList &row : read.Rows) {
-        const PromotionCandidate candidate = CandidateOf(row);
-        if (products.contains(candidate.ID) || !CandidateFits(pieces, candidate))
-            continue;
-        ++Total;
-        first.Offer(row.value(5).toString(), candidate);
-    }
-    if (!last.isValid()) {
-        done = true;
-        Rows = first.Take();
-        return true;
-    }
-    after = {last};
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include "server/db/sqlhelpers.h"
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -13,7 +12,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <tuple>
 #include <vector>
 
 class IDatabaseConnection;
@@ -103,29 +101,6 @@ private:
     std::vector<Piece> pieces;
 };
 
-// The first MaxCandidates parts offered, in list order: by the list's sort values compared as
-// SQLite compares them (the bytes of their UTF-8 text; the lowered name as the database gives it).
-class CFirstCandidates
-{
-public:
-    void Offer(const QString &lowerName, const PromotionCandidate &candidate);
-    bool Full() const;
-    // The parts kept, in list order; none kept after.
-    QList<PromotionCandidate> Take();
-
-private:
-    struct Ranked
-    {
-        QByteArray lowerName, name, id;
-        PromotionCandidate candidate;
-        bool operator<(const Ranked &other) const
-        {
-            return std::tie(lowerName, name, id) < std::tie(other.lowerName, other.name, other.id);
-        }
-    };
-    std::vector<Ranked> first; // a heap whose top is the last in list order
-};
-
 // The parts a candidates filter matches (CDBAccess_ProductInventory::PromotionMatches: the same
 // rows and total), made a step at a time for an answer made in slices: the parts that are
 // products read first, then every part in list order a batch at a time, each matched here and
@@ -134,8 +109,8 @@ class CPromotionMatchSlices
 {
 public:
     CPromotionMatchSlices(IDatabaseConnection &db, const QString &filter);
-    // Whether the whole matching of filter would be long: it reads every part, or on SQLite the
-    // index's matches, which may be most parts (PostgreSQL: every filter, and none).
+    // Whether the whole matching of filter may take longer than a turn: it reads every part, or
+    // on SQLite the trigram index's matches (PostgreSQL: every filter, and none).
     static bool Needed(IDatabaseConnection &db, const QString &filter);
     // Reads batches for about ms milliseconds (at least one); false with the database's error.
     bool Step(int ms, QString &error);
@@ -146,17 +121,13 @@ public:
 
 private:
     bool Unit(int ms, QString &error);
-    // SQLite, a filter its parts' trigram index bounds: the matches of the next range of the index.
-    bool IndexUnit(int ms, QString &error);
 
     IDatabaseConnection &db;
     CPromotionFilter pieces;
     QSet<QString> products;
     bool productsRead = false;
     bool done = false;
-    QVariantList after; // the list order's values of the last part read, or the index's last rowid
-    QString indexQuery; // the index's query of the parts that may fit, where it walks them
-    CFirstCandidates first;
+    QVariantList after; // the list order's values of the last part read
     CGrowingBatch batch;
 };
 

@@ -1107,11 +1107,7 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
         while (!slices.Done() && steps++ < 100)
             ASSERT_TRUE(slices.Step(0, error)) << error.toStdString();
         ASSERT_TRUE(slices.Done());
-        // The products, then more than one batch of every part; on SQLite the index's matches,
-        // where it bounds them, may fit in one.
-        EXPECT_GE(steps, 2);
-        if (GetParam() == testsupport::DbBackend::Postgres)
-            EXPECT_GT(steps, 2);
+        EXPECT_GT(steps, 2); // the products, then more than one batch of the parts
         found.clear();
         for (const PromotionCandidate &candidate : std::as_const(slices.Rows))
             found.append(candidate.ID);
@@ -1120,8 +1116,8 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
     }
 }
 
-// The candidates of a filter read over every part (or on SQLite every match of the parts' index):
-// walked in slices over a state of their own, so a health request sent beside the walk waits
+// The candidates of a filter read over every part (or on SQLite the matches of the parts' index):
+// the parts walked in slices over a state of their own, so a health request sent beside the walk waits
 // about a slice, not the walk (judged against the same walk's own time in this run, each batch
 // made slow here as on a large catalogue); on each database the rows and total are those of the
 // whole matching, before and after a write of several parts.
@@ -1141,13 +1137,10 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
     }
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
     const bool postgres = GetParam() == testsupport::DbBackend::Postgres;
-    // A batch of every part in list order, and on SQLite one of the index's matches.
     const QString batchRead = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name)");
-    const QString matchRead =
-        QStringLiteral("SELECT P.PartID, P.Name, P.PartNumber, P.Unit, P.WholeUnits, LOWER(P.Name), M.R");
-    const auto batches = [&] { return faulty->count(batchRead) + faulty->count(matchRead); };
+    const auto batches = [&] { return faulty->count(batchRead); };
     faulty->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
-        if (sql.startsWith(batchRead) || sql.startsWith(matchRead))
+        if (sql.startsWith(batchRead))
             QThread::msleep(20);
         return std::nullopt;
     };
@@ -1181,9 +1174,9 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
     EXPECT_EQ(alone.json().value("total").toInt(), 5090);
     EXPECT_GT(batches(), 1);
 
-    // Health beside the walk of other filters: a pattern the index bounds, a piece it cannot (on
-    // SQLite counted from the parts' piece counts at once, where they are kept), a pattern it
-    // cannot bound.
+    // Health beside the walk of other filters: a pattern the trigram index bounds, a piece it
+    // cannot (on SQLite counted from the parts' piece counts at once, where they are kept), a
+    // pattern it cannot bound.
     auto walker = server->httpsClient();
     auto prober = server->httpsClient();
     ASSERT_TRUE(walker->connectToServer()) << walker->lastError().toStdString();
