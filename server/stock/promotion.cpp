@@ -761,15 +761,19 @@ bool CPromotionMatchSlices::Unit(int ms, QString &error)
         return CDBAccess_ProductInventory::PartsThatAreProducts(db, products, error);
     }
     // The next parts after the last read, in list order (the name index's own order, so each
-    // batch reads its rows of the index and no more).
+    // batch reads its rows of the index and no more: SQLite seeks its expression index by the
+    // first column's bound alone, and scans it from the start for the row value).
     const QString next =
         QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name) FROM VL_Parts %1 ORDER BY "
                        "LOWER(Name), Name, PartID")
-            .arg(after.isEmpty() ? QString() : QStringLiteral("WHERE (LOWER(Name), Name, PartID) > (?, ?, ?)"));
+            .arg(after.isEmpty()
+                     ? QString()
+                     : QStringLiteral("WHERE LOWER(Name) >= ? AND (LOWER(Name), Name, PartID) > (?, ?, ?)"));
     const int asked = batch.Size();
     QElapsedTimer took;
     took.start();
-    const CDBQueryResult read = db.Exec(db.LimitQuery(next, asked), after);
+    const CDBQueryResult read =
+        db.Exec(db.LimitQuery(next, asked), after.isEmpty() ? after : QVariantList{after.value(0)} + after);
     if (!read.Ok) {
         error = read.Error;
         return false;
