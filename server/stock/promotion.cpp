@@ -727,12 +727,48 @@ bool CPromotionMatchSlices::Needed(IDatabaseConnection &db, const QString &filte
     if (db.DriverName() != QLatin1String("QSQLITE"))
         return false;
     // SQLite answers at once without a filter, and a short piece from the parts' piece counts.
-    // Any other filter reads every part, or the trigram index's matches: its doclists are of
-    // every column (a description's words too), so a run many rows hold is read through them
-    // whole (each query of "pack of" at a million parts about 0.35 s, however few it finds).
     const CPromotionFilter pieces(filter);
-    return !pieces.IsEmpty()
-           && (pieces.ShortPlainPiece().isEmpty() || !HasNamePieceCounts(db, QStringLiteral("VL_Parts")));
+    if (pieces.IsEmpty())
+        return false;
+    const QString parts = QStringLiteral("VL_Parts");
+    const bool counted = HasNamePieceCounts(db, parts);
+    if (!pieces.ShortPlainPiece().isEmpty())
+        return !counted;
+    // Through the trigram index it reads each trigram's rows of every column (a description's
+    // words too: "pack of" at a million parts took about 0.35 s a query however few it found),
+    // each no more than the rows holding the rarer of its two pairs of characters, which the
+    // piece counts hold. Without the index it reads every part.
+    QString plain, others;
+    CSearchNarrowing narrowing;
+    QStringList runs;
+    const QStringList indexed{QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("PartNumber")};
+    if (!counted || !pieces.TrigramQueries(indexed, plain, others, runs)
+        || !SearchIndexNarrowing(db, parts, indexed, CDBTable_Parts::ListOrder(), runs, narrowing))
+        return true;
+    QStringList pairs;
+    for (const QString &run : std::as_const(runs)) {
+        for (qsizetype at = 0; at + 2 <= run.size(); ++at)
+            pairs.append(run.mid(at, 2));
+    }
+    QHash<QString, qint64> held;
+    QString error;
+    if (!ExecWithKeyList(
+            db,
+            QStringLiteral("SELECT Gram, Rows FROM ") + NameGramsTableName(parts)
+                + QStringLiteral(" WHERE Gram IN (%1)"),
+            pairs,
+            [&held](const QVariantList &row) {
+                held.insert(row.value(0).toString(), row.value(1).toLongLong());
+                return true;
+            },
+            error))
+        return true;
+    qint64 read = 0;
+    for (const QString &run : std::as_const(runs)) {
+        for (qsizetype at = 0; at + 3 <= run.size(); ++at)
+            read += qMin(held.value(run.mid(at, 2)), held.value(run.mid(at + 1, 2)));
+    }
+    return read > PromotionLimits::IndexRowsAtOnce;
 }
 
 namespace {

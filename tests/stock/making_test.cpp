@@ -2,7 +2,6 @@
 #include "stockfixture.h"
 
 #include "server/db/amounts.h"
-#include "server/db/searchindex.h"
 #include "server/db/sqlhelpers.h"
 #include "server/db/tables.h"
 #include "server/db/transaction.h"
@@ -1168,20 +1167,20 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
     // The walk's own time, asked alone.
     QElapsedTimer timer;
     timer.start();
-    const testsupport::HttpReply alone = send("GET", "/api/part-promotion/candidates?filter=cog");
+    const testsupport::HttpReply alone = send("GET", "/api/part-promotion/candidates?filter=c?0*");
     const qint64 walkMs = timer.elapsed();
-    EXPECT_EQ(answerOf(alone).toStdString(), whole("cog").toStdString());
-    EXPECT_EQ(alone.json().value("total").toInt(), 5090);
+    EXPECT_EQ(answerOf(alone).toStdString(), whole("c?0*").toStdString());
+    EXPECT_EQ(alone.json().value("total").toInt(), 999 - 10); // C-0001 to C-0999 but the products
     EXPECT_GT(batches(), 1);
 
     // Health beside the walk of other filters: a pattern the trigram index bounds, a piece it
-    // cannot (on SQLite counted from the parts' piece counts at once, where they are kept), a
-    // pattern it cannot bound.
+    // cannot, a pattern it cannot bound. On SQLite the first reads few rows of the index and the
+    // second is counted from the parts' piece counts: both answered at once.
     auto walker = server->httpsClient();
     auto prober = server->httpsClient();
     ASSERT_TRUE(walker->connectToServer()) << walker->lastError().toStdString();
     ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
-    for (const char *filter : {"*cog*", "c-", "c?0*"}) {
+    for (const char *filter : {"*cog*", "c-", "c?1*"}) {
         SCOPED_TRACE(filter);
         const int batchesBefore = batches();
         ASSERT_TRUE(walker->sendHead(
@@ -1194,8 +1193,7 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
             EXPECT_EQ(health.status, 200);
         }
         EXPECT_EQ(answerOf(walker->readReply()).toStdString(), whole(QString::fromLatin1(filter)).toStdString());
-        const bool atOnce =
-            !postgres && qstrcmp(filter, "c-") == 0 && HasNamePieceCounts(*db, QStringLiteral("VL_Parts"));
+        const bool atOnce = !postgres && qstrcmp(filter, "c?1*") != 0;
         EXPECT_EQ(batches() - batchesBefore > 1, !atOnce);
         if (!atOnce) {
             EXPECT_LT(longestHealthMs, walkMs / 2) << "the walk alone took " << walkMs << " ms";
@@ -1209,7 +1207,7 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
     run(QStringLiteral("UPDATE VL_Parts SET Name = 'Wheel' WHERE PartID = 'C-0002'"));
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
     partLot("CO-3", "C-0003", "4", "1.00", "2026-01-01T00:00:00.000Z");
-    for (const char *filter : {"cog", "c-", "*cog*", "c?0*", ""}) {
+    for (const char *filter : {"cog", "c-", "*cog*", "c?0*", "c?1*", ""}) {
         SCOPED_TRACE(filter);
         EXPECT_EQ(answerOf(send("GET", QByteArray("/api/part-promotion/candidates?filter=") + filter)).toStdString(),
                   whole(QString::fromLatin1(filter)).toStdString());
