@@ -314,9 +314,10 @@ HttpResponse getPromotionCandidates(const RouteContext &context)
         if (matches.valid)
             return candidatesAnswer(db, filter, matches, kept, &keptMatches);
     }
-    // The whole matching reads every part: on PostgreSQL, where its count and its page take
-    // longer than a turn may, it walks them in slices over a state of its own.
-    if (db.DriverName() == QLatin1String("QPSQL"))
+    // The whole matching reads every part, or on SQLite every match of the parts' index: where
+    // its count and its page may take longer than a turn may, it walks them in slices over a
+    // state of its own.
+    if (CPromotionMatchSlices::Needed(db, filter))
         return snapshotSlices<BodySlices<PromotionMatchWork>>(
             context, candidatesNotReadAnswers(), [](PromotionMatchWork &work) { return work.Answer(); }, filter);
     QString error;

@@ -720,6 +720,57 @@ bool CDBAccess_ProductInventory::PromotionMatches(IDatabaseConnection &db, const
     return true;
 }
 
+bool CPromotionMatchSlices::Needed(IDatabaseConnection &db, const QString &filter)
+{
+    if (db.DriverName() == QLatin1String("QPSQL"))
+        return true;
+    if (db.DriverName() != QLatin1String("QSQLITE"))
+        return false;
+    // SQLite answers at once without a filter, and a short piece from the parts' piece counts.
+    const CPromotionFilter pieces(filter);
+    if (pieces.IsEmpty())
+        return false;
+    const QString parts = QStringLiteral("VL_Parts");
+    const bool counted = HasNamePieceCounts(db, parts);
+    if (!pieces.ShortPlainPiece().isEmpty())
+        return !counted;
+    // Through the trigram index it reads each trigram's rows of every column (a description's
+    // words too: "pack of" at a million parts took about 0.35 s a query however few it found),
+    // each no more than the rows holding the rarer of its two pairs of characters, which the
+    // piece counts hold. Without the index it reads every part.
+    QString plain, others;
+    CSearchNarrowing narrowing;
+    QStringList runs;
+    const QStringList indexed{QStringLiteral("PartID"), QStringLiteral("Name"), QStringLiteral("PartNumber")};
+    if (!counted || !pieces.TrigramQueries(indexed, plain, others, runs)
+        || !SearchIndexNarrowing(db, parts, indexed, CDBTable_Parts::ListOrder(), runs, narrowing))
+        return true;
+    QStringList pairs;
+    for (const QString &run : std::as_const(runs)) {
+        for (qsizetype at = 0; at + 2 <= run.size(); ++at)
+            pairs.append(run.mid(at, 2));
+    }
+    QHash<QString, qint64> held;
+    QString error;
+    if (!ExecWithKeyList(
+            db,
+            QStringLiteral("SELECT Gram, Rows FROM ") + NameGramsTableName(parts)
+                + QStringLiteral(" WHERE Gram IN (%1)"),
+            pairs,
+            [&held](const QVariantList &row) {
+                held.insert(row.value(0).toString(), row.value(1).toLongLong());
+                return true;
+            },
+            error))
+        return true;
+    qint64 read = 0;
+    for (const QString &run : std::as_const(runs)) {
+        for (qsizetype at = 0; at + 3 <= run.size(); ++at)
+            read += qMin(held.value(run.mid(at, 2)), held.value(run.mid(at + 1, 2)));
+    }
+    return read > PromotionLimits::IndexRowsAtOnce;
+}
+
 namespace {
 
 // A batch of the parts walked by the slices, first and most (the rows of one statement).
@@ -746,15 +797,19 @@ bool CPromotionMatchSlices::Unit(int ms, QString &error)
         return CDBAccess_ProductInventory::PartsThatAreProducts(db, products, error);
     }
     // The next parts after the last read, in list order (the name index's own order, so each
-    // batch reads its rows of the index and no more).
+    // batch reads its rows of the index and no more: SQLite seeks its expression index by the
+    // first column's bound alone, and scans it from the start for the row value).
     const QString next =
         QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name) FROM VL_Parts %1 ORDER BY "
                        "LOWER(Name), Name, PartID")
-            .arg(after.isEmpty() ? QString() : QStringLiteral("WHERE (LOWER(Name), Name, PartID) > (?, ?, ?)"));
+            .arg(after.isEmpty()
+                     ? QString()
+                     : QStringLiteral("WHERE LOWER(Name) >= ? AND (LOWER(Name), Name, PartID) > (?, ?, ?)"));
     const int asked = batch.Size();
     QElapsedTimer took;
     took.start();
-    const CDBQueryResult read = db.Exec(db.LimitQuery(next, asked), after);
+    const CDBQueryResult read =
+        db.Exec(db.LimitQuery(next, asked), after.isEmpty() ? after : QVariantList{after.value(0)} + after);
     if (!read.Ok) {
         error = read.Error;
         return false;

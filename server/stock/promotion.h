@@ -54,6 +54,9 @@ struct PromotionBatchResult
 namespace PromotionLimits {
 constexpr int MaxParts = 500;
 constexpr int MaxCandidates = 500;
+// SQLite: the most rows of its trigram index a filter's whole matching may read in one turn
+// (about 15 ms on a quiet machine); a filter that may read more is matched in slices.
+constexpr qint64 IndexRowsAtOnce = 200000;
 // A candidates filter is typed by a person: beyond these it is refused, so that matching it
 // against every part stays a bounded amount of work.
 constexpr int MaxFilterCharacters = 200;
@@ -109,6 +112,9 @@ class CPromotionMatchSlices
 {
 public:
     CPromotionMatchSlices(IDatabaseConnection &db, const QString &filter);
+    // Whether the whole matching of filter may take longer than a turn: it reads every part, or
+    // on SQLite the trigram index's matches (PostgreSQL: every filter, and none).
+    static bool Needed(IDatabaseConnection &db, const QString &filter);
     // Reads batches for about ms milliseconds (at least one); false with the database's error.
     bool Step(int ms, QString &error);
     bool Done() const { return done; }

@@ -1115,11 +1115,11 @@ TEST_P(MakingApi, FilteredCandidatesAreThoseOfMatchingEveryPart)
     }
 }
 
-// The candidates of a filter read over every part: on PostgreSQL the parts are walked in slices
-// over a state of their own, so a health request sent beside the walk waits about a slice, not
-// the walk (judged against the same walk's own time in this run, each batch made slow here as on
-// a large catalogue); on each database the rows and total are those of the whole matching,
-// before and after a write of several parts.
+// The candidates of a filter read over every part (or on SQLite the matches of the parts' index):
+// the parts walked in slices over a state of their own, so a health request sent beside the walk waits
+// about a slice, not the walk (judged against the same walk's own time in this run, each batch
+// made slow here as on a large catalogue); on each database the rows and total are those of the
+// whole matching, before and after a write of several parts.
 TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
 {
     QString error;
@@ -1135,8 +1135,9 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
         partRow(*db, QStringLiteral("PR") + id, id, "1");
     }
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
-    const bool sliced = GetParam() == testsupport::DbBackend::Postgres;
+    const bool postgres = GetParam() == testsupport::DbBackend::Postgres;
     const QString batchRead = QStringLiteral("SELECT PartID, Name, PartNumber, Unit, WholeUnits, LOWER(Name)");
+    const auto batches = [&] { return faulty->count(batchRead); };
     faulty->hook = [&](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
         if (sql.startsWith(batchRead))
             QThread::msleep(20);
@@ -1166,28 +1167,37 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
     // The walk's own time, asked alone.
     QElapsedTimer timer;
     timer.start();
-    const testsupport::HttpReply alone = send("GET", "/api/part-promotion/candidates?filter=cog");
+    const testsupport::HttpReply alone = send("GET", "/api/part-promotion/candidates?filter=c?0*");
     const qint64 walkMs = timer.elapsed();
-    EXPECT_EQ(answerOf(alone).toStdString(), whole("cog").toStdString());
-    EXPECT_EQ(alone.json().value("total").toInt(), 5090);
-    EXPECT_EQ(faulty->count(batchRead) > 1, sliced);
+    EXPECT_EQ(answerOf(alone).toStdString(), whole("c?0*").toStdString());
+    EXPECT_EQ(alone.json().value("total").toInt(), 999 - 10); // C-0001 to C-0999 but the products
+    EXPECT_GT(batches(), 1);
 
-    // Health beside the walk of another filter.
+    // Health beside the walk of other filters: a pattern the trigram index bounds, a piece it
+    // cannot, a pattern it cannot bound. On SQLite the first reads few rows of the index and the
+    // second is counted from the parts' piece counts: both answered at once.
     auto walker = server->httpsClient();
     auto prober = server->httpsClient();
     ASSERT_TRUE(walker->connectToServer()) << walker->lastError().toStdString();
     ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
-    ASSERT_TRUE(walker->sendHead(testsupport::apiCall("GET", "/api/part-promotion/candidates?filter=c-", token)));
-    qint64 longestHealthMs = 0;
-    for (int probe = 0; probe < 8; ++probe) {
-        timer.restart();
-        const testsupport::HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
-        longestHealthMs = qMax(longestHealthMs, timer.elapsed());
-        EXPECT_EQ(health.status, 200);
-    }
-    EXPECT_EQ(answerOf(walker->readReply()).toStdString(), whole("c-").toStdString());
-    if (sliced) {
-        EXPECT_LT(longestHealthMs, walkMs / 2) << "the walk alone took " << walkMs << " ms";
+    for (const char *filter : {"*cog*", "c-", "c?1*"}) {
+        SCOPED_TRACE(filter);
+        const int batchesBefore = batches();
+        ASSERT_TRUE(walker->sendHead(
+            testsupport::apiCall("GET", QByteArray("/api/part-promotion/candidates?filter=") + filter, token)));
+        qint64 longestHealthMs = 0;
+        for (int probe = 0; probe < 8; ++probe) {
+            timer.restart();
+            const testsupport::HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
+            longestHealthMs = qMax(longestHealthMs, timer.elapsed());
+            EXPECT_EQ(health.status, 200);
+        }
+        EXPECT_EQ(answerOf(walker->readReply()).toStdString(), whole(QString::fromLatin1(filter)).toStdString());
+        const bool atOnce = !postgres && qstrcmp(filter, "c?1*") != 0;
+        EXPECT_EQ(batches() - batchesBefore > 1, !atOnce);
+        if (!atOnce) {
+            EXPECT_LT(longestHealthMs, walkMs / 2) << "the walk alone took " << walkMs << " ms";
+        }
     }
 
     // Two parts renamed in one transaction (not brought up to date one part at a time), a lot of
@@ -1197,7 +1207,7 @@ TEST_P(MakingApi, CandidatesOfEveryPartAreWalkedBesideOtherRequests)
     run(QStringLiteral("UPDATE VL_Parts SET Name = 'Wheel' WHERE PartID = 'C-0002'"));
     ASSERT_TRUE(db->Commit(error)) << error.toStdString();
     partLot("CO-3", "C-0003", "4", "1.00", "2026-01-01T00:00:00.000Z");
-    for (const char *filter : {"cog", "c-", ""}) {
+    for (const char *filter : {"cog", "c-", "*cog*", "c?0*", "c?1*", ""}) {
         SCOPED_TRACE(filter);
         EXPECT_EQ(answerOf(send("GET", QByteArray("/api/part-promotion/candidates?filter=") + filter)).toStdString(),
                   whole(QString::fromLatin1(filter)).toStdString());
