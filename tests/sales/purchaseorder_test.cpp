@@ -202,12 +202,13 @@ TEST_P(PurchaseOrderData, TheStepsRefuseADatabaseWithoutTransactions)
     EXPECT_EQ(count("VL_PartInventory"), 0);
 }
 
-// A delivery of many lines: its parts "Widget 0" to "Widget 39", a line of 3 of each waiting
-// on PO-1 (and one of a product), some lots already on the bench beside them.
+// A delivery of many lines: its parts "Widget 0" to "Widget 69", a line of 3 of each waiting
+// on PO-1 (and one of a product), some lots already on the bench beside them. More lots than
+// an insert's search triggers on PostgreSQL take as few (they plan such an insert anew).
 class PurchaseDelivery : public PurchaseOrderData
 {
 protected:
-    static constexpr int Lines = 40;
+    static constexpr int Lines = 70;
     const QString date = QStringLiteral("2024-02-01T10:00:00Z");
 
     void SetUp() override
