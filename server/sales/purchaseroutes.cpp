@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <optional>
 #include <utility>
@@ -113,15 +114,16 @@ Outcome receive(const RouteContext &context, StepWork &work, QString &error)
     work.stage = StepWork::Rights;
     bool parts = false;
     bool products = false;
-    PurchaseOrderSummary summary;
+    // The lines alone tell their kinds; the order's answer is read once, after the write.
+    QList<CDBRecord_PurchaseOrderLine> lines;
     QString unread;
-    if (CDBAccess_PurchaseOrders::Summary(db, orderId, summary, unread) == DBResult::Done) {
-        for (const PurchaseDeliveryLine &sent : std::as_const(work.delivery)) {
-            for (const PurchaseOrderSummaryLine &line : std::as_const(summary.Lines)) {
-                if (line.LineID != sent.LineID)
-                    continue;
-                (line.ProductID.isEmpty() ? parts : products) = true;
-            }
+    if (CDBAccess_PurchaseOrderLines::ListAllOfOrder(db, orderId, lines, unread) == DBResult::Done) {
+        QSet<QString> sentLines;
+        for (const PurchaseDeliveryLine &sent : std::as_const(work.delivery))
+            sentLines.insert(sent.LineID);
+        for (const CDBRecord_PurchaseOrderLine &line : std::as_const(lines)) {
+            if (sentLines.contains(line.ID))
+                (line.IsProductLine() ? products : parts) = true;
         }
     }
     if (stockRightsRefused(context, parts, products, error))

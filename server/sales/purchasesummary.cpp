@@ -5,8 +5,10 @@
 #include "server/catalogue/productvariant.h"
 #include "server/db/amounts.h"
 #include "server/db/results.h"
+#include "server/db/rowsets.h"
 #include "server/sales/purchaseorder.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 namespace {
@@ -38,16 +40,42 @@ void NameProductLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderLine 
         entry.Name = withVariant(line.ProductID);
 }
 
-void NamePartLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderLine &line, PurchaseOrderSummaryLine &entry)
+void NamePartLine(const QHash<QString, CDBRecord_Part> &parts, const CDBRecord_PurchaseOrderLine &line,
+                  PurchaseOrderSummaryLine &entry)
 {
-    CDBRecord_Part part;
-    QString error;
-    if (CDBAccess_Parts::Get(db, line.PartID, part, error) != DBResult::Done)
+    const auto found = parts.constFind(line.PartID);
+    if (found == parts.constEnd())
         return;
+    const CDBRecord_Part &part = found.value();
     entry.Name = part.Name;
     entry.PartNumber = part.PartNumber;
     entry.Unit = part.Unit;
     entry.WholeUnits = part.WholeUnits;
+}
+
+// The parts of the order's part lines, read in one statement: one read for each line was a
+// round trip each, 500 of them for an order of 500 lines (on PostgreSQL most of the time of
+// the answer after a delivery).
+bool ReadLineParts(IDatabaseConnection &db, const QList<CDBRecord_PurchaseOrderLine> &lines,
+                   QHash<QString, CDBRecord_Part> &parts, QString &error)
+{
+    QStringList partIds;
+    for (const CDBRecord_PurchaseOrderLine &line : lines) {
+        if (!line.IsProductLine())
+            partIds.append(line.PartID);
+    }
+    const CDBQueryResult read = ReadForKeys(
+        db, QStringLiteral("SELECT %1 FROM VL_Parts WHERE PartID IN (%2)").arg(CDBRecord_Part::Fields().Columns, "%1"),
+        partIds);
+    if (!read.Ok) {
+        error = read.Error;
+        return false;
+    }
+    for (int row = 0; row < read.Rows.size(); ++row) {
+        CDBRecord_Part part = CDBRecord_Part::ReadRow(read, row);
+        parts.insert(part.PartID, part);
+    }
+    return true;
 }
 
 } // namespace
@@ -105,6 +133,9 @@ int CDBAccess_PurchaseOrders::Summary(IDatabaseConnection &db, const QString &or
     QList<CDBRecord_PurchaseOrderLine> lines;
     if (CDBAccess_PurchaseOrderLines::ListAllOfOrder(db, orderId, lines, error) != DBResult::Done)
         return DBResult::Error;
+    QHash<QString, CDBRecord_Part> parts;
+    if (!ReadLineParts(db, lines, parts, error))
+        return DBResult::Error;
     qint64 cents = 0;
     for (const CDBRecord_PurchaseOrderLine &line : std::as_const(lines)) {
         PurchaseOrderSummaryLine entry;
@@ -113,7 +144,7 @@ int CDBAccess_PurchaseOrders::Summary(IDatabaseConnection &db, const QString &or
         if (line.IsProductLine())
             NameProductLine(db, line, entry);
         else
-            NamePartLine(db, line, entry);
+            NamePartLine(parts, line, entry);
         const qint64 ordered = ThousandthsOrZero(line.Quantity);
         const qint64 received = ThousandthsOrZero(line.Received);
         entry.Ordered = Formatted(ordered);

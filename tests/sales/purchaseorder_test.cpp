@@ -5,6 +5,7 @@
 #include "server/db/results.h"
 #include "server/sales/purchaseorder.h"
 #include "server/sales/purchasereceipts.h"
+#include "server/sales/purchasesummary.h"
 #include "server/stock/partlot.h"
 #include "support/failingconnection.h"
 
@@ -201,12 +202,13 @@ TEST_P(PurchaseOrderData, TheStepsRefuseADatabaseWithoutTransactions)
     EXPECT_EQ(count("VL_PartInventory"), 0);
 }
 
-// A delivery of many lines: its parts "Widget 0" to "Widget 39", a line of 3 of each waiting
-// on PO-1 (and one of a product), some lots already on the bench beside them.
+// A delivery of many lines: its parts "Widget 0" to "Widget 69", a line of 3 of each waiting
+// on PO-1 (and one of a product), some lots already on the bench beside them. More lots than
+// an insert's search triggers on PostgreSQL take as few (they plan such an insert anew).
 class PurchaseDelivery : public PurchaseOrderData
 {
 protected:
-    static constexpr int Lines = 40;
+    static constexpr int Lines = 70;
     const QString date = QStringLiteral("2024-02-01T10:00:00Z");
 
     void SetUp() override
@@ -371,6 +373,61 @@ TEST_P(PurchaseDelivery, AFailureAtAnyOfItsStatementsWritesNothing)
     ASSERT_EQ(receive(*db, error), CheckedWrite::Done) << error.toStdString();
     EXPECT_NE(written(), before);
     expectSearchesAsTheWhole();
+}
+
+// The order's summary (the answer of a delivery) names each part line from its part, the
+// parts read in one statement whatever the number of lines, before and after the delivery; a
+// line whose part is gone keeps its id and no name.
+TEST_P(PurchaseDelivery, TheSummaryReadsTheLinesPartsInOneStatement)
+{
+    ASSERT_TRUE(
+        db->Exec(QStringLiteral("UPDATE VL_Parts SET PartNumber = 'PN-' || PartID, Unit = 'kg' WHERE PartID = 'P-05'"))
+            .Ok);
+    row(QStringLiteral("VL_PurchaseOrderLines"), {{"ID", "L-GONE"},
+                                                  {"OrderID", "PO-1"},
+                                                  {"PartID", "P-GONE"},
+                                                  {"Quantity", "1"},
+                                                  {"Received", "0"},
+                                                  {"UnitCost", "2.00"},
+                                                  {"DateAdded", "2024-01-01T00:00:00Z"}});
+    for (const bool delivered : {false, true}) {
+        SCOPED_TRACE(delivered ? "after the delivery" : "before it");
+        if (delivered) {
+            QString error;
+            ASSERT_EQ(receive(*db, error), CheckedWrite::Done) << error.toStdString();
+        }
+        FailingConnection counted(*db);
+        PurchaseOrderSummary summary;
+        QString error;
+        ASSERT_EQ(CDBAccess_PurchaseOrders::Summary(counted, "PO-1", summary, error), DBResult::Done)
+            << error.toStdString();
+        EXPECT_EQ(counted.sqlTexts().filter(QStringLiteral("FROM VL_Parts")).size(), 1);
+        ASSERT_EQ(summary.Lines.size(), Lines + 2);
+        for (const PurchaseOrderSummaryLine &line : std::as_const(summary.Lines)) {
+            SCOPED_TRACE(line.LineID.toStdString());
+            if (line.LineID == QLatin1String("L-PR1")) {
+                EXPECT_EQ(line.Name, QStringLiteral("Crate"));
+                EXPECT_EQ(line.ProductID, QStringLiteral("PR1"));
+                continue;
+            }
+            if (line.LineID == QLatin1String("L-GONE")) {
+                EXPECT_EQ(line.PartID, QStringLiteral("P-GONE"));
+                EXPECT_TRUE(line.Name.isEmpty());
+                EXPECT_TRUE(line.Unit.isEmpty());
+                continue;
+            }
+            const int at = line.PartID.mid(2).toInt();
+            EXPECT_EQ(line.LineID, QStringLiteral("L-") + line.PartID);
+            EXPECT_EQ(line.Name, QStringLiteral("Widget %1").arg(at));
+            EXPECT_EQ(line.PartNumber, at == 5 ? QStringLiteral("PN-P-05") : QString());
+            EXPECT_EQ(line.Unit, at == 5 ? QStringLiteral("kg") : QStringLiteral("m"));
+            EXPECT_FALSE(line.WholeUnits);
+            const QString received = !delivered    ? QStringLiteral("0")
+                                     : at % 2 == 0 ? QStringLiteral("3")
+                                                   : QStringLiteral("1.5");
+            EXPECT_EQ(line.Received, received);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseDelivery, ::testing::ValuesIn(AllBackends()), BackendTestName);

@@ -1106,8 +1106,10 @@ QStringList PostgresRelatedGramStatements(const CDatabaseSearchedTable &searched
     // Taken before the changed rows' search rows are written again.
     const QString dropChanged = dropRows(oldRows, changed(oldRows, newRows));
     QList<PostgresGramTrigger> triggers = {
+        // Planned for an insert of many rows (a delivery's 489 lots) as an update is: the plan
+        // kept from a first insert of one lot sorted their 40,000 pieces where it hashes them.
         {QStringLiteral("RowInsert"), table, QStringLiteral("INSERT"), QStringLiteral("NEW TABLE AS SearchNew"),
-         add(PostgresRelatedRows(searched, newRows, QString(), true)), QString()},
+         PlannedForTheirRows({add(PostgresRelatedRows(searched, newRows, QString(), true))}), QString()},
         {QStringLiteral("RowUpdate"), table, QStringLiteral("UPDATE"),
          QStringLiteral("OLD TABLE AS SearchOld NEW TABLE AS SearchNew"),
          QStringLiteral("IF NOT EXISTS (SELECT %1 FROM SearchOld EXCEPT ALL SELECT %1 FROM SearchNew) AND NOT EXISTS "
