@@ -9,6 +9,7 @@
 #include "server/db/transaction.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -623,16 +624,6 @@ QStringList ApplyGoneStatements(const CDatabaseSearchedTable &searched)
     return statements;
 }
 
-// SQLite: the statement that takes the queued pieces of the rows of one counts table off them.
-QString ApplyPiecesStatement(const QString &grams)
-{
-    return QStringLiteral(
-               "UPDATE %1 SET Rows = Rows - C.N FROM (SELECT P.value AS Gram, COUNT(*) AS N FROM %2 Q CROSS "
-               "JOIN json_each(Q.Pieces) AS P WHERE Q.Counts = '%1' AND P.value <> '' GROUP BY P.value) AS C "
-               "WHERE %1.Gram = C.Gram")
-        .arg(grams, PiecesGoneTable);
-}
-
 // SQLite: 0, 1 or 2 (see ApplySearchDeletes); PostgreSQL: held or not, a setting of the
 // session (not of a transaction: each key's commits or rolls back alone).
 bool SetSearchDeletesHeld(IDatabaseConnection &connection, int state, QString &error)
@@ -707,6 +698,70 @@ void AddPieces(QHash<QString, qint64> &counts, const QString &text)
         ++counts[piece];
 }
 
+// The counts tables the queue's triggers name: only those names go into a statement.
+QStringList QueuedCountsTables()
+{
+    QStringList known;
+    for (const CDatabaseSearchedTable &searched : SearchedTables())
+        known.append(GramsTableName(searched.Table));
+    for (const CDatabaseNamedColumns &named : NamePieceTables())
+        known.append(NameGramsTableName(named.Table));
+    return known;
+}
+
+// Takes the pieces counted of each counts table off it, one statement per table.
+bool TakeCountedPiecesOff(IDatabaseConnection &connection, const QHash<QString, QHash<QString, qint64>> &counts,
+                          QString &error)
+{
+    const QString taken = IsPostgres(connection) ? QStringLiteral("SELECT key AS Gram, CAST(value AS BIGINT) AS N FROM "
+                                                                  "json_each_text(CAST(? AS json))")
+                                                 : QStringLiteral("SELECT key AS Gram, value AS N FROM json_each(?)");
+    for (auto table = counts.cbegin(); table != counts.cend(); ++table) {
+        if (table.value().isEmpty())
+            continue;
+        QJsonObject pieces;
+        for (auto piece = table.value().cbegin(); piece != table.value().cend(); ++piece)
+            pieces.insert(piece.key(), piece.value());
+        const CDBQueryResult result =
+            connection.Exec(QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (%2) AS C WHERE %1.Gram = C.Gram")
+                                .arg(table.key(), taken),
+                            {QString::fromUtf8(QJsonDocument(pieces).toJson(QJsonDocument::Compact))});
+        if (!result.Ok) {
+            error = result.Error;
+            return false;
+        }
+    }
+    return true;
+}
+
+// SQLite: takes the queued pieces (each row's a JSON array, as SqlitePiecesFunction gives them)
+// off their counts and empties the queue. Counted here: the database's grouping sorted every
+// piece of every row (355,000 for the 4,783 lots of a part) in more than half a second.
+bool ApplySqlitePieces(IDatabaseConnection &connection, QString &error)
+{
+    const CDBQueryResult rows = connection.Exec(QStringLiteral("SELECT Counts, Pieces FROM %1").arg(PiecesGoneTable));
+    if (!rows.Ok) {
+        error = rows.Error;
+        return false;
+    }
+    const QStringList known = QueuedCountsTables();
+    QHash<QString, QHash<QString, qint64>> counts;
+    for (const QVariantList &row : rows.Rows) {
+        const QString grams = row.value(0).toString();
+        if (!known.contains(grams))
+            continue;
+        QHash<QString, qint64> &table = counts[grams];
+        const QJsonArray pieces = QJsonDocument::fromJson(row.value(1).toString().toUtf8()).array();
+        for (const QJsonValue &piece : pieces) {
+            const QString value = piece.toString();
+            if (!value.isEmpty())
+                ++table[value];
+        }
+    }
+    return TakeCountedPiecesOff(connection, counts, error)
+           && ExecInOrder(connection, {QStringLiteral("DELETE FROM %1").arg(PiecesGoneTable)}, error);
+}
+
 // PostgreSQL: takes the texts of the keys queued by the text tables' triggers out of them, and
 // the pieces of those and of the texts queued for the other counts off the counts. The pieces
 // are counted here: the database grouped every piece of every text (160,000 for 1,255 lots) in
@@ -739,12 +794,7 @@ bool ApplyPostgresPieces(IDatabaseConnection &connection, const QStringList &que
                   QStringLiteral("DELETE FROM %1").arg(GoneTableName(searched.Table))};
     }
     if (piecesQueued) {
-        // Only the counts tables the triggers name: the name goes into the statement.
-        QStringList known;
-        for (const CDatabaseSearchedTable &searched : SearchedTables())
-            known.append(GramsTableName(searched.Table));
-        for (const CDatabaseNamedColumns &named : NamePieceTables())
-            known.append(NameGramsTableName(named.Table));
+        const QStringList known = QueuedCountsTables();
         if (!read(QStringLiteral("SELECT Counts, Pieces FROM %1").arg(PiecesGoneTable), [&](const QVariantList &row) {
                 const QString grams = row.value(0).toString();
                 if (known.contains(grams))
@@ -753,22 +803,8 @@ bool ApplyPostgresPieces(IDatabaseConnection &connection, const QStringList &que
             return false;
         after.append(QStringLiteral("DELETE FROM %1").arg(PiecesGoneTable));
     }
-    for (auto table = counts.cbegin(); table != counts.cend(); ++table) {
-        if (table.value().isEmpty())
-            continue;
-        QJsonObject taken;
-        for (auto piece = table.value().cbegin(); piece != table.value().cend(); ++piece)
-            taken.insert(piece.key(), piece.value());
-        const CDBQueryResult result = connection.Exec(
-            QStringLiteral("UPDATE %1 SET Rows = %1.Rows - C.N FROM (SELECT key AS Gram, CAST(value AS BIGINT) AS N "
-                           "FROM json_each_text(CAST(? AS json))) AS C WHERE %1.Gram = C.Gram")
-                .arg(table.key()),
-            {QString::fromUtf8(QJsonDocument(taken).toJson(QJsonDocument::Compact))});
-        if (!result.Ok) {
-            error = result.Error;
-            return false;
-        }
-    }
+    if (!TakeCountedPiecesOff(connection, counts, error))
+        return false;
     return ExecInOrder(connection, after, error);
 }
 
@@ -823,32 +859,13 @@ bool ApplySearchDeletes(IDatabaseConnection &connection, QString &error)
         if (!postgres && IsGoneTableOf(queued, searched.Table))
             statements += ApplyGoneStatements(searched);
     }
-    if (pieces && !postgres) {
-        const CDBQueryResult counts =
-            connection.Exec(QStringLiteral("SELECT DISTINCT Counts FROM %1").arg(PiecesGoneTable));
-        if (!counts.Ok) {
-            error = QStringLiteral("reading the search index's queue: %1").arg(counts.Error);
-            return false;
-        }
-        // Only the counts tables the triggers name: the name goes into the statement.
-        QStringList known;
-        for (const CDatabaseSearchedTable &searched : SearchedTables())
-            known.append(GramsTableName(searched.Table));
-        for (const CDatabaseNamedColumns &named : NamePieceTables())
-            known.append(NameGramsTableName(named.Table));
-        for (const QVariantList &row : counts.Rows) {
-            const QString grams = row.value(0).toString();
-            if (known.contains(grams))
-                statements.append(ApplyPiecesStatement(grams));
-        }
-        statements.append(QStringLiteral("DELETE FROM %1").arg(PiecesGoneTable));
-    }
     CDBTransaction transaction(connection);
     bool done = transaction.Ok();
     QString reason = transaction.Reason();
     // SQLite, 2: the text tables' own triggers leave the counts to the statements here.
     done = done && (postgres || SetSearchDeletesHeld(connection, 2, reason));
     done = done && ExecInOrder(connection, statements, reason);
+    done = done && (postgres || !pieces || ApplySqlitePieces(connection, reason));
     done = done && (!postgres || ApplyPostgresPieces(connection, queued, pieces, reason));
     QString ignored;
     if (!postgres)
