@@ -3,10 +3,12 @@
 // it are answered between its slices, its bytes are those of the list made whole, and the write
 // does not tear it (it shows the state it began with). Over HTTPS, on each database.
 #include "server/api/httpresponse.h"
+#include "server/catalogue/product.h"
 #include "server/catalogue/productpart.h"
 #include "server/catalogue/productrules.h"
 #include "server/production/assembly.h"
 #include "server/production/assemblyrules.h"
+#include "server/records/decorations.h"
 #include "support/backendtest.h"
 #include "support/testsupport.h"
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int WideBillLines = 1500;
 constexpr int ListedAssemblies = 400;
+constexpr int ListedProducts = 300;
 
 class LongListSlices : public ServerDbTest
 {
@@ -59,6 +62,28 @@ protected:
                            "'WP-0001', '' || (I % 3 + 1), 'Planned', '', '', '', '2024-01-01T00:00:00Z', '' FROM (%2) "
                            "AS S")
                 .arg(id("AS-"), numbers(ListedAssemblies)));
+        // Products PL-0001 ... whose names repeat, every third with two variants; each with a lot
+        // of its own, and a lot of a variant where it has them. PR-NONE's lots and variants are
+        // of a product no page lists.
+        run(QStringLiteral("INSERT INTO VL_Products (ID, Name, Description, PartNumber, RetailPrice, VendorPrice, "
+                           "DateAdded) SELECT %1, 'Stool ' || (I * 7919 % 200), '', '', '', '', "
+                           "'2024-01-01T00:00:00Z' FROM (%2) AS S")
+                .arg(id("PL-"), numbers(ListedProducts)));
+        for (const char *size : {"S", "L"})
+            run(QStringLiteral("INSERT INTO VL_ProductVariants (ID, ProductID, Attributes, VariantKey, PartNumber, "
+                               "RetailPrice, Notes, DateAdded, StockLevel) SELECT %1 || '-%3', %1, 'Size=%3', '', '', "
+                               "'', '', '', '' FROM (%2) AS S WHERE I % 3 = 0")
+                    .arg(id("PL-"), numbers(ListedProducts), QLatin1String(size)));
+        run(QStringLiteral("INSERT INTO VL_ProductInventory (ID, ProductID, Quantity, Reserved, UnitCost, Notes, "
+                           "DateAdded, VariantID) SELECT 'LOT-' || %1, %1, I % 7 + 1, I % 2, '', '', '', '' FROM (%2) "
+                           "AS S")
+                .arg(id("PL-"), numbers(ListedProducts)));
+        run(QStringLiteral("INSERT INTO VL_ProductInventory (ID, ProductID, Quantity, Reserved, UnitCost, Notes, "
+                           "DateAdded, VariantID) SELECT 'VLOT-' || %1, %1, I % 5 + 2, 1, '', '', '', %1 || '-L' FROM "
+                           "(%2) AS S WHERE I % 3 = 0")
+                .arg(id("PL-"), numbers(ListedProducts)));
+        run(QStringLiteral("INSERT INTO VL_ProductInventory (ID, ProductID, Quantity, Reserved, UnitCost, Notes, "
+                           "DateAdded, VariantID) VALUES ('LOT-NONE', 'PR-NONE', 9, 0, '', '', '', '')"));
     }
 
 public:
@@ -90,6 +115,24 @@ public:
             array.append(assembly.ToJson());
         decorateAssemblies(*db, array);
         return QJsonDocument(QJsonObject{{QStringLiteral("assemblies"), array},
+                                         {QStringLiteral("total"), total},
+                                         {QStringLiteral("limit"), 1000}})
+            .toJson(QJsonDocument::Compact);
+    }
+
+    // The first 1000 products made whole, with their figures added to all of them at once.
+    QByteArray wholeProducts()
+    {
+        QList<CDBRecord_Product> products;
+        int total = 0;
+        QString error;
+        EXPECT_EQ(CDBAccess_Products::Search(*db, QString(), 1000, products, total, error), DBResult::Done)
+            << error.toStdString();
+        QJsonArray array;
+        for (const CDBRecord_Product &product : std::as_const(products))
+            array.append(product.ToJson());
+        decorateProducts(*db, array);
+        return QJsonDocument(QJsonObject{{QStringLiteral("products"), array},
                                          {QStringLiteral("total"), total},
                                          {QStringLiteral("limit"), 1000}})
             .toJson(QJsonDocument::Compact);
@@ -144,6 +187,10 @@ const QList<LongList> &longLists()
         {"a page of 400 assemblies", "/api/assemblies?limit=1000", QStringLiteral("WHERE O.AssemblyID = ?"), 200, 2,
          "POST", "/api/assemblies", R"({"id": "AS-AARD", "name": "Aardvark", "templateId": "JT-L", "quantity": "1"})",
          "\"AS-AARD\"", &LongListSlices::wholeAssemblies},
+        // Their stock read for each batch of products, not for all products at once.
+        {"a page of 300 products", "/api/products?limit=1000",
+         QStringLiteral("FROM VL_ProductInventory WHERE ProductID IN"), 20, SlicedAnswer::sliceMs + 5, "POST",
+         "/api/products", R"({"id": "PR-AARD", "name": "Aardvark"})", "\"PR-AARD\"", &LongListSlices::wholeProducts},
     };
     return lists;
 }
