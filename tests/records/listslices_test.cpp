@@ -84,6 +84,23 @@ protected:
                 .arg(id("PL-"), numbers(ListedProducts)));
         run(QStringLiteral("INSERT INTO VL_ProductInventory (ID, ProductID, Quantity, Reserved, UnitCost, Notes, "
                            "DateAdded, VariantID) VALUES ('LOT-NONE', 'PR-NONE', 9, 0, '', '', '', '')"));
+        // The assemblies are job JB-L's: every second prefers Colour = Red, every third Size
+        // (any), every fifth requires Grade = A.
+        run(QStringLiteral("INSERT INTO VL_Jobs (ID, Name, Notes, DateAdded) VALUES ('JB-L', 'Long', '', '')"));
+        run(QStringLiteral("UPDATE VL_Assemblies SET JobID = 'JB-L'"));
+        const struct
+        {
+            const char *id, *kind, *name, *value;
+            int every;
+        } attributes[] = {{"C", "Preferred", "Colour", "Red", 2},
+                          {"S", "Preferred", "Size", "", 3},
+                          {"G", "Required", "Grade", "A", 5}};
+        for (const auto &attribute : attributes)
+            run(QStringLiteral("INSERT INTO VL_JobAttributes (ID, AssemblyID, Kind, Name, Value, DateAdded) SELECT "
+                               "'%3-' || %1, %1, '%4', '%5', '%6', '' FROM (%2) AS S WHERE I % %7 = 0")
+                    .arg(id("AS-"), numbers(ListedAssemblies), QLatin1String(attribute.id),
+                         QLatin1String(attribute.kind), QLatin1String(attribute.name), QLatin1String(attribute.value))
+                    .arg(attribute.every));
     }
 
 public:
@@ -263,6 +280,52 @@ TEST_P(LongListSlices, ABillWhoseReadFailsInASliceAnswersAnErrorAndNoHalfList)
     EXPECT_EQ(failed.status, 500) << failed.body.left(300).constData();
     EXPECT_FALSE(failed.body.contains("WP-0001")) << failed.body.left(300).constData();
     EXPECT_EQ(get("/api/product-parts?table=products&key=PR-WIDE").body, wholeBill());
+}
+
+// A job's required and preferred attributes collate those of its assemblies: read in a statement a
+// kind for all of them, not in two an assembly (a job of 2,000 assemblies made 4,000, each a round
+// trip to a database server), with each entry's assemblies in the job's order.
+TEST_P(LongListSlices, AJobsAttributesAreReadForAllItsAssembliesAtOnce)
+{
+    // The names of the assemblies every n-th of which asks, in the job's order.
+    const auto askers = [this](int every) {
+        const CDBQueryResult names = db->Exec(QStringLiteral("SELECT Name FROM VL_Assemblies WHERE JobID = 'JB-L' AND "
+                                                             "CAST(SUBSTR(ID, 4) AS INTEGER) % %1 = 0 ORDER BY "
+                                                             "LOWER(Name), Name, ID")
+                                                  .arg(every));
+        EXPECT_TRUE(names.Ok) << names.Error.toStdString();
+        QStringList list;
+        for (const QVariantList &row : names.Rows)
+            list.append(row.value(0).toString());
+        return list.join(QStringLiteral(", "));
+    };
+    const struct
+    {
+        QByteArray path;
+        const char *key;
+        QList<QPair<QString, int>> entries; // name and value, then every n-th assembly asks it
+    } lists[] = {
+        {"/api/job-preferred-attributes", "jobPreferredAttributes", {{"Colour=Red", 2}, {"Size=", 3}}},
+        {"/api/job-required-attributes", "jobRequiredAttributes", {{"Grade=A", 5}}},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.key);
+        faulty->statements.clear();
+        const HttpReply reply = get(list.path + "?table=jobs&key=JB-L");
+        ASSERT_EQ(reply.status, 200) << reply.body.left(300).constData();
+        int reads = 0;
+        for (const QString &sql : faulty->sqlTexts())
+            reads += sql.contains(QStringLiteral("FROM VL_JobAttributes")) ? 1 : 0;
+        EXPECT_LE(reads, 4);
+        const QJsonArray entries = reply.json().value(QLatin1String(list.key)).toArray();
+        ASSERT_EQ(entries.size(), list.entries.size()) << reply.body.left(300).constData();
+        for (qsizetype at = 0; at < entries.size(); ++at) {
+            const QJsonObject entry = entries.at(at).toObject();
+            EXPECT_EQ(entry.value("name").toString() + "=" + entry.value("value").toString(),
+                      list.entries.at(at).first);
+            EXPECT_EQ(entry.value("from").toString(), askers(list.entries.at(at).second));
+        }
+    }
 }
 
 } // namespace
