@@ -4,6 +4,7 @@
 #include "server/catalogue/jsonkeys.h"
 #include "server/catalogue/stocklevelrule.h"
 #include "server/catalogue/variantattributes.h"
+#include "server/db/rowsets.h"
 #include "server/db/transaction.h"
 #include "server/db/validators.h"
 
@@ -173,18 +174,25 @@ QStringList CDBAccess_ProductVariants::AttributeNamesOf(const QList<Record> &var
     return names;
 }
 
-bool CDBAccess_ProductVariants::ListWithStockByProduct(IDatabaseConnection &db,
+bool CDBAccess_ProductVariants::ListWithStockByProduct(IDatabaseConnection &db, const QStringList &productIds,
                                                        QMap<QString, QJsonArray> &variantsByProduct,
                                                        QMap<QString, CDBStockFigures> &productStock, QString &error)
 {
     variantsByProduct.clear();
     productStock.clear();
+    // Through the product indexes of both tables: a page of products reads its own rows only.
     const CDBQueryResult variants =
-        db.Exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY ProductID, %3")
-                    .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder()));
-    const CDBQueryResult lots = db.Exec(QStringLiteral(
-        "SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM VL_ProductInventory "
-        "GROUP BY ProductID, COALESCE(VariantID, '')"));
+        ReadForKeys(db,
+                    QStringLiteral("SELECT %1 FROM %2 WHERE ProductID IN (%4) ORDER BY ProductID, %3")
+                        .arg(Record::Fields().Columns, VariantsTable(), CDBTable_ProductVariants::ListOrder(),
+                             QStringLiteral("%1")),
+                    productIds);
+    const CDBQueryResult lots =
+        ReadForKeys(db,
+                    QStringLiteral(
+                        "SELECT ProductID, COALESCE(VariantID, ''), SUM(Quantity), SUM(Quantity - Reserved) FROM "
+                        "VL_ProductInventory WHERE ProductID IN (%1) GROUP BY ProductID, COALESCE(VariantID, '')"),
+                    productIds);
     if (!variants.Ok || !lots.Ok) {
         error = !variants.Ok ? variants.Error : lots.Error;
         return false;

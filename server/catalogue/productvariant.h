@@ -89,9 +89,10 @@ public:
     // The attribute names of all the product's variants (as ListByOwner reads them), the first
     // written form of each.
     static QStringList AttributeNamesOf(const QList<Record> &variants);
-    // For the products list: per product its variants as JSON with "inStock" and "free",
-    // and per product the stock of its lots without a variant.
-    static bool ListWithStockByProduct(IDatabaseConnection &db, QMap<QString, QJsonArray> &variantsByProduct,
+    // For the products list, of the given products only: per product its variants as JSON with
+    // "inStock" and "free", and per product the stock of its lots without a variant.
+    static bool ListWithStockByProduct(IDatabaseConnection &db, const QStringList &productIds,
+                                       QMap<QString, QJsonArray> &variantsByProduct,
                                        QMap<QString, CDBStockFigures> &productStock, QString &error);
 
     // Makes every combination of the attributes in the given list (‘Colour: Red, Blue;

@@ -169,6 +169,22 @@ int CDBAccess_JobAttributes::ListByAssembly(IDatabaseConnection &db, const QStri
         .ReadAll(out, std::numeric_limits<int>::max(), &Record::ReadRow, error);
 }
 
+int CDBAccess_JobAttributes::ListByJob(IDatabaseConnection &db, const QString &kind, const QString &jobId,
+                                       QHash<QString, QList<Record>> &byAssembly, QString &error)
+{
+    byAssembly.clear();
+    QList<Record> rows;
+    const int listed =
+        db.Exec(QStringLiteral("SELECT %1 FROM VL_JobAttributes WHERE Kind = ? AND AssemblyID IN (SELECT ID FROM "
+                               "VL_Assemblies WHERE JobID = ?) ORDER BY AssemblyID, LOWER(Name), Name, ID")
+                    .arg(Columns),
+                {kind, BindText(jobId)})
+            .ReadAll(rows, std::numeric_limits<int>::max(), &Record::ReadRow, error);
+    for (const Record &row : std::as_const(rows))
+        byAssembly[row.OwnerID].append(row);
+    return listed;
+}
+
 int CDBAccess_JobAttributes::Insert(IDatabaseConnection &db, const QString &kind, const Record &record, QString &error)
 {
     return DBAccess::InsertWhenAbsent(
@@ -249,16 +265,19 @@ bool CollatedJobAttributes(IDatabaseConnection &db, const QString &ownerTable, c
     QList<CAssemblyLabel> assemblies;
     if (!AssembliesOfJob(db, ownerId, assemblies, error))
         return false;
+    // All the assemblies' rows of a kind in one statement, not two statements an assembly (a job
+    // of 2,000 assemblies: 4,000 round trips to a database server), collated in the assemblies'
+    // order as before.
+    QHash<QString, QList<CDBRecord_JobAttribute>> requiredOf;
+    QHash<QString, QList<CDBRecord_JobAttribute>> preferredOf;
+    if (Access::ListByJob(db, JobAttributeKind::Required, ownerId, requiredOf, error) != DBResult::Done
+        || Access::ListByJob(db, JobAttributeKind::Preferred, ownerId, preferredOf, error) != DBResult::Done)
+        return false;
     CAttributeCollation requiredCollation;
     CAttributeCollation preferredCollation;
     for (const CAssemblyLabel &assembly : assemblies) {
-        QList<CDBRecord_JobAttribute> rows;
-        if (Access::ListByAssembly(db, JobAttributeKind::Required, assembly.id, rows, error) != DBResult::Done)
-            return false;
-        CollateAssemblyAttributes(requiredCollation, rows, assembly.label);
-        if (Access::ListByAssembly(db, JobAttributeKind::Preferred, assembly.id, rows, error) != DBResult::Done)
-            return false;
-        CollateAssemblyAttributes(preferredCollation, rows, assembly.label);
+        CollateAssemblyAttributes(requiredCollation, requiredOf.value(assembly.id), assembly.label);
+        CollateAssemblyAttributes(preferredCollation, preferredOf.value(assembly.id), assembly.label);
     }
     required = EmitCollatedAttributes(requiredCollation, ownerId);
     preferred = EmitCollatedAttributes(preferredCollation, ownerId);

@@ -4,6 +4,7 @@
 #include "server/db/recordaccess.h"
 #include "server/db/tabledescription.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -58,6 +59,10 @@ public:
                          QString &kind, QString &error);
     static int ListByAssembly(IDatabaseConnection &db, const QString &kind, const QString &assemblyId,
                               QList<Record> &out, QString &error);
+    // ListByAssembly of every assembly of the job in one statement: each assembly's rows (those
+    // with none are absent) in the same order.
+    static int ListByJob(IDatabaseConnection &db, const QString &kind, const QString &jobId,
+                         QHash<QString, QList<Record>> &byAssembly, QString &error);
     static int Insert(IDatabaseConnection &db, const QString &kind, const Record &record, QString &error);
     // Name and value; never the assembly, the kind or the date added.
     static int Update(IDatabaseConnection &db, const QString &kind, const Record &record, QString &error);

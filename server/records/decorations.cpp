@@ -196,15 +196,20 @@ int listPartsAnswer(IDatabaseConnection &db, const QString &jsonKey, bool paged,
 
 void decorateProducts(IDatabaseConnection &db, QJsonArray &products)
 {
+    // Only the given products' figures: a list adds them a batch of products at a time.
+    QStringList productIds;
+    productIds.reserve(products.size());
+    for (const QJsonValue &product : std::as_const(products))
+        productIds.append(product.toObject().value(DecorationKeyId).toString());
     QString error;
     ProductStockTotals totals;
-    if (!CDBAccess_ProductInventory::TotalsByProduct(db, totals, error)) {
+    if (!CDBAccess_ProductInventory::TotalsByProduct(db, productIds, totals, error)) {
         qCWarning(lcRecords).noquote() << QStringLiteral("reading the stock of the products failed: %1").arg(error);
         return;
     }
     QMap<QString, QJsonArray> variantsByProduct;
     QMap<QString, CDBStockFigures> withoutVariant;
-    if (!CDBAccess_ProductVariants::ListWithStockByProduct(db, variantsByProduct, withoutVariant, error)) {
+    if (!CDBAccess_ProductVariants::ListWithStockByProduct(db, productIds, variantsByProduct, withoutVariant, error)) {
         qCWarning(lcRecords).noquote() << QStringLiteral("reading the variants of the products failed: %1").arg(error);
         variantsByProduct.clear();
         withoutVariant.clear();

@@ -117,13 +117,12 @@ struct RecordListMaking
 };
 
 // A type whose list adds figures read record by record (CRecordType::decorate) makes a long list
-// in slices; the others in one turn: parts (whose figures come with their own statement), types
-// without figures, and those whose figures are read for the whole table (a batch would cost as
-// much as the list).
+// in slices; the others in one turn: parts (whose figures come with their own statement) and types
+// without figures.
 template <typename R, typename A>
 RecordListMaking recordListMaking()
 {
-    if constexpr (std::is_same_v<R, CDBRecord_Part> || CRecordType<R>::decoratesFromWholeTable)
+    if constexpr (std::is_same_v<R, CDBRecord_Part>)
         return {};
     else if (&CRecordType<R>::decorate == &CRecordTypeDefaults<R>::decorate)
         return {};

@@ -50,11 +50,9 @@ struct CRecordTypeDefaults
     static QString &idOf(R &record) { return record.ID; }
     static QString &dateAddedOf(R &record) { return record.DateAdded; }
 
-    // Adds figures that are no columns of the type's table to its records' JSON.
+    // Adds figures that are no columns of the type's table to its records' JSON, read for the
+    // given records only: a long list adds them a batch of records at a time.
     static void decorate(IDatabaseConnection &, QJsonArray &) { }
-    // Whether decorate reads the figures of every record of the table whatever records it is
-    // given: a list adds them to all its records at once, not a batch at a time.
-    static constexpr bool decoratesFromWholeTable = false;
 
     // The column of the reference whose record's attributes the record is given; none.
     static QString attributeSource() { return QString(); }
@@ -124,7 +122,6 @@ template <>
 struct CRecordType<CDBRecord_Product> : CRecordTypeDefaults<CDBRecord_Product>
 {
     static void decorate(IDatabaseConnection &db, QJsonArray &records) { decorateProducts(db, records); }
-    static constexpr bool decoratesFromWholeTable = true;
 };
 
 template <>

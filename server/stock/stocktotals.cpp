@@ -1,13 +1,18 @@
 #include "server/stock/stocktotals.h"
 
 #include "server/db/recordaccess.h"
+#include "server/db/rowsets.h"
 
-bool CDBAccess_ProductInventory::TotalsByProduct(IDatabaseConnection &db, ProductStockTotals &totals, QString &error)
+bool CDBAccess_ProductInventory::TotalsByProduct(IDatabaseConnection &db, const QStringList &productIds,
+                                                 ProductStockTotals &totals, QString &error)
 {
     totals.clear();
     const CDBQueryResult result =
-        db.Exec(QStringLiteral("SELECT ProductID, SUM(Quantity), SUM(Quantity - Reserved) FROM %1 GROUP BY ProductID")
-                    .arg(QStringLiteral("VL_ProductInventory")));
+        ReadForKeys(db,
+                    QStringLiteral("SELECT ProductID, SUM(Quantity), SUM(Quantity - Reserved) "
+                                   "FROM VL_ProductInventory WHERE ProductID IN (%1) "
+                                   "GROUP BY ProductID"),
+                    productIds);
     if (!result.Ok) {
         error = result.Error;
         return false;

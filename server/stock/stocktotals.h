@@ -105,8 +105,10 @@ public:
     static QString CheckVariantOfProduct(IDatabaseConnection &db, const QString &productId, const QString &variantId);
     static bool FillVariantTexts(IDatabaseConnection &db, QList<Lot> &lots, QString &error);
 
-    // One grouped read of all product lots. False with the database error text.
-    static bool TotalsByProduct(IDatabaseConnection &db, ProductStockTotals &totals, QString &error);
+    // One grouped read of the lots of the given products (through the lots' product index, so a
+    // page of products costs its own lots). False with the database error text.
+    static bool TotalsByProduct(IDatabaseConnection &db, const QStringList &productIds, ProductStockTotals &totals,
+                                QString &error);
 
     // Reservations and taking by product and variant, oldest lot first
     // (server/stock/productreservations.cpp).

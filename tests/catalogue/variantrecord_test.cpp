@@ -283,7 +283,8 @@ TEST_P(VariantAccess, ListWithStockByProduct)
     QMap<QString, QJsonArray> variants;
     QMap<QString, CDBStockFigures> own;
     QString error;
-    ASSERT_TRUE(CDBAccess_ProductVariants::ListWithStockByProduct(*Db, variants, own, error)) << Show(error);
+    ASSERT_TRUE(CDBAccess_ProductVariants::ListWithStockByProduct(*Db, {"P1", "P2", "P3"}, variants, own, error))
+        << Show(error);
     ASSERT_EQ(variants.keys(), (QStringList{"P1", "P2"}));
     const QJsonArray p1 = variants.value("P1");
     ASSERT_EQ(p1.size(), 2);
@@ -296,6 +297,12 @@ TEST_P(VariantAccess, ListWithStockByProduct)
     EXPECT_EQ(own.value("P1").InStock, 7);
     EXPECT_EQ(own.value("P1").Free, 6);
     EXPECT_EQ(own.value("P3").Free, 0);
+
+    // Only the products asked for.
+    ASSERT_TRUE(CDBAccess_ProductVariants::ListWithStockByProduct(*Db, {"P3", "P9"}, variants, own, error))
+        << Show(error);
+    EXPECT_TRUE(variants.isEmpty());
+    EXPECT_EQ(own.keys(), (QStringList{"P3"}));
 }
 
 CATALOGUE_ON_EVERY_BACKEND(VariantAccess);

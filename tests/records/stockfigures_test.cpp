@@ -62,9 +62,11 @@ TEST_P(StockFigures, ProductTotalsSumTheLots)
     productLot("P1", 5, 2);
     productLot("P1", 3, 0);
     productLot("p1", 1, 1);
+    productLot("P2", 9, 0); // not asked for
     ProductStockTotals totals;
     QString error;
-    ASSERT_TRUE(CDBAccess_ProductInventory::TotalsByProduct(*db, totals, error)) << error.toStdString();
+    ASSERT_TRUE(CDBAccess_ProductInventory::TotalsByProduct(*db, {"P1", "p1", "P9"}, totals, error))
+        << error.toStdString();
     ASSERT_EQ(totals.size(), 2);
     EXPECT_EQ(totals.value("P1").InStock, 8);
     EXPECT_EQ(totals.value("P1").Free, 6);
@@ -73,6 +75,6 @@ TEST_P(StockFigures, ProductTotalsSumTheLots)
 
     FailingConnection broken(*db);
     broken.failOn(QStringLiteral("VL_ProductInventory"));
-    EXPECT_FALSE(CDBAccess_ProductInventory::TotalsByProduct(broken, totals, error));
+    EXPECT_FALSE(CDBAccess_ProductInventory::TotalsByProduct(broken, {"P1"}, totals, error));
     EXPECT_EQ(error, FailingConnection::injectedError());
 }
