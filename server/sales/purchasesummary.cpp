@@ -7,10 +7,7 @@
 #include "server/db/results.h"
 #include "server/sales/purchaseorder.h"
 
-#include <QHash>
 #include <QJsonArray>
-
-#include <limits>
 
 namespace {
 
@@ -41,34 +38,16 @@ void NameProductLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderLine 
         entry.Name = withVariant(line.ProductID);
 }
 
-// The parts the order's lines name, in one statement: a read for each line of an order of
-// hundreds of lines held the one thread past its bound on PostgreSQL.
-int ReadLineParts(IDatabaseConnection &db, const QString &orderId, QHash<QString, CDBRecord_Part> &parts,
-                  QString &error)
+void NamePartLine(IDatabaseConnection &db, const CDBRecord_PurchaseOrderLine &line, PurchaseOrderSummaryLine &entry)
 {
-    const auto &fields = CDBTable_Parts::Fields();
-    QList<CDBRecord_Part> read;
-    const int result =
-        db.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (SELECT L.PartID FROM VL_PurchaseOrderLines L WHERE "
-                               "L.OrderID = ?)")
-                    .arg(fields.Columns, fields.Table, fields.KeyColumn),
-                {BindText(orderId)})
-            .ReadAll(read, std::numeric_limits<int>::max(), DBAccess::RowReader<CDBTable_Parts>(), error);
-    for (CDBRecord_Part &part : read)
-        parts.insert(part.PartID, std::move(part));
-    return result;
-}
-
-void NamePartLine(const QHash<QString, CDBRecord_Part> &parts, const CDBRecord_PurchaseOrderLine &line,
-                  PurchaseOrderSummaryLine &entry)
-{
-    const auto found = parts.constFind(line.PartID);
-    if (found == parts.cend())
+    CDBRecord_Part part;
+    QString error;
+    if (CDBAccess_Parts::Get(db, line.PartID, part, error) != DBResult::Done)
         return;
-    entry.Name = found->Name;
-    entry.PartNumber = found->PartNumber;
-    entry.Unit = found->Unit;
-    entry.WholeUnits = found->WholeUnits;
+    entry.Name = part.Name;
+    entry.PartNumber = part.PartNumber;
+    entry.Unit = part.Unit;
+    entry.WholeUnits = part.WholeUnits;
 }
 
 } // namespace
@@ -126,9 +105,6 @@ int CDBAccess_PurchaseOrders::Summary(IDatabaseConnection &db, const QString &or
     QList<CDBRecord_PurchaseOrderLine> lines;
     if (CDBAccess_PurchaseOrderLines::ListAllOfOrder(db, orderId, lines, error) != DBResult::Done)
         return DBResult::Error;
-    QHash<QString, CDBRecord_Part> parts;
-    if (ReadLineParts(db, orderId, parts, error) == DBResult::Error)
-        return DBResult::Error;
     qint64 cents = 0;
     for (const CDBRecord_PurchaseOrderLine &line : std::as_const(lines)) {
         PurchaseOrderSummaryLine entry;
@@ -137,7 +113,7 @@ int CDBAccess_PurchaseOrders::Summary(IDatabaseConnection &db, const QString &or
         if (line.IsProductLine())
             NameProductLine(db, line, entry);
         else
-            NamePartLine(parts, line, entry);
+            NamePartLine(db, line, entry);
         const qint64 ordered = ThousandthsOrZero(line.Quantity);
         const qint64 received = ThousandthsOrZero(line.Received);
         entry.Ordered = Formatted(ordered);

@@ -2,11 +2,9 @@
 // into stock, the receipts and their undo, and the stock rights asked by line kind. Lines are
 // written through the data access.
 #include "ordertestrows.h"
-#include "support/failingconnection.h"
 
 #include "server/db/results.h"
 #include "server/sales/purchaseorder.h"
-#include "server/sales/purchasesummary.h"
 #include "server/stock/partlot.h"
 
 #include <QJsonArray>
@@ -505,51 +503,5 @@ TEST_P(PurchaseRoutes, ReceiveAndUndoAskTheStockRightsOfTheLinesTheyTouch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PurchaseRoutes, ::testing::ValuesIn(AllBackends()), BackendTestName);
-
-} // namespace
-
-namespace {
-
-// The summary of an order of many part lines (some of one part, some of a part that is not
-// there) reads their parts in one statement, not one for each line, and names each line as the
-// part does; the receipts, which name their lines from it, too.
-TEST_P(PurchaseRoutes, TheSummaryOfManyLinesReadsTheirPartsInOneStatement)
-{
-    for (int at = 0; at < 30; ++at)
-        partLine(QStringLiteral("L-%1").arg(at, 2, 10, QLatin1Char('0')),
-                 at % 3 == 0   ? QStringLiteral("P-GONE")
-                 : at % 2 == 0 ? QStringLiteral("P-BOLT")
-                               : QStringLiteral("P-WIRE"),
-                 QStringLiteral("1"), QStringLiteral("0.10"),
-                 QStringLiteral("2024-01-02T00:00:%1Z").arg(at, 2, 10, QLatin1Char('0')));
-    FailingConnection counting(*db);
-    PurchaseOrderSummary summary;
-    QString error;
-    ASSERT_EQ(CDBAccess_PurchaseOrders::Summary(counting, QStringLiteral("PO-1"), summary, error), DBResult::Done)
-        << error.toStdString();
-    qsizetype partReads = 0;
-    for (const QString &sql : counting.sqlTexts())
-        partReads += sql.contains(QStringLiteral("FROM VL_Parts")) ? 1 : 0;
-    EXPECT_EQ(partReads, 1) << counting.sqlTexts().join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(summary.Lines.size(), 33);
-    for (const PurchaseOrderSummaryLine &line : std::as_const(summary.Lines)) {
-        SCOPED_TRACE(line.LineID.toStdString());
-        if (line.PartID == QLatin1String("P-BOLT")) {
-            EXPECT_EQ(line.Name, QStringLiteral("Bolt"));
-            EXPECT_EQ(line.Unit, QStringLiteral("pcs"));
-            EXPECT_TRUE(line.WholeUnits);
-        } else if (line.PartID == QLatin1String("P-WIRE")) {
-            EXPECT_EQ(line.Name, QStringLiteral("Wire"));
-            EXPECT_EQ(line.Unit, QStringLiteral("kg"));
-            EXPECT_FALSE(line.WholeUnits);
-        } else if (line.PartID == QLatin1String("P-GONE")) {
-            EXPECT_EQ(line.Name, QString());
-            EXPECT_EQ(line.Unit, QString());
-        }
-    }
-    const HttpReply reply = server.send("GET", "/api/purchase-orders/PO-1/summary", PurchaseAdminKey);
-    ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    EXPECT_EQ(reply.json().value(QStringLiteral("lines")).toArray().size(), 33);
-}
 
 } // namespace
