@@ -621,22 +621,23 @@ QString CellText(const QVariantList &row, int column)
     return value.isNull() ? QStringLiteral("") : value.toString();
 }
 
-bool ReadFacts(IDatabaseConnection &db, const CScheduleSelection &selection, CScheduleFacts &facts, QString &error)
+// How many reads the facts take (ReadFact): the jobs' statuses, the assemblies' required
+// attributes, the machines' attributes.
+constexpr int FactReads = 3;
+
+// The facts' read of that place (0 to FactReads - 1).
+bool ReadFact(IDatabaseConnection &db, const CScheduleSelection &selection, int read, CScheduleFacts &facts,
+              QString &error)
 {
-    // Counted in the database: a job's status is "Built" only when all its assemblies are.
-    QVariantList jobValues{AssemblyStatusBuilt()};
-    jobValues.append(selection.values);
-    const QString jobSql =
-        QStringLiteral("SELECT s.OwnerID, COUNT(a.ID), SUM(CASE WHEN a.Status = ? THEN 1 ELSE 0 END) FROM "
-                       "VL_Schedule s LEFT JOIN VL_Assemblies a ON a.JobID = s.OwnerID%1 GROUP BY s.OwnerID")
-            .arg(selection.Where(QStringLiteral("s.OwnerTable <> 'assemblies'")));
-    const QString requiredSql =
-        QStringLiteral("SELECT ja.AssemblyID, ja.ID, ja.Name, ja.Value FROM VL_JobAttributes ja WHERE ja.Kind = "
-                       "'Required' AND ja.AssemblyID IN (SELECT s.OwnerID FROM VL_Schedule s%1) ORDER BY "
-                       "ja.AssemblyID, LOWER(ja.Name), ja.Name, ja.ID")
-            .arg(selection.Where(QStringLiteral("s.OwnerTable = 'assemblies'")));
-    const bool read =
-        db.ExecEach(
+    if (read == 0) {
+        // Counted in the database: a job's status is "Built" only when all its assemblies are.
+        QVariantList jobValues{AssemblyStatusBuilt()};
+        jobValues.append(selection.values);
+        const QString jobSql =
+            QStringLiteral("SELECT s.OwnerID, COUNT(a.ID), SUM(CASE WHEN a.Status = ? THEN 1 ELSE 0 END) FROM "
+                           "VL_Schedule s LEFT JOIN VL_Assemblies a ON a.JobID = s.OwnerID%1 GROUP BY s.OwnerID")
+                .arg(selection.Where(QStringLiteral("s.OwnerTable <> 'assemblies'")));
+        return db.ExecEach(
             jobSql, jobValues,
             [&](const QVariantList &row) {
                 const qint64 count = row.at(1).toLongLong();
@@ -646,8 +647,15 @@ bool ReadFacts(IDatabaseConnection &db, const CScheduleSelection &selection, CSc
                                                                             : QStringLiteral("Not built"));
                 return true;
             },
-            error)
-        && db.ExecEach(
+            error);
+    }
+    if (read == 1) {
+        const QString requiredSql =
+            QStringLiteral("SELECT ja.AssemblyID, ja.ID, ja.Name, ja.Value FROM VL_JobAttributes ja WHERE ja.Kind = "
+                           "'Required' AND ja.AssemblyID IN (SELECT s.OwnerID FROM VL_Schedule s%1) ORDER BY "
+                           "ja.AssemblyID, LOWER(ja.Name), ja.Name, ja.ID")
+                .arg(selection.Where(QStringLiteral("s.OwnerTable = 'assemblies'")));
+        return db.ExecEach(
             requiredSql, selection.values,
             [&](const QVariantList &row) {
                 CDBRecord_JobAttribute attribute;
@@ -660,8 +668,7 @@ bool ReadFacts(IDatabaseConnection &db, const CScheduleSelection &selection, CSc
                 return true;
             },
             error);
-    if (!read)
-        return false;
+    }
     // Only a machine whose required attributes count is looked at.
     return facts.required.isEmpty() || CDBAccess_MachineAttributes::AllByMachine(db, facts.attributes, error);
 }
@@ -727,85 +734,124 @@ void ReadEntryRow(const QVariantList &row, const CScheduleFacts &facts, CDBRecor
 }
 
 // The selected entries in start order (at most MaxScheduleRows of them), each with its names,
-// status and problem: the entries with their owners, machines and the machines put down for
-// their assemblies in one statement, described as they are read. A since time (valid) leaves
-// out the runs that end before it.
+// status and problem, read a piece at a time: the facts one kind at a time, then the entries a
+// page at a time, each page with its owners, machines and the machines put down for its
+// assemblies in one statement, described as they are read. A since time (valid) leaves out the
+// runs that end before it. Pages follow each other by their place in start order: every page
+// reads the same state (one transaction, or a snapshot), so together they read what one
+// statement reads.
+class CDescribedEntriesRead
+{
+public:
+    CDescribedEntriesRead(CScheduleSelection selection, const QDateTime &since)
+        : selection(std::move(selection)), since(since), sinceMs(since.isValid() ? since.toMSecsSinceEpoch() : 0)
+    { }
+
+    // The next read of facts, or the next page of up to count entries.
+    bool Next(IDatabaseConnection &db, int count, QList<CDBRecord_ScheduleEntry> &out, QString &error)
+    {
+        if (factsRead < FactReads) {
+            if (!ReadFact(db, selection, factsRead, facts, error))
+                return false;
+            ++factsRead;
+            return true;
+        }
+        return readPage(db, qBound(1, count, MaxScheduleRows - entries), out, error);
+    }
+
+    bool Done() const { return Paging() && ended; }
+    bool Paging() const { return factsRead >= FactReads; }
+
+private:
+    const CScheduleSelection selection;
+    const QDateTime since;
+    const qint64 sinceMs;
+    int factsRead = 0;
+    CScheduleFacts facts;
+    int entries = 0; // read so far, before any is left out
+    bool ended = false;
+
+    bool readPage(IDatabaseConnection &db, int count, QList<CDBRecord_ScheduleEntry> &out, QString &error)
+    {
+        // The machines put down are joined by their owner alone, and the entry's one picked out
+        // here: SQLite, left to choose, looked each up by the machine's index, every put-down row
+        // of the machine for every entry. An entry comes in as many rows as its assembly has
+        // machines put down, one after the other; the first row of its machine counts. The
+        // numbers of the page are the reader's own.
+        const QString sql =
+            QStringLiteral("SELECT s.ID, s.OwnerTable, s.OwnerID, s.MachineID, s.StartsAt, s.Hours, s.UserName, "
+                           "s.DateAdded, a.ID, a.Name, a.Status, j.ID, j.Name, m.ID, m.Name, m.Status, jm.MachineID, "
+                           "jm.SetupHours, jm.RunHours, jm.TeardownHours FROM (SELECT s.* FROM VL_Schedule s%1 "
+                           "ORDER BY s.StartsAt, s.ID LIMIT %2 OFFSET %3) s "
+                           "LEFT JOIN VL_Assemblies a ON s.OwnerTable = 'assemblies' AND a.ID = s.OwnerID "
+                           "LEFT JOIN VL_Jobs j ON s.OwnerTable <> 'assemblies' AND j.ID = s.OwnerID "
+                           "LEFT JOIN VL_Machines m ON m.ID = s.MachineID "
+                           "LEFT JOIN VL_JobMachines jm ON s.OwnerTable = 'assemblies' AND jm.OwnerTable = "
+                           "'assemblies' AND jm.OwnerID = s.OwnerID ORDER BY s.StartsAt, s.ID")
+                .arg(selection.Where(QString()))
+                .arg(count)
+                .arg(entries);
+        CDBRecord_ScheduleEntry entry;
+        CEntryFacts read;
+        bool pending = false; // entry holds an entry whose rows may go on
+        bool kept = false;    // and it ends no earlier than since
+        int paged = 0;
+        const auto finish = [&]() {
+            if (pending && kept) {
+                DescribeFromFacts(facts, read, entry);
+                out.append(std::move(entry));
+            }
+            pending = false;
+        };
+        const bool walked = db.ExecEach(
+            sql, selection.values,
+            [&](const QVariantList &row) {
+                if (!pending || entry.ID != CellText(row, 0)) {
+                    finish();
+                    ++paged;
+                    ReadEntryRow(row, facts, entry, read);
+                    pending = true;
+                    kept = true;
+                    qint64 ends = 0;
+                    if (since.isValid())
+                        kept = StoredScheduleSeconds(entry.EndsAt, ends) ? ends * 1000 >= sinceMs
+                                                                         : !(ParseScheduleTime(entry.EndsAt) < since);
+                }
+                if (kept && !read.putDown && !row.at(16).isNull() && CellText(row, 16) == entry.MachineID) {
+                    read.putDown = true;
+                    read.hours = TotalHoursText(CellText(row, 17), CellText(row, 18), CellText(row, 19));
+                }
+                return true;
+            },
+            error);
+        if (!walked)
+            return false;
+        finish();
+        entries += paged;
+        // A page short of its count is the last; as is the page that reaches as many entries as
+        // one read of the schedule takes.
+        ended = paged < count || entries >= MaxScheduleRows;
+        return true;
+    }
+};
+
+// The selected entries as CDescribedEntriesRead reads them, in one go.
 bool ReadDescribedEntries(IDatabaseConnection &db, const CScheduleSelection &selection, const QDateTime &since,
                           QList<CDBRecord_ScheduleEntry> &out, QString &error)
 {
     out.clear();
-    CScheduleFacts facts;
-    if (!ReadFacts(db, selection, facts, error))
-        return false;
-    // The machines put down are joined by their owner alone, and the entry's one picked out
-    // here: SQLite, left to choose, looked each up by the machine's index, every put-down row of
-    // the machine for every entry. An entry comes in as many rows as its assembly has machines
-    // put down, one after the other; the first row of its machine counts.
-    const QString sql =
-        QStringLiteral("SELECT s.ID, s.OwnerTable, s.OwnerID, s.MachineID, s.StartsAt, s.Hours, s.UserName, "
-                       "s.DateAdded, a.ID, a.Name, a.Status, j.ID, j.Name, m.ID, m.Name, m.Status, jm.MachineID, "
-                       "jm.SetupHours, jm.RunHours, jm.TeardownHours FROM VL_Schedule s "
-                       "LEFT JOIN VL_Assemblies a ON s.OwnerTable = 'assemblies' AND a.ID = s.OwnerID "
-                       "LEFT JOIN VL_Jobs j ON s.OwnerTable <> 'assemblies' AND j.ID = s.OwnerID "
-                       "LEFT JOIN VL_Machines m ON m.ID = s.MachineID "
-                       "LEFT JOIN VL_JobMachines jm ON s.OwnerTable = 'assemblies' AND jm.OwnerTable = 'assemblies' "
-                       "AND jm.OwnerID = s.OwnerID%1 ORDER BY s.StartsAt, s.ID")
-            .arg(selection.Where(QString()));
-    const qint64 sinceMs = since.isValid() ? since.toMSecsSinceEpoch() : 0;
-    CDBRecord_ScheduleEntry entry;
-    CEntryFacts read;
-    bool pending = false; // entry holds an entry whose rows may go on
-    bool kept = false;    // and it ends no earlier than since
-    int entries = 0;
-    const auto finish = [&]() {
-        if (pending && kept) {
-            DescribeFromFacts(facts, read, entry);
-            out.append(std::move(entry));
-        }
-        pending = false;
-    };
-    const bool walked = db.ExecEach(
-        sql, selection.values,
-        [&](const QVariantList &row) {
-            if (!pending || entry.ID != CellText(row, 0)) {
-                finish();
-                // As many entries as one read of the schedule takes, before any is left out.
-                if (entries == MaxScheduleRows)
-                    return false;
-                ++entries;
-                ReadEntryRow(row, facts, entry, read);
-                pending = true;
-                kept = true;
-                qint64 ends = 0;
-                if (since.isValid())
-                    kept = StoredScheduleSeconds(entry.EndsAt, ends) ? ends * 1000 >= sinceMs
-                                                                     : !(ParseScheduleTime(entry.EndsAt) < since);
-            }
-            if (kept && !read.putDown && !row.at(16).isNull() && CellText(row, 16) == entry.MachineID) {
-                read.putDown = true;
-                read.hours = TotalHoursText(CellText(row, 17), CellText(row, 18), CellText(row, 19));
-            }
-            return true;
-        },
-        error);
-    if (!walked)
-        return false;
-    finish();
+    CDescribedEntriesRead read(selection, since);
+    while (!read.Done()) {
+        if (!read.Next(db, MaxScheduleRows, out, error))
+            return false;
+    }
     return true;
 }
 
-} // namespace
-
-bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &machineId, const QString &from,
-                                     QList<CDBRecord_ScheduleEntry> &out, QString &error)
+// The entries by machine name (case aside), then start; entries of the same both keep their
+// order.
+void SortByMachine(QList<CDBRecord_ScheduleEntry> &entries)
 {
-    out.clear();
-    CScheduleSelection selection;
-    if (!machineId.isEmpty())
-        selection = CScheduleSelection{QStringLiteral("s.MachineID = ?"), {BindText(machineId)}};
-    QList<CDBRecord_ScheduleEntry> entries;
-    if (!ReadDescribedEntries(db, selection, ParseScheduleTime(from), entries, error))
-        return false;
     // The places are sorted, not the entries: each entry is moved once, into its place.
     QList<qsizetype> order(entries.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
@@ -819,22 +865,76 @@ bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &mac
     });
     // Each entry is moved within the list it was read into, along the cycles of the order:
     // a second list of thousands of entries would be memory the request touches once more.
-    out.swap(entries);
-    for (qsizetype start = 0; start < out.size(); ++start) {
+    for (qsizetype start = 0; start < entries.size(); ++start) {
         if (order.at(start) == start)
             continue;
-        CDBRecord_ScheduleEntry held = std::move(out[start]);
+        CDBRecord_ScheduleEntry held = std::move(entries[start]);
         qsizetype at = start;
         while (order.at(at) != start) {
             const qsizetype from = order.at(at);
-            out[at] = std::move(out[from]);
+            entries[at] = std::move(entries[from]);
             order[at] = at;
             at = from;
         }
-        out[at] = std::move(held);
+        entries[at] = std::move(held);
         order[at] = at;
     }
+}
+
+CScheduleSelection MachineSelection(const QString &machineId)
+{
+    if (machineId.isEmpty())
+        return CScheduleSelection();
+    return CScheduleSelection{QStringLiteral("s.MachineID = ?"), {BindText(machineId)}};
+}
+
+} // namespace
+
+bool CDBAccess_Schedule::ListEntries(IDatabaseConnection &db, const QString &machineId, const QString &from,
+                                     QList<CDBRecord_ScheduleEntry> &out, QString &error)
+{
+    out.clear();
+    CScheduleListMaking making(machineId, from);
+    while (!making.Done()) {
+        if (!making.Next(db, MaxScheduleRows, error))
+            return false;
+    }
+    out = making.Take();
     return true;
+}
+
+struct CScheduleListMaking::State
+{
+    CDescribedEntriesRead read;
+    QList<CDBRecord_ScheduleEntry> entries;
+};
+
+CScheduleListMaking::CScheduleListMaking(const QString &machineId, const QString &from)
+    : state(
+        std::make_unique<State>(State{CDescribedEntriesRead(MachineSelection(machineId), ParseScheduleTime(from)), {}}))
+{ }
+
+CScheduleListMaking::~CScheduleListMaking() = default;
+
+bool CScheduleListMaking::Next(IDatabaseConnection &db, int count, QString &error)
+{
+    return state->read.Next(db, count, state->entries, error);
+}
+
+bool CScheduleListMaking::Done() const
+{
+    return state->read.Done();
+}
+
+bool CScheduleListMaking::Paging() const
+{
+    return state->read.Paging();
+}
+
+QList<CDBRecord_ScheduleEntry> CScheduleListMaking::Take()
+{
+    SortByMachine(state->entries);
+    return std::move(state->entries);
 }
 
 int CDBAccess_Schedule::LoadForOwner(IDatabaseConnection &db, const QString &ownerTable, const QString &ownerId,

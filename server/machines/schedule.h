@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 class CJsonText;
 class IDatabaseConnection;
 
@@ -58,6 +60,30 @@ struct CDBRecord_ScheduleEntry : CDBKeyedRecord<CDBRecord_ScheduleEntry>
     QJsonObject ToJson() const;
     // The same object as ToJson, written as text.
     void WriteJson(CJsonText &json) const;
+};
+
+// The schedule list (CDBAccess_Schedule::ListEntries) made a piece at a time, so that a schedule
+// of thousands of runs can be made in slices: each Next reads one kind of the facts the entries'
+// descriptions need, or the next page of up to count entries; once Done, Take gives them in the
+// list's order. Its reads together read what the list reads when they read one state (a
+// snapshot). False with the database error text.
+class CScheduleListMaking
+{
+public:
+    // machineId empty: every machine; from: as ListEntries takes it.
+    CScheduleListMaking(const QString &machineId, const QString &from);
+    ~CScheduleListMaking();
+    CScheduleListMaking(const CScheduleListMaking &) = delete;
+    CScheduleListMaking &operator=(const CScheduleListMaking &) = delete;
+    bool Next(IDatabaseConnection &db, int count, QString &error);
+    bool Done() const;
+    // The next Next reads a page of entries (its time grows with count), not a kind of facts.
+    bool Paging() const;
+    QList<CDBRecord_ScheduleEntry> Take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
 };
 
 // A machine put down for an assembly, with the first free start on it.

@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/api/guards.h"
 #include "server/catalogue/attachmentroutes.h"
@@ -17,6 +18,7 @@
 #include "server/production/job.h"
 #include "shared/jsontext.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 namespace {
@@ -311,31 +313,65 @@ QList<RouteInput> ScheduleJobBodyKeys()
 const QString FromItem = QStringLiteral("from");
 const QString MachineItem = QStringLiteral("machine");
 
-HttpResponse getSchedule(const RouteContext &context)
+// The schedule, made over a snapshot a page of entries at a time (BodySlices): a schedule of
+// thousands of runs holds the one thread no longer than a slice. The snapshot reads only.
+class ScheduleListWork
 {
-    const QString from = context.query(FromItem);
-    const QString machine = context.query(MachineItem);
-    QList<CDBRecord_ScheduleEntry> entries;
-    QString error;
-    if (!CDBAccess_Schedule::ListEntries(context.database(), machine, from, entries, error)) {
-        qCWarning(lcApi).noquote() << QStringLiteral("reading the schedule failed: %1").arg(error);
-        return errorResponse(500, NotReadText());
+public:
+    ScheduleListWork(IDatabaseConnection &db, const QString &machine, const QString &from)
+        : db(db), making(machine, from)
+    { }
+
+    bool Step(int ms, QString &error)
+    {
+        return RunUnitsFor(
+            ms,
+            [this, ms, &error] {
+                const bool paging = making.Paging();
+                QElapsedTimer took;
+                took.start();
+                if (!making.Next(db, pages.Size(), error))
+                    return false;
+                if (paging)
+                    pages.Took(took.elapsed(), ms);
+                return true;
+            },
+            [this] { return Done(); });
     }
+    bool Done() const { return making.Done(); }
+
     // Written as text: building a JSON object for each of thousands of entries cost more than
     // reading them.
-    CJsonText json;
-    // About what an entry takes as text: the answer is written once, not grown and copied.
-    json.reserve(entries.size() * 320 + 256);
-    json.beginObject();
-    json.key(QLatin1StringView("entries"));
-    json.beginArray();
-    for (const CDBRecord_ScheduleEntry &entry : std::as_const(entries))
-        entry.WriteJson(json);
-    json.endArray();
-    json.key(QLatin1StringView("summary"));
-    json.string(ScheduleSummaryText(entries));
-    json.endObject();
-    return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+    HttpResponse Answer()
+    {
+        const QList<CDBRecord_ScheduleEntry> entries = making.Take();
+        CJsonText json;
+        // About what an entry takes as text: the answer is written once, not grown and copied.
+        json.reserve(entries.size() * 320 + 256);
+        json.beginObject();
+        json.key(QLatin1StringView("entries"));
+        json.beginArray();
+        for (const CDBRecord_ScheduleEntry &entry : entries)
+            entry.WriteJson(json);
+        json.endArray();
+        json.key(QLatin1StringView("summary"));
+        json.string(ScheduleSummaryText(entries));
+        json.endObject();
+        return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+    }
+
+private:
+    IDatabaseConnection &db;
+    CScheduleListMaking making;
+    // Entries a page: from a few dozen, as many as a slice's time takes.
+    CGrowingBatch pages{50, 2000, 25};
+};
+
+HttpResponse getSchedule(const RouteContext &context)
+{
+    return snapshotSlices<BodySlices<ScheduleListWork>>(
+        context, OutcomeAnswers(lcApi, QStringLiteral("reading the schedule"), NotReadText()),
+        [](ScheduleListWork &work) { return work.Answer(); }, context.query(MachineItem), context.query(FromItem));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "server/api/apilog.h"
 #include "server/api/apiserver.h"
+#include "server/api/bodyslices.h"
 #include "server/api/commandroute.h"
 #include "server/api/outcome.h"
 #include "server/db/fieldtable.h"
@@ -9,7 +10,9 @@
 #include "server/db/sqlhelpers.h"
 #include "server/production/additions.h"
 #include "server/production/assembly.h"
+#include "shared/jsontext.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -46,35 +49,85 @@ HttpResponse additionAnswered(GuardAnswer &&answer)
     return std::move(*answer);
 }
 
+// The assemblies that may join a job, read over a snapshot a page at a time (BodySlices): a
+// shop of thousands of free assemblies holds the one thread no longer than a slice. Written as
+// text in the order of the object's keys, as the object was written: every candidate fits, and
+// the apps show both counts.
+class JobCandidatesWork
+{
+public:
+    JobCandidatesWork(IDatabaseConnection &db, QString jobId, QString filter)
+        : db(db), jobId(std::move(jobId)), filter(std::move(filter)), read(this->filter)
+    { }
+
+    bool Step(int ms, QString &error)
+    {
+        return RunUnitsFor(
+            ms,
+            [this, ms, &error] {
+                QElapsedTimer took;
+                took.start();
+                if (!read.Next(db, pages.Size(), error))
+                    return false;
+                pages.Took(took.elapsed(), ms);
+                return true;
+            },
+            [this] { return Done(); });
+    }
+    bool Done() const { return read.Done(); }
+
+    HttpResponse Answer()
+    {
+        const QList<CDBJobCandidate> candidates = read.Take();
+        CJsonText json;
+        json.reserve(candidates.size() * 160 + 256);
+        json.beginObject();
+        json.key(QLatin1StringView("candidates"));
+        json.beginArray();
+        for (const CDBJobCandidate &candidate : candidates) {
+            json.beginObject();
+            json.stringField("id", candidate.id);
+            json.stringField("name", candidate.name);
+            json.stringField("partName", candidate.partName);
+            json.stringField("problem", QString());
+            json.stringField("quantity", candidate.quantity);
+            json.stringField("status", candidate.status);
+            json.endObject();
+        }
+        json.endArray();
+        json.stringField("filter", filter);
+        json.key(QLatin1StringView("fitting"));
+        json.integer(candidates.size());
+        json.stringField("jobId", jobId);
+        json.key(QLatin1StringView("total"));
+        json.integer(candidates.size());
+        json.endObject();
+        return HttpResponse(QByteArrayLiteral("application/json"), json.take());
+    }
+
+private:
+    IDatabaseConnection &db;
+    const QString jobId;
+    const QString filter;
+    CJobCandidatesRead read;
+    // Assemblies a page: from a few dozen, as many as a slice's time takes.
+    CGrowingBatch pages{100, 5000, 25};
+};
+
+// The job is looked up in the request's turn (one row); its candidates in slices.
 HttpResponse getJobCandidates(const RouteContext &context)
 {
     const QString &jobId = context.argument();
     const QString filter = context.query(KeyFilter).left(MaxFilterCharacters);
-    QList<CDBJobCandidate> candidates;
+    const OutcomeAnswers answers = OutcomeAnswers(lcApi, QStringLiteral("finding assemblies for job %1").arg(jobId),
+                                                  QStringLiteral("The assemblies could not be read."))
+                                       .on(Outcome::NotFound, 404, QStringLiteral("no job with ID %1").arg(jobId));
     QString error;
-    const int result = CDBAccess_Assemblies::ListJobCandidates(context.database(), jobId, filter, candidates, error);
     if (GuardAnswer refused =
-            answerOutcome(checkedWriteOutcome(result), error,
-                          OutcomeAnswers(lcApi, QStringLiteral("finding assemblies for job %1").arg(jobId),
-                                         QStringLiteral("The assemblies could not be read."))
-                              .on(Outcome::NotFound, 404, QStringLiteral("no job with ID %1").arg(jobId))))
+            answerOutcome(checkedWriteOutcome(CheckJobExists(context.database(), jobId, error)), error, answers))
         return additionAnswered(std::move(refused));
-    QJsonArray rows;
-    for (const CDBJobCandidate &candidate : candidates) {
-        rows.append(QJsonObject{{QStringLiteral("id"), candidate.id},
-                                {QStringLiteral("name"), candidate.name},
-                                {QStringLiteral("partName"), candidate.partName},
-                                {QStringLiteral("quantity"), candidate.quantity},
-                                {QStringLiteral("status"), candidate.status},
-                                {QStringLiteral("problem"), QString()}});
-    }
-    // Every candidate fits: the apps show both counts.
-    const qint64 count = rows.size();
-    return HttpResponse(QJsonObject{{QStringLiteral("jobId"), jobId},
-                                    {KeyFilter, filter},
-                                    {QStringLiteral("candidates"), rows},
-                                    {QStringLiteral("total"), count},
-                                    {QStringLiteral("fitting"), count}});
+    return snapshotSlices<BodySlices<JobCandidatesWork>>(
+        context, answers, [](JobCandidatesWork &work) { return work.Answer(); }, jobId, filter);
 }
 
 HttpResponse postJobAddAssemblies(const RouteContext &context)

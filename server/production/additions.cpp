@@ -280,16 +280,75 @@ int CheckJobExists(IDatabaseConnection &db, const QString &jobId, QString &error
     return found == DBResult::Done ? int(CheckedWrite::Done) : int(CheckedWrite::Error);
 }
 
-QString CachedPartName(IDatabaseConnection &db, const QString &partId, QHash<QString, QString> &cache)
+struct CJobCandidatesRead::State
 {
-    const auto cached = cache.constFind(partId);
-    if (cached != cache.constEnd())
-        return cached.value();
-    CDBRecord_Part part;
-    QString error;
-    const QString name = CDBAccess_Parts::Get(db, partId, part, error) == DBResult::Done ? part.Name : partId;
-    cache.insert(partId, name);
-    return name;
+    explicit State(const QString &filter) : terms(filter) { }
+    const CFilterTerms terms;
+    QList<CDBJobCandidate> kept;
+    int read = 0; // assemblies read, kept or not
+    bool ended = false;
+    // The list order's values of the last assembly read (CDBTable_Assemblies::ListOrder):
+    // the next page begins after them.
+    QVariantList after;
+};
+
+CJobCandidatesRead::CJobCandidatesRead(const QString &filter) : state(std::make_unique<State>(filter)) { }
+
+CJobCandidatesRead::~CJobCandidatesRead() = default;
+
+bool CJobCandidatesRead::Next(IDatabaseConnection &db, int count, QString &error)
+{
+    const int page = qBound(1, count, CDBAccess_Assemblies::MaxOfJob - state->read);
+    // The database leaves out the built assemblies and those in a job (through the job's
+    // index) and names each one's part (its ID when there is no such part); the filter, a glob,
+    // is matched here. The pages follow each other in the list order, LOWER(Name), Name, ID,
+    // whose values of the last assembly of a page are read with it.
+    const QString order = CDBTable_Assemblies::ListOrder();
+    QVariantList values{AssemblyStatusBuilt()};
+    QString after;
+    if (!state->after.isEmpty()) {
+        after = QStringLiteral(" AND (%1) > (?, ?, ?)").arg(order);
+        values.append(state->after);
+    }
+    const QString sql =
+        db.LimitQuery(QStringLiteral(
+                          "SELECT ID, Name, COALESCE((SELECT COALESCE(P.Name, '') FROM VL_Parts P WHERE P.PartID = "
+                          "VL_Assemblies.PartID), PartID), Quantity, Status, LOWER(Name) FROM VL_Assemblies WHERE "
+                          "(JobID IS NULL OR JobID = '') AND Status <> ?%1 ORDER BY %2")
+                          .arg(after, order),
+                      page);
+    int paged = 0;
+    const auto keep = [&](const QVariantList &row) {
+        ++paged;
+        CDBJobCandidate candidate;
+        candidate.id = row.value(0).toString();
+        candidate.name = row.value(1).toString();
+        state->after = {row.value(5), candidate.name, candidate.id};
+        if (!state->terms.Matches(candidate.name) && !state->terms.Matches(candidate.id))
+            return true;
+        candidate.partName = row.value(2).toString();
+        candidate.quantity = row.value(3).toString();
+        candidate.status = row.value(4).toString();
+        if (candidate.status.isEmpty())
+            candidate.status = QStringLiteral("Planned");
+        state->kept.append(candidate);
+        return true;
+    };
+    if (!db.ExecEach(sql, values, keep, error))
+        return false;
+    state->read += paged;
+    state->ended = paged < page || state->read >= CDBAccess_Assemblies::MaxOfJob;
+    return true;
+}
+
+bool CJobCandidatesRead::Done() const
+{
+    return state->ended;
+}
+
+QList<CDBJobCandidate> CJobCandidatesRead::Take()
+{
+    return std::move(state->kept);
 }
 
 int CDBAccess_Assemblies::ListJobCandidates(IDatabaseConnection &db, const QString &jobId, const QString &filter,
@@ -299,35 +358,11 @@ int CDBAccess_Assemblies::ListJobCandidates(IDatabaseConnection &db, const QStri
     const int exists = CheckJobExists(db, jobId, error);
     if (exists != CheckedWrite::Done)
         return exists;
-    // The database leaves out the built assemblies and those in a job (through the job's
-    // index); the filter, a glob, is matched here.
-    const QString sql = db.LimitQuery(
-        QStringLiteral("SELECT ID, Name, PartID, Quantity, Status FROM VL_Assemblies WHERE (JobID IS NULL OR JobID = "
-                       "'') AND Status <> ? ORDER BY %1")
-            .arg(CDBTable_Assemblies::ListOrder()),
-        MaxOfJob);
-    const CFilterTerms terms(filter);
-    QList<CDBJobCandidate> kept;
-    const auto keep = [&](const QVariantList &row) {
-        CDBJobCandidate candidate;
-        candidate.id = row.value(0).toString();
-        candidate.name = row.value(1).toString();
-        if (!terms.Matches(candidate.name) && !terms.Matches(candidate.id))
-            return true;
-        candidate.partName = row.value(2).toString(); // the part's ID until its name is read
-        candidate.quantity = row.value(3).toString();
-        candidate.status = row.value(4).toString();
-        if (candidate.status.isEmpty())
-            candidate.status = QStringLiteral("Planned");
-        kept.append(candidate);
-        return true;
-    };
-    if (!db.ExecEach(sql, {AssemblyStatusBuilt()}, keep, error))
-        return CheckedWrite::Error;
-    // Read once the walk is over: a statement may not run while another hands rows over.
-    QHash<QString, QString> partNames;
-    for (CDBJobCandidate &candidate : kept)
-        candidate.partName = CachedPartName(db, candidate.partName, partNames);
-    out = kept;
+    CJobCandidatesRead read(filter);
+    while (!read.Done()) {
+        if (!read.Next(db, MaxOfJob, error))
+            return CheckedWrite::Error;
+    }
+    out = read.Take();
     return CheckedWrite::Done;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -49,9 +51,26 @@ int AddAssembliesToJob(IDatabaseConnection &db, const QString &jobId, const QStr
 // The sentence the apps show for the names of the assemblies added.
 QString AddedToJobMessage(const QStringList &names);
 
+// The assemblies that may join a job (CDBAccess_Assemblies::ListJobCandidates without the job's
+// check) read a page at a time, so that thousands of them can be listed in slices: each Next
+// reads the next page of up to count assemblies in list order, each with its part's name, and
+// keeps those whose name or ID passes the filter. Its pages together read what one statement
+// reads when they read one state (a snapshot). False with the database error text.
+class CJobCandidatesRead
+{
+public:
+    explicit CJobCandidatesRead(const QString &filter);
+    ~CJobCandidatesRead();
+    CJobCandidatesRead(const CJobCandidatesRead &) = delete;
+    CJobCandidatesRead &operator=(const CJobCandidatesRead &) = delete;
+    bool Next(IDatabaseConnection &db, int count, QString &error);
+    bool Done() const;
+    QList<CDBJobCandidate> Take();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
 // Done when the job is there; NotFound with "There is no job %1.", else Error with the text.
 int CheckJobExists(IDatabaseConnection &db, const QString &jobId, QString &error);
-
-// A part's stored name (also an empty one), or its ID when it cannot be read; each part is
-// read once per cache.
-QString CachedPartName(IDatabaseConnection &db, const QString &partId, QHash<QString, QString> &cache);

@@ -339,6 +339,8 @@ public:
 class CPlannedOutputsPages
 {
 public:
+    // Assemblies a page, of every status: a few ms cold.
+    static constexpr int APage = 4096;
     // The next page of at most size assemblies; false with the error text.
     bool Next(IDatabaseConnection &db, int size, QString &error);
     bool Done() const { return done; }

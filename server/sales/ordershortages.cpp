@@ -246,7 +246,16 @@ struct OrderShortagesState
         case Stage::Plan:
             return PlanOrders(error);
         case Stage::Planned:
-            return Then(CDBAccess_Assemblies::PlannedOutputs(db, planned, error), Stage::OnOrder);
+            // What planned assemblies make, a page of assemblies a unit: all at once held the
+            // thread past its bound on PostgreSQL.
+            if (!plannedPages.Next(db, CPlannedOutputsPages::APage, error))
+                return false;
+            if (plannedPages.Done()) {
+                planned = std::move(plannedPages.Outputs());
+                plannedPages = CPlannedOutputsPages();
+                stage = Stage::OnOrder;
+            }
+            return true;
         case Stage::OnOrder:
             return Then(OnOrderPartQuantities(db, onOrder, error), Stage::Facts);
         case Stage::Facts:
@@ -383,6 +392,7 @@ struct OrderShortagesState
     COrderNeedsPlanner planner;
     QList<OpenOrder> orders;
     NeedTotals needs;
+    CPlannedOutputsPages plannedPages;
     QHash<QString, qint64> planned;
     QHash<QString, qint64> onOrder;
     PartFact fact = PartFact::Names;

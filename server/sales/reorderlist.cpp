@@ -32,7 +32,7 @@ constexpr qint64 ReorderSmallest = std::numeric_limits<qint64>::min();
 constexpr int OrderNameLength = 200;
 constexpr int FewestPageParts = 125;
 constexpr int MostPageParts = 16384;
-constexpr int PlannedPage = 4096; // assemblies, of every status: a few ms cold
+constexpr int PlannedPage = CPlannedOutputsPages::APage;
 
 qint64 Saturated(__int128 value)
 {

@@ -1,0 +1,201 @@
+// The schedule of many runs is made in slices from a state of its own: a health request and a
+// write sent behind it are answered between its slices, its bytes are those of the schedule read
+// whole, and the write does not tear it (it shows the state it began with). Over HTTPS, on each
+// database.
+#include "server/api/httpresponse.h"
+#include "server/machines/schedule.h"
+#include "shared/jsontext.h"
+#include "support/backendtest.h"
+#include "support/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <tuple>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int RunsOnM1 = 500;
+constexpr int RunsOnM2 = 150;
+
+class ScheduleSlices : public ServerDbTest
+{
+protected:
+    void setUpMore() override
+    {
+        const bool postgres = db->DriverName() == QLatin1String("QPSQL");
+        const auto numbers = [postgres](int count) {
+            return postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(count)
+                            : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < "
+                                             "%1) SELECT I FROM N")
+                                  .arg(count);
+        };
+        const auto padded = [postgres](const char *prefix) {
+            return postgres ? QStringLiteral("'%1' || LPAD(I::text, 4, '0')").arg(QLatin1String(prefix))
+                            : QStringLiteral("'%1' || SUBSTR('000' || I, -4)").arg(QLatin1String(prefix));
+        };
+        // The hour of a run: two runs start at each hour (ties in start order), on a day of June.
+        const auto start = [postgres](int runs) {
+            const QString hour = QStringLiteral("((I - 1) / 2) % %1").arg(runs);
+            const QString day = postgres ? QStringLiteral("LPAD((1 + %1 / 24)::text, 2, '0')").arg(hour)
+                                         : QStringLiteral("SUBSTR('0' || (1 + %1 / 24), -2)").arg(hour);
+            const QString atHour = postgres ? QStringLiteral("LPAD((%1 % 24)::text, 2, '0')").arg(hour)
+                                            : QStringLiteral("SUBSTR('0' || (%1 % 24), -2)").arg(hour);
+            return QStringLiteral("'2024-06-' || %1 || 'T' || %2 || ':00:00Z'").arg(day, atHour);
+        };
+        SeedRows rows(*db, QStringLiteral("2024-01-01T00:00:00Z"));
+        rows.machine("M1", "Lathe", "", "Online", "10");
+        rows.machine("M2", "Mill", "", "Online", "10");
+        rows.job("JB-1", "Old job");
+        for (const auto &[prefix, machine, runs] :
+             {std::tuple{"AS-", "M1", RunsOnM1}, std::tuple{"BS-", "M2", RunsOnM2}}) {
+            run(QStringLiteral("INSERT INTO VL_Assemblies (ID, Name, TemplateID, PartID, Quantity, Status, TotalCost, "
+                               "BuiltLotID, Notes, DateAdded, DateBuilt) SELECT %1, 'Frame ' || (I * 7919 % 300), "
+                               "'', '', '1', CASE WHEN I % 7 = 0 THEN 'Built' ELSE 'Planned' END, '', '', '', "
+                               "'2024-01-01T00:00:00Z', '' FROM (%2) AS S")
+                    .arg(padded(prefix), numbers(runs)));
+            // Every third put down on its machine for an hour; the rest not, so they show a problem.
+            run(QStringLiteral("INSERT INTO VL_JobMachines (ID, OwnerTable, OwnerID, MachineID, Notes, DateAdded, "
+                               "SetupHours, RunHours, TeardownHours) SELECT 'JM-' || %1, 'assemblies', %1, '%2', '', "
+                               "'2024-01-01T00:00:00Z', '0', '1', '0' FROM (%3) AS S WHERE I % 3 = 0")
+                    .arg(padded(prefix), QLatin1String(machine), numbers(runs)));
+            run(QStringLiteral(
+                    "INSERT INTO VL_Schedule (ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, UserName, "
+                    "DateAdded) SELECT 'S-' || %1, 'assemblies', %1, '%2', %3, '1', 'mia', "
+                    "'2024-01-01T00:00:00Z' FROM (%4) AS S")
+                    .arg(padded(prefix), QLatin1String(machine), start(runs), numbers(runs)));
+        }
+        run(QStringLiteral("INSERT INTO VL_Schedule (ID, OwnerTable, OwnerID, MachineID, StartsAt, Hours, UserName, "
+                           "DateAdded) VALUES ('S-JOB', 'jobs', 'JB-1', 'M2', '2024-06-03T10:00:00Z', '2', 'mia', "
+                           "'2024-01-01T00:00:00Z')"));
+    }
+
+public:
+    // The schedule read whole in one go, written as the route writes it.
+    QByteArray wholeSchedule(const QString &machine, const QString &from)
+    {
+        QList<CDBRecord_ScheduleEntry> entries;
+        QString error;
+        EXPECT_TRUE(CDBAccess_Schedule::ListEntries(*db, machine, from, entries, error)) << error.toStdString();
+        CJsonText json;
+        json.beginObject();
+        json.key(QLatin1StringView("entries"));
+        json.beginArray();
+        for (const CDBRecord_ScheduleEntry &entry : std::as_const(entries))
+            entry.WriteJson(json);
+        json.endArray();
+        json.key(QLatin1StringView("summary"));
+        json.string(ScheduleSummaryText(entries));
+        json.endObject();
+        return json.take();
+    }
+
+protected:
+    // The first reads of the entries' pages while slow is set take ms each (a slow disk), noted in
+    // events as "read", so the schedule takes many slices.
+    void slowReads(int reads, int ms)
+    {
+        faulty->hook = [this, reads, ms](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
+            if (slow && sql.contains(QStringLiteral("LEFT JOIN VL_JobMachines jm ON s.OwnerTable"))) {
+                events.append(QStringLiteral("read"));
+                if (events.count(QStringLiteral("read")) <= reads)
+                    QThread::msleep(static_cast<unsigned long>(ms));
+            }
+            return std::nullopt;
+        };
+    }
+
+    bool slow = false;
+    QStringList events;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScheduleSlices, ::testing::ValuesIn(AllBackends()), BackendTestName);
+
+struct ScheduleAsked
+{
+    const char *path;
+    QString machine;
+    QString from;
+};
+
+// Each schedule asked is the schedule read whole (every machine, one machine, from a time on).
+// Then, asked with its reads slow: a health request and a write sent behind it are answered
+// while it still reads (between its slices), the health request well before the schedule; the
+// schedule is byte for byte what it was before the write, and the one asked after shows it.
+TEST_P(ScheduleSlices, HealthAndAWriteBehindALongScheduleAreAnsweredBetweenItsSlicesAndDoNotTearIt)
+{
+    const QList<ScheduleAsked> asked = {
+        {"/api/schedule", QString(), QString()},
+        {"/api/schedule?machine=M1", QStringLiteral("M1"), QString()},
+        {"/api/schedule?from=2024-06-05T10:30:00Z", QString(), QStringLiteral("2024-06-05T10:30:00Z")},
+    };
+    for (const ScheduleAsked &each : asked) {
+        SCOPED_TRACE(each.path);
+        const HttpReply whole = get(each.path);
+        ASSERT_EQ(whole.status, 200) << whole.body.left(300).constData();
+        EXPECT_EQ(whole.body, wholeSchedule(each.machine, each.from));
+        EXPECT_TRUE(whole.body.contains("\"S-AS-0001\"") == each.from.isEmpty());
+    }
+
+    const QByteArray path = "/api/schedule";
+    const HttpReply before = get(path);
+    ASSERT_EQ(before.status, 200);
+    events.clear();
+    slowReads(8, SlicedAnswer::sliceMs + 5);
+    slow = true;
+    auto lister = server->httpsClient();
+    auto writer = server->httpsClient();
+    auto prober = server->httpsClient();
+    ASSERT_TRUE(lister->connectToServer()) << lister->lastError().toStdString();
+    ASSERT_TRUE(writer->connectToServer()) << writer->lastError().toStdString();
+    ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
+    QElapsedTimer listing;
+    listing.start();
+    ASSERT_TRUE(lister->sendHead(apiCall("GET", path, AdminKey)));
+    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("read")); }, 30000));
+
+    QElapsedTimer probing;
+    probing.start();
+    EXPECT_EQ(prober->request(apiCall("GET", "/api/health")).status, 200);
+    const qint64 healthMs = probing.elapsed();
+    events.append(QStringLiteral("health answered"));
+    // Every run on the lathe put down for it now cannot run as planned.
+    const HttpReply written = writer->request(
+        apiCall("PUT", "/api/machines/M1/status", AdminKey, R"({"status": "Offline", "reason": "New spindle"})"));
+    EXPECT_LT(written.status, 300) << written.body.constData();
+    events.append(QStringLiteral("write answered"));
+    const HttpReply listed = lister->readReply();
+    const qint64 listMs = listing.elapsed();
+    events.append(QStringLiteral("list answered"));
+    slow = false;
+    faulty->hook = nullptr;
+
+    ASSERT_EQ(listed.status, 200) << listed.body.left(300).constData();
+    EXPECT_EQ(listed.body, before.body);
+    // Its pages were still being read after both were answered.
+    EXPECT_LT(events.indexOf(QStringLiteral("write answered")), events.lastIndexOf(QStringLiteral("read")))
+        << events.join(QLatin1Char(' ')).toStdString();
+    // The baseline of the same run: the schedule's own time, slowed as it was.
+    EXPECT_LT(healthMs * 2, listMs) << "health " << healthMs << " ms, the schedule " << listMs << " ms";
+
+    const HttpReply after = get(path);
+    ASSERT_EQ(after.status, 200);
+    EXPECT_NE(after.body, before.body);
+    EXPECT_EQ(after.body, wholeSchedule(QString(), QString()));
+}
+
+// A page that cannot be read in its slice answers the route's error and no half schedule.
+TEST_P(ScheduleSlices, APageWhoseReadFailsAnswersAnErrorAndNoHalfSchedule)
+{
+    faulty->failOn(QStringLiteral("LEFT JOIN VL_JobMachines jm ON s.OwnerTable"), 1, 1);
+    const HttpReply failed = get("/api/schedule");
+    EXPECT_EQ(faulty->failureCount(), 1);
+    faulty->heal();
+    EXPECT_EQ(failed.status, 500) << failed.body.left(300).constData();
+    EXPECT_FALSE(failed.body.contains("S-AS-0001")) << failed.body.left(300).constData();
+    EXPECT_EQ(get("/api/schedule").body, wholeSchedule(QString(), QString()));
+}
+
+} // namespace
