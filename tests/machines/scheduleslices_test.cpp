@@ -5,6 +5,7 @@
 #include "server/api/httpresponse.h"
 #include "server/machines/schedule.h"
 #include "shared/jsontext.h"
+#include "support/askedbehind.h"
 #include "support/backendtest.h"
 #include "support/testsupport.h"
 
@@ -93,18 +94,10 @@ public:
     }
 
 protected:
-    // The first reads of the entries' pages while slow is set take ms each (a slow disk), noted in
-    // events as "read", so the schedule takes many slices.
+    // The reads of its pages slow, as slowReadsOf makes them.
     void slowReads(int reads, int ms)
     {
-        faulty->hook = [this, reads, ms](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
-            if (slow && sql.contains(QStringLiteral("LEFT JOIN VL_JobMachines jm ON s.OwnerTable"))) {
-                events.append(QStringLiteral("read"));
-                if (events.count(QStringLiteral("read")) <= reads)
-                    QThread::msleep(static_cast<unsigned long>(ms));
-            }
-            return std::nullopt;
-        };
+        slowReadsOf(*faulty, QStringLiteral("LEFT JOIN VL_JobMachines jm ON s.OwnerTable"), reads, ms, slow, events);
     }
 
     bool slow = false;
@@ -126,12 +119,12 @@ struct ScheduleAsked
 // schedule is byte for byte what it was before the write, and the one asked after shows it.
 TEST_P(ScheduleSlices, HealthAndAWriteBehindALongScheduleAreAnsweredBetweenItsSlicesAndDoNotTearIt)
 {
-    const QList<ScheduleAsked> asked = {
+    const QList<ScheduleAsked> schedules = {
         {"/api/schedule", QString(), QString()},
         {"/api/schedule?machine=M1", QStringLiteral("M1"), QString()},
         {"/api/schedule?from=2024-06-05T10:30:00Z", QString(), QStringLiteral("2024-06-05T10:30:00Z")},
     };
-    for (const ScheduleAsked &each : asked) {
+    for (const ScheduleAsked &each : schedules) {
         SCOPED_TRACE(each.path);
         const HttpReply whole = get(each.path);
         ASSERT_EQ(whole.status, 200) << whole.body.left(300).constData();
@@ -145,40 +138,14 @@ TEST_P(ScheduleSlices, HealthAndAWriteBehindALongScheduleAreAnsweredBetweenItsSl
     events.clear();
     slowReads(8, SlicedAnswer::sliceMs + 5);
     slow = true;
-    auto lister = server->httpsClient();
-    auto writer = server->httpsClient();
-    auto prober = server->httpsClient();
-    ASSERT_TRUE(lister->connectToServer()) << lister->lastError().toStdString();
-    ASSERT_TRUE(writer->connectToServer()) << writer->lastError().toStdString();
-    ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
-    QElapsedTimer listing;
-    listing.start();
-    ASSERT_TRUE(lister->sendHead(apiCall("GET", path, AdminKey)));
-    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("read")); }, 30000));
-
-    QElapsedTimer probing;
-    probing.start();
-    EXPECT_EQ(prober->request(apiCall("GET", "/api/health")).status, 200);
-    const qint64 healthMs = probing.elapsed();
-    events.append(QStringLiteral("health answered"));
-    // Every run on the lathe put down for it now cannot run as planned.
-    const HttpReply written = writer->request(
-        apiCall("PUT", "/api/machines/M1/status", AdminKey, R"({"status": "Offline", "reason": "New spindle"})"));
-    EXPECT_LT(written.status, 300) << written.body.constData();
-    events.append(QStringLiteral("write answered"));
-    const HttpReply listed = lister->readReply();
-    const qint64 listMs = listing.elapsed();
-    events.append(QStringLiteral("list answered"));
-    slow = false;
-    faulty->hook = nullptr;
-
-    ASSERT_EQ(listed.status, 200) << listed.body.left(300).constData();
-    EXPECT_EQ(listed.body, before.body);
-    // Its pages were still being read after both were answered.
-    EXPECT_LT(events.indexOf(QStringLiteral("write answered")), events.lastIndexOf(QStringLiteral("read")))
-        << events.join(QLatin1Char(' ')).toStdString();
-    // The baseline of the same run: the schedule's own time, slowed as it was.
-    EXPECT_LT(healthMs * 2, listMs) << "health " << healthMs << " ms, the schedule " << listMs << " ms";
+    // The write: every run on the lathe put down for it now cannot run as planned.
+    const AskedBehind asked =
+        askWithHealthAndWriteBehind(*server, *faulty, slow, events, apiCall("GET", path, AdminKey),
+                                    apiCall("PUT", "/api/machines/M1/status", AdminKey,
+                                            R"({"status": "Offline", "reason": "New spindle"})"));
+    ASSERT_EQ(asked.answer.status, 200) << asked.answer.body.left(300).constData();
+    EXPECT_EQ(asked.answer.body, before.body);
+    expectAnsweredBetweenItsSlices(asked, events);
 
     const HttpReply after = get(path);
     ASSERT_EQ(after.status, 200);

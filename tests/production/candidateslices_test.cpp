@@ -5,6 +5,7 @@
 #include "server/api/httpresponse.h"
 #include "server/production/additions.h"
 #include "server/production/assembly.h"
+#include "support/askedbehind.h"
 #include "support/backendtest.h"
 #include "support/testsupport.h"
 
@@ -80,19 +81,8 @@ public:
     }
 
 protected:
-    // The first page reads while slow is set take ms each (a slow disk), noted in events as
-    // "read", so the candidates take many slices.
-    void slowReads(int reads, int ms)
-    {
-        faulty->hook = [this, reads, ms](const QString &sql, const QVariantList &) -> std::optional<CDBQueryResult> {
-            if (slow && sql.contains(PageRead)) {
-                events.append(QStringLiteral("read"));
-                if (events.count(QStringLiteral("read")) <= reads)
-                    QThread::msleep(static_cast<unsigned long>(ms));
-            }
-            return std::nullopt;
-        };
-    }
+    // The reads of its pages slow, as slowReadsOf makes them.
+    void slowReads(int reads, int ms) { slowReadsOf(*faulty, PageRead, reads, ms, slow, events); }
 
     bool slow = false;
     QStringList events;
@@ -121,39 +111,13 @@ TEST_P(CandidateSlices, HealthAndAWriteBehindManyCandidatesAreAnsweredBetweenThe
     events.clear();
     slowReads(8, SlicedAnswer::sliceMs + 5);
     slow = true;
-    auto lister = server->httpsClient();
-    auto writer = server->httpsClient();
-    auto prober = server->httpsClient();
-    ASSERT_TRUE(lister->connectToServer()) << lister->lastError().toStdString();
-    ASSERT_TRUE(writer->connectToServer()) << writer->lastError().toStdString();
-    ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
-    QElapsedTimer listing;
-    listing.start();
-    ASSERT_TRUE(lister->sendHead(apiCall("GET", path, AdminKey)));
-    ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("read")); }, 30000));
-
-    QElapsedTimer probing;
-    probing.start();
-    EXPECT_EQ(prober->request(apiCall("GET", "/api/health")).status, 200);
-    const qint64 healthMs = probing.elapsed();
-    events.append(QStringLiteral("health answered"));
-    const HttpReply written =
-        writer->request(apiCall("PUT", "/api/parts/WP-1", AdminKey, R"({"name": "Aardvark", "unit": "pcs"})"));
-    EXPECT_LT(written.status, 300) << written.body.constData();
-    events.append(QStringLiteral("write answered"));
-    const HttpReply listed = lister->readReply();
-    const qint64 listMs = listing.elapsed();
-    events.append(QStringLiteral("list answered"));
-    slow = false;
-    faulty->hook = nullptr;
-
-    ASSERT_EQ(listed.status, 200) << listed.body.left(300).constData();
-    EXPECT_EQ(listed.body, before.body);
-    // Its pages were still being read after both were answered.
-    EXPECT_LT(events.indexOf(QStringLiteral("write answered")), events.lastIndexOf(QStringLiteral("read")))
-        << events.join(QLatin1Char(' ')).toStdString();
-    // The baseline of the same run: the candidates' own time, slowed as they were.
-    EXPECT_LT(healthMs * 2, listMs) << "health " << healthMs << " ms, the candidates " << listMs << " ms";
+    const AskedBehind asked =
+        askWithHealthAndWriteBehind(*server, *faulty, slow, events, apiCall("GET", path, AdminKey),
+                                    apiCall("PUT", "/api/parts/WP-1", AdminKey,
+                                            R"({"name": "Aardvark", "unit": "pcs"})"));
+    ASSERT_EQ(asked.answer.status, 200) << asked.answer.body.left(300).constData();
+    EXPECT_EQ(asked.answer.body, before.body);
+    expectAnsweredBetweenItsSlices(asked, events);
 
     const HttpReply after = get(path);
     ASSERT_EQ(after.status, 200);

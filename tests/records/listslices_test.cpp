@@ -9,6 +9,7 @@
 #include "server/production/assembly.h"
 #include "server/production/assemblyrules.h"
 #include "server/records/decorations.h"
+#include "support/askedbehind.h"
 #include "support/backendtest.h"
 #include "support/testsupport.h"
 
@@ -156,20 +157,8 @@ public:
     }
 
 protected:
-    // The first reads statements that hold marker while slow is set take ms each (a slow disk),
-    // noted in events as "read", so the list takes many slices.
-    void slowReads(const QString &marker, int reads, int ms)
-    {
-        faulty->hook = [this, marker, reads, ms](const QString &sql,
-                                                 const QVariantList &) -> std::optional<CDBQueryResult> {
-            if (slow && sql.contains(marker)) {
-                events.append(QStringLiteral("read"));
-                if (events.count(QStringLiteral("read")) <= reads)
-                    QThread::msleep(static_cast<unsigned long>(ms));
-            }
-            return std::nullopt;
-        };
-    }
+    // Statements holding marker slow, as slowReadsOf makes them.
+    void slowReads(const QString &marker, int reads, int ms) { slowReadsOf(*faulty, marker, reads, ms, slow, events); }
 
     bool slow = false;
     QStringList events;
@@ -229,38 +218,12 @@ TEST_P(LongListSlices, HealthAndAWriteBehindALongListAreAnsweredBetweenItsSlices
 
         slowReads(list.batchRead, list.slowReads, list.readMs);
         slow = true;
-        auto lister = server->httpsClient();
-        auto writer = server->httpsClient();
-        auto prober = server->httpsClient();
-        ASSERT_TRUE(lister->connectToServer()) << lister->lastError().toStdString();
-        ASSERT_TRUE(writer->connectToServer()) << writer->lastError().toStdString();
-        ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
-        QElapsedTimer listing;
-        listing.start();
-        ASSERT_TRUE(lister->sendHead(apiCall("GET", list.path, AdminKey)));
-        ASSERT_TRUE(waitUntil([&] { return events.contains(QStringLiteral("read")); }, 30000));
-
-        QElapsedTimer probing;
-        probing.start();
-        EXPECT_EQ(prober->request(apiCall("GET", "/api/health")).status, 200);
-        const qint64 healthMs = probing.elapsed();
-        events.append(QStringLiteral("health answered"));
-        const HttpReply written = writer->request(apiCall(list.writeMethod, list.writePath, AdminKey, list.writeBody));
-        EXPECT_LT(written.status, 300) << written.body.constData();
-        events.append(QStringLiteral("write answered"));
-        const HttpReply listed = lister->readReply();
-        const qint64 listMs = listing.elapsed();
-        events.append(QStringLiteral("list answered"));
-        slow = false;
-        faulty->hook = nullptr;
-
-        ASSERT_EQ(listed.status, 200) << listed.body.left(300).constData();
-        EXPECT_EQ(listed.body, before.body);
-        // Its rows were still being read after both were answered.
-        EXPECT_LT(events.indexOf(QStringLiteral("write answered")), events.lastIndexOf(QStringLiteral("read")))
-            << events.join(QLatin1Char(' ')).toStdString();
-        // The baseline of the same run: the list's own time, slowed as it was.
-        EXPECT_LT(healthMs * 2, listMs) << "health " << healthMs << " ms, the list " << listMs << " ms";
+        const AskedBehind asked =
+            askWithHealthAndWriteBehind(*server, *faulty, slow, events, apiCall("GET", list.path, AdminKey),
+                                        apiCall(list.writeMethod, list.writePath, AdminKey, list.writeBody));
+        ASSERT_EQ(asked.answer.status, 200) << asked.answer.body.left(300).constData();
+        EXPECT_EQ(asked.answer.body, before.body);
+        expectAnsweredBetweenItsSlices(asked, events);
 
         const HttpReply after = get(list.path);
         ASSERT_EQ(after.status, 200);
