@@ -27,16 +27,8 @@ protected:
     void setUpMore() override
     {
         const bool postgres = db->DriverName() == QLatin1String("QPSQL");
-        const auto numbers = [postgres](int count) {
-            return postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(count)
-                            : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < "
-                                             "%1) SELECT I FROM N")
-                                  .arg(count);
-        };
-        const auto padded = [postgres](const char *prefix) {
-            return postgres ? QStringLiteral("'%1' || LPAD(I::text, 4, '0')").arg(QLatin1String(prefix))
-                            : QStringLiteral("'%1' || SUBSTR('000' || I, -4)").arg(QLatin1String(prefix));
-        };
+        const auto numbers = [postgres](int count) { return numbersSql(postgres, count); };
+        const auto padded = [postgres](const char *prefix) { return paddedIdSql(postgres, QLatin1String(prefix)); };
         // The hour of a run: two runs start at each hour (ties in start order), on a day of June.
         const auto start = [postgres](int runs) {
             const QString hour = QStringLiteral("((I - 1) / 2) % %1").arg(runs);

@@ -29,13 +29,8 @@ protected:
     void setUpMore() override
     {
         const bool postgres = db->DriverName() == QLatin1String("QPSQL");
-        const QString numbers =
-            postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(FreeAssemblies)
-                     : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
-                                      "SELECT I FROM N")
-                           .arg(FreeAssemblies);
-        const QString id = postgres ? QStringLiteral("'AS-' || LPAD(I::text, 4, '0')")
-                                    : QStringLiteral("'AS-' || SUBSTR('000' || I, -4)");
+        const QString numbers = numbersSql(postgres, FreeAssemblies);
+        const QString id = paddedIdSql(postgres, QStringLiteral("AS-"));
         SeedRows rows(*db, QStringLiteral("2024-01-01T00:00:00Z"));
         rows.part("WP-1", "Wide frame", "pcs", true, false);
         rows.part("WP-2", "Narrow frame", "pcs", true, false);

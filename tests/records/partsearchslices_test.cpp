@@ -34,11 +34,7 @@ protected:
     void setUpMore() override
     {
         const bool postgres = db->DriverName() == QLatin1String("QPSQL");
-        const QString numbers =
-            postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(SeededParts)
-                     : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
-                                      "SELECT I FROM N")
-                           .arg(SeededParts);
+        const QString numbers = numbersSql(postgres, SeededParts);
         // As a business's parts are named: every description holds "pack of", a part in ten
         // "pack of 10".
         ASSERT_NO_FATAL_FAILURE(

@@ -31,10 +31,7 @@ protected:
     void seed(IDatabaseConnection &db)
     {
         const bool postgres = db.DriverName() == QLatin1String("QPSQL");
-        const QString numbers = postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(kParts)
-                                         : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 "
-                                                          "FROM N WHERE I < %1) SELECT I FROM N")
-                                               .arg(kParts);
+        const QString numbers = numbersSql(postgres, kParts);
         const CDBQueryResult added =
             db.Exec(QStringLiteral(
                         "INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, ReorderLevel) "

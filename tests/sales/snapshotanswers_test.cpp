@@ -53,12 +53,8 @@ protected:
     void seedLevelledParts(int parts)
     {
         const bool postgres = db->DriverName() == QLatin1String("QPSQL");
-        const QString numbers = postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(parts)
-                                         : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 "
-                                                          "FROM N WHERE I < %1) SELECT I FROM N")
-                                               .arg(parts);
-        const QString id = postgres ? QStringLiteral("'LP-' || LPAD(I::text, 4, '0')")
-                                    : QStringLiteral("'LP-' || SUBSTR('000' || I, -4)");
+        const QString numbers = numbersSql(postgres, parts);
+        const QString id = paddedIdSql(postgres, QStringLiteral("LP-"));
         const CDBQueryResult added =
             db->Exec(QStringLiteral(
                          "INSERT INTO VL_Parts (PartID, Name, Description, PartNumber, DateAdded, Unit, ReorderLevel) "
@@ -80,12 +76,8 @@ protected:
     void seedWideProduct(int parts)
     {
         const bool postgres = db->DriverName() == QLatin1String("QPSQL");
-        const QString numbers = postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(parts)
-                                         : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 "
-                                                          "FROM N WHERE I < %1) SELECT I FROM N")
-                                               .arg(parts);
-        const QString id = postgres ? QStringLiteral("'WP-' || LPAD(I::text, 4, '0')")
-                                    : QStringLiteral("'WP-' || SUBSTR('000' || I, -4)");
+        const QString numbers = numbersSql(postgres, parts);
+        const QString id = paddedIdSql(postgres, QStringLiteral("WP-"));
         const QStringList statements = {
             QStringLiteral("INSERT INTO VL_Products (ID, Name, Description, PartNumber, RetailPrice, VendorPrice, "
                            "DateAdded) VALUES ('PR-WIDE', 'Wide', '', '', '', '', '2024-01-01T00:00:00Z')"),
@@ -603,10 +595,7 @@ TEST_P(SnapshotAnswers, TheWholeListsDraftReadsWhatPlannedAssembliesMakeInSlices
     ASSERT_NO_FATAL_FAILURE(supplyLevelledParts());
     constexpr int assemblies = 60000;
     const bool postgres = db->DriverName() == QLatin1String("QPSQL");
-    const QString numbers = postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(assemblies)
-                                     : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N "
-                                                      "WHERE I < %1) SELECT I FROM N")
-                                           .arg(assemblies);
+    const QString numbers = numbersSql(postgres, assemblies);
     // Every tenth planned, making one of a levelled part.
     const QString part = postgres ? QStringLiteral("'LP-' || LPAD((I % 600 + 1)::text, 4, '0')")
                                   : QStringLiteral("'LP-' || SUBSTR('000' || (I % 600 + 1), -4)");

@@ -1184,19 +1184,8 @@ TEST_P(CountSheet, BroadSearchIsCountedInSlicesAsTheWholeSearchCountsIt)
     EXPECT_EQ(answerOf(server.send(search("rack%205", kNoProducts))).toStdString(), plain("rack 5", 0).toStdString());
 
     // Health beside another such search.
-    auto searcher = server.httpsClient();
-    auto prober = server.httpsClient();
-    ASSERT_TRUE(searcher->connectToServer()) << searcher->lastError().toStdString();
-    ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
-    ASSERT_TRUE(searcher->sendHead(search("rack%2017")));
-    qint64 longestHealthMs = 0;
-    for (int probe = 0; probe < 8; ++probe) {
-        timer.restart();
-        const HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
-        longestHealthMs = qMax(longestHealthMs, timer.elapsed());
-        EXPECT_EQ(health.status, 200);
-    }
-    const HttpReply beside = searcher->readReply();
+    HttpReply beside;
+    const qint64 longestHealthMs = longestHealthBeside(server, search("rack%2017"), beside);
     EXPECT_EQ(answerOf(beside).toStdString(), plain("rack 17", 0).toStdString());
     EXPECT_LT(longestHealthMs, searchMs / 2) << "the search alone took " << searchMs << " ms";
 

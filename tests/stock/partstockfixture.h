@@ -2,10 +2,13 @@
 
 #include "catalogue/mediafixtures.h"
 #include "support/pgtestdb.h"
+#include "support/testserver.h"
 
 #include "server/db/searchindex.h"
 #include "server/db/tables.h"
 #include "server/stock/partlot.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,29 @@ inline const QString &LotBlockCount()
 {
     static const QString statement = QStringLiteral("SELECT COUNT(*) FROM VL_PartInventory_SearchRows WHERE Lead >= ?");
     return statement;
+}
+
+// Sends ask on a connection of its own, then 8 health requests one after the other on another
+// while it is made; answer is its reply. The longest a health request waited, in ms.
+inline qint64 longestHealthBeside(testsupport::TestServer &server, const testsupport::HttpCall &ask,
+                                  testsupport::HttpReply &answer)
+{
+    auto asker = server.httpsClient();
+    auto prober = server.httpsClient();
+    const bool sent = asker->connectToServer() && prober->connectToServer() && asker->sendHead(ask);
+    EXPECT_TRUE(sent) << asker->lastError().toStdString() << prober->lastError().toStdString();
+    if (!sent)
+        return 0;
+    qint64 longestMs = 0;
+    for (int probe = 0; probe < 8; ++probe) {
+        QElapsedTimer timer;
+        timer.start();
+        const testsupport::HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
+        longestMs = qMax(longestMs, timer.elapsed());
+        EXPECT_EQ(health.status, 200);
+    }
+    answer = asker->readReply();
+    return longestMs;
 }
 
 } // namespace stocktest

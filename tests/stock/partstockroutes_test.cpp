@@ -582,19 +582,8 @@ TEST_P(PartStockRoutes, BroadLotSearchesWaitTheirTurnAndLeaveTheThreadFree)
     }
 
     // Health beside another such search.
-    auto searcher = server.httpsClient();
-    auto prober = server.httpsClient();
-    ASSERT_TRUE(searcher->connectToServer()) << searcher->lastError().toStdString();
-    ASSERT_TRUE(prober->connectToServer()) << prober->lastError().toStdString();
-    ASSERT_TRUE(searcher->sendHead(search("rack%2017")));
-    qint64 longestHealthMs = 0;
-    for (int probe = 0; probe < 8; ++probe) {
-        timer.restart();
-        const HttpReply health = prober->request(testsupport::apiCall("GET", "/api/health"));
-        longestHealthMs = qMax(longestHealthMs, timer.elapsed());
-        EXPECT_EQ(health.status, 200);
-    }
-    const HttpReply beside = searcher->readReply();
+    HttpReply beside;
+    const qint64 longestHealthMs = longestHealthBeside(server, search("rack%2017"), beside);
     ASSERT_EQ(beside.status, 200) << beside.body.toStdString();
     EXPECT_GT(beside.json().value("total").toInt(), 0);
     EXPECT_LT(longestHealthMs, searchMs / 2) << "the search alone took " << searchMs << " ms";

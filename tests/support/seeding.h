@@ -21,6 +21,21 @@ namespace testsupport {
 class TestServer;
 
 QByteArray jsonText(const QJsonObject &object);
+
+// Rows of many numbers in one statement, on either database: a statement of the numbers 1 to
+// count as its column I, and an ID made of prefix and I in four digits (1 is "<prefix>0001").
+inline QString numbersSql(bool postgres, int count)
+{
+    return postgres ? QStringLiteral("SELECT g AS I FROM generate_series(1, %1) g").arg(count)
+                    : QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
+                                     "SELECT I FROM N")
+                          .arg(count);
+}
+inline QString paddedIdSql(bool postgres, const QString &prefix)
+{
+    return postgres ? QStringLiteral("'%1' || LPAD(I::text, 4, '0')").arg(prefix)
+                    : QStringLiteral("'%1' || SUBSTR('000' || I, -4)").arg(prefix);
+}
 // The object of a JSON text (empty when the text is no object).
 QJsonObject jsonObject(const char *text);
 
